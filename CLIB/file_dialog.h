@@ -1,0 +1,16 @@
+#pragma once
+// The red box that asks for a library file's name. Constructing it draws the box and reads
+// the name; destroying it erases the box.
+
+#include <cstdint>
+
+class CLSDialog {
+  public:
+    explicit CLSDialog(int just);
+    ~CLSDialog();
+    CLSDialog(const CLSDialog&) = delete;
+    CLSDialog& operator=(const CLSDialog&) = delete;
+
+    std::int16_t left, top, right, bottom;
+    char s[25]; // the name typed, up to 22 characters
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Saving the element list to a library file and loading it back, with the file-name
+// dialog and the messages the user sees.
+
+#include <cstdint>
+
+#include "CLIB/element.h"
+
+// Asks for a name and writes the list starting at e with the count n (elements - 1).
+void SaveToFile(int n, CElement* e);
+// Asks for a name and reads the library into a new list, returning its first element and
+// storing its count in n; el, the current list, is freed then. Returns nullptr, touching
+// neither n nor el, when the file cannot be opened or is damaged.
+CElement* LoadFromFile(std::int16_t& n, CElement* el);

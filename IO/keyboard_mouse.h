@@ -1,0 +1,30 @@
+#pragma once
+// Non-blocking keyboard and mouse access for the polling loop, and the cursor hiding that
+// every drawing routine wraps around its drawing.
+
+#include <cstdint>
+
+// The mouse state of the last poll; `key` is one of the button state codes below.
+struct CMouse {
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t key;
+};
+
+// Button state codes, shared with the editor's event codes.
+inline constexpr std::int16_t kMouseLeft = 0x0100;   // left, with or without others
+inline constexpr std::int16_t kMouseRight = 0x0101;  // right, without left
+inline constexpr std::int16_t kMouseMiddle = 0x0110; // middle only
+inline constexpr std::int16_t kMouseNone = 0x1111;   // none
+
+extern CMouse mo;
+
+// 0 when no key is waiting; else removes the keystroke and returns its character code, or
+// its scan code when the character code is 0.
+std::int16_t getKey();
+// Resets the mouse driver: non-zero when a mouse is installed. The cursor is left hidden.
+std::int16_t initMouse();
+void showMouse();
+void hideMouse();
+// Stores the position and the classified button state in `mo`.
+void getMouseState();

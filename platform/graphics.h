@@ -1,0 +1,69 @@
+#pragma once
+// The drawing operations of a 640 x 480, 16-colour graphics screen, in the form the program's
+// drawing code calls them: a current drawing colour, fill style, text justification and
+// background colour, all global, over one framebuffer of colour indices.
+//
+// Colours keep only their low four bits on screen (EGA values 56..63 show as 8..15), but
+// getcolor() and getfillsettings() give back the value passed.
+
+#include "platform/framebuffer.h"
+
+enum { DETECT = 0, VGA = 9, VGAHI = 2 };
+enum { EMPTY_FILL = 0, SOLID_FILL = 1 };
+enum { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2 };
+enum { BOTTOM_TEXT = 0, TOP_TEXT = 2 }; // vertical centre is CENTER_TEXT (1)
+
+struct textsettingstype {
+    int font;
+    int direction;
+    int charsize;
+    int horiz;
+    int vert;
+};
+
+struct fillsettingstype {
+    int pattern;
+    int color;
+};
+
+// The EGA/VGA driver; registering it is all the program does with it.
+void EGAVGA_driver();
+int registerbgidriver(void (*driver)());
+
+// Starts the 640 x 480 16-colour mode: *graphdriver = VGA, *graphmode = VGAHI, the screen
+// cleared to 0, drawing colour 15, solid fill 15, justification left / top, background 0.
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
+void closegraph();
+
+int getmaxx();
+int getmaxy();
+
+void setbkcolor(int color);
+int getbkcolor();
+void cleardevice();
+
+void setcolor(int color);
+int getcolor();
+void setfillstyle(int pattern, int color);
+void getfillsettings(fillsettingstype* fill);
+
+void bar(int left, int top, int right, int bottom);
+void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
+void line(int x1, int y1, int x2, int y2);
+
+void settextjustify(int horiz, int vert);
+void gettextsettings(textsettingstype* text);
+void outtextxy(int x, int y, const char* text);
+
+namespace platform {
+
+// The framebuffer the operations draw into: the screen unless an offscreen one was chosen.
+Framebuffer& activeFramebuffer();
+// Draws into `fb` until called again; nullptr goes back to the screen.
+void useFramebuffer(Framebuffer* fb);
+
+// Set by every drawing operation, cleared when the frame has been presented.
+bool frameDirty();
+void markFramePresented();
+
+} // namespace platform

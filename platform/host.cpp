@@ -1,0 +1,40 @@
+#include "platform/host.h"
+
+#include "platform/graphics.h"
+#include "platform/mouse.h"
+
+namespace platform {
+
+namespace {
+Host* gHost = nullptr;
+}
+
+void attachHost(Host* host) { gHost = host; }
+Host* attachedHost() { return gHost; }
+bool hostClosed() { return gHost != nullptr && gHost->closed(); }
+
+void presentIfDirty() {
+    if (gHost != nullptr && frameDirty()) {
+        gHost->present(activeFramebuffer(), getbkcolor());
+        markFramePresented();
+    }
+}
+
+void pollHost(bool (*haveSomething)()) {
+    if (gHost == nullptr || gHost->closed())
+        return;
+    bool fresh = gHost->pump();
+    if (fresh || haveSomething())
+        return;
+    // Nothing new. If the last pass drew, the program is still at work (a press held over a
+    // menu it has just redrawn must be looked at once more), so only show the frame.
+    if (frameDirty()) {
+        presentIfDirty();
+        return;
+    }
+    // Idle: show the pointer as the cursor counter now says and sleep until the user acts.
+    gHost->showCursor(mouseCursorShown());
+    gHost->waitEvent();
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+// The keyboard as the PC BIOS keyboard service and the console present it: a buffer of
+// 16-bit keystrokes (scan code in the high byte, character code in the low byte), read
+// either without waiting or with the console's blocking, non-echoing character read.
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// --- for the program -------------------------------------------------------------------
+
+// Removes and returns the oldest keystroke, or nothing when none is waiting. Never blocks
+// for long: when nothing at all has happened since the last poll it may sleep until the
+// next input event, so that a polling loop costs no CPU while the user does nothing.
+std::optional<std::uint16_t> biosPollKey();
+
+// The console's blocking read: waits for a keystroke and yields its character code; a
+// keystroke without one (function and cursor keys) yields 0, and the next call its scan
+// code. Once the window is closed it yields 255 at once, which ends every text field.
+int getch();
+
+// --- for hosts --------------------------------------------------------------------------
+
+// Appends a keystroke (dropped when the buffer is full, as the BIOS does).
+void pushKeystroke(std::uint16_t keystroke);
+// Empties the buffer and forgets a half-read function key.
+void clearKeyboard();
+bool keystrokeWaiting();
+
+// The values the standard BIOS keyboard service gives for one physical key, by PC scan
+// code (set 1): unshifted, with Shift, with Ctrl, with Alt. 0 means no keystroke.
+struct KeyColumns {
+    std::uint16_t normal, shift, ctrl, alt;
+};
+// The row for scan code `scan`, or nullptr for a key the standard service does not know.
+const KeyColumns* biosKeyColumns(std::uint8_t scan);
+
+enum class Modifier { None, Shift, Ctrl, Alt };
+// The keystroke for a key press, 0 when it gives none. Ctrl wins over Alt over Shift.
+std::uint16_t biosKeystroke(std::uint8_t scan, Modifier modifier);
+
+} // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+// The current element drawn as a symbol on a square grid, upper right of the screen.
+
+#include <cstdint>
+
+#include "CLIB/element.h"
+
+// The grid step in pixels (the scale). The editor sets it; it starts at 10.
+extern std::int16_t DELTA;
+
+// Draws the grid and the symbol of e (not null) at the step DELTA.
+void drawElement(CElement* e);
+// Erases the drawing area with its frame.
+void hideElement();
