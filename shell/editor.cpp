@@ -1,0 +1,98 @@
+// The editor's state, start-up and shutdown.
+
+#include "shell/editor.h"
+
+#include "IO/keyboard_mouse.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "screen/symbol_view.h"
+#include "shell/commands.h"
+#include "shell/title.h"
+
+int event = 1;
+BOOL update = FALSE;
+BOOL mOpen = FALSE;
+CElement* felem = nullptr;
+CElement* celem = nullptr;
+std::int16_t maxENum = -1;
+CEInfoDialog* cure = nullptr;
+CButton* p1mmenu = nullptr;
+CButton* p1fmenu = nullptr;
+CButton* p1emenu = nullptr;
+CButton* curMenu = nullptr;
+
+namespace {
+
+// Status bar (0, 460)-(640, 480): a dark grey and white edge around a light grey face.
+constexpr int kBarDarkGrey = 56, kBarWhite = 63, kBarLightGrey = 7, kTitleColor = 11;
+constexpr int kTitleX = 20, kTitleY = 470;
+constexpr int kBackground = 9; // light blue
+
+// Every run starts from the same state, so that tests can run the editor many times.
+void resetState() {
+    event = 1;
+    update = FALSE;
+    mOpen = FALSE;
+    felem = celem = nullptr;
+    maxENum = -1;
+    cure = nullptr;
+    p1mmenu = p1fmenu = p1emenu = curMenu = nullptr;
+    DELTA = 10;
+    platform::clearKeyboard();
+    platform::resetMouseInput();
+}
+
+} // namespace
+
+void InitGraph() {
+    int gdriver = DETECT;
+    int gmode = 4; // replaced by the detected mode
+    registerbgidriver(EGAVGA_driver);
+    initgraph(&gdriver, &gmode, "");
+}
+
+void InitStatusBar() {
+    setfillstyle(SOLID_FILL, kBarDarkGrey);
+    bar(0, 460, 640, 480);
+    setfillstyle(SOLID_FILL, kBarWhite);
+    bar(2, 462, 640, 480);
+    setfillstyle(SOLID_FILL, kBarLightGrey);
+    bar(2, 462, 637, 477);
+    settextjustify(LEFT_TEXT, CENTER_TEXT);
+    setcolor(kTitleColor);
+    outtextxy(kTitleX, kTitleY, kTitle.c_str());
+}
+
+int runEditor(platform::Host& host) {
+    resetState();
+    platform::attachHost(&host);
+
+    InitGraph();
+    if (initMouse() == 0) {
+        // No mouse driver: the one message written directly, and a stop with status 1.
+        outtextxy(100, 100, "Mouse not installed");
+        platform::presentIfDirty();
+        platform::attachHost(nullptr);
+        return 1;
+    }
+    showMouse();
+    setbkcolor(kBackground);
+    InitStatusBar();
+    p1mmenu = createMenu(mmenu, 7);
+    p1fmenu = createMenu(fmenu, 3);
+    p1emenu = createMenu(emenu, 3);
+    curMenu = p1mmenu;
+    showMenu(curMenu);
+    cure = new CEInfoDialog;
+
+    while (event != kEventStop) {
+        getEvent(event);
+        runCommand(event);
+    }
+
+    platform::presentIfDirty();
+    closegraph();
+    platform::attachHost(nullptr);
+    return 0;
+}

@@ -1,0 +1,149 @@
+// One pass of the polling loop: the repaint, the mouse and the keyboard turned into an event
+// code, and the button test.
+
+#include <array>
+
+#include "IO/keyboard_mouse.h"
+#include "platform/host.h"
+#include "screen/symbol_view.h"
+#include "shell/editor.h"
+
+namespace {
+
+// Keys that name a command. The value is what getKey returns, so a character whose code
+// equals one of these scan codes acts as that key (';' is F1, 'D' is F10).
+struct KeyCommand {
+    std::int16_t key;
+    std::int16_t event;
+    bool repaint;
+};
+constexpr std::array<KeyCommand, 10> kKeyCommands = {{
+    {59, kEventNew, true},     // F1
+    {60, kEventSave, true},    // F2
+    {61, kEventLoad, true},    // F3
+    {62, kEventChange, true},  // F4
+    {68, kEventExit, false},   // F10
+    {71, kEventFirst, true},   // Home
+    {75, kEventPrevious, true}, // Left arrow
+    {77, kEventNext, true},    // Right arrow
+    {79, kEventLast, true},    // End
+    {82, kEventInsert, true},  // Ins
+}};
+
+// Keys that open a submenu ('e', 'f'; Ctrl+F8 and Ctrl+F9 have these scan codes).
+struct KeyMenu {
+    std::int16_t key;
+    std::int16_t event;
+};
+constexpr std::array<KeyMenu, 2> kKeyMenus = {{{101, kEventElementMenu}, {102, kEventFileMenu}}};
+
+constexpr std::int16_t kKeyEsc = 27;
+
+void backToMainMenu() {
+    hideMenu(curMenu);
+    curMenu = p1mmenu;
+    mOpen = FALSE;
+}
+
+void dispatchKey(int& event, std::int16_t key) {
+    if (key == kKeyEsc) {
+        if (curMenu != p1mmenu)
+            backToMainMenu();
+        return;
+    }
+    for (const KeyMenu& k : kKeyMenus) {
+        if (k.key == key) {
+            if (mOpen) {
+                hideMenu(curMenu);
+                curMenu = p1mmenu;
+            }
+            event = k.event;
+            mOpen = TRUE;
+            return;
+        }
+    }
+    for (const KeyCommand& k : kKeyCommands) {
+        if (k.key == key) {
+            event = k.event;
+            if (k.repaint)
+                update = TRUE;
+            return;
+        }
+    }
+}
+
+void repaint() {
+    if (update && felem != nullptr) {
+        cure->show(celem);
+        drawElement(celem);
+    } else if (update && felem == nullptr) {
+        cure->hide();
+        hideElement();
+    }
+    update = FALSE;
+}
+
+bool inside(const CButton& b) {
+    return b.left < mo.x && mo.x < b.right && b.top < mo.y && mo.y < b.bottom;
+}
+
+} // namespace
+
+void getEvent(int& event) {
+    repaint();
+    getMouseState();
+    switch (mo.key) {
+    case kMouseLeft:
+        event = kEventLeftDown;
+        if (CheckButtons())
+            update = TRUE;
+        break;
+    case kMouseRight:
+    case kMouseMiddle:
+        event = mo.key;
+        break;
+    case kMouseNone:
+        event = kEventNoButton;
+        dispatchKey(event, getKey());
+        break;
+    }
+    // A closed window ends the editor as F10 does, wherever it was.
+    if (platform::hostClosed())
+        event = kEventExit;
+}
+
+BOOL CheckButtons() {
+    for (;;) {
+        if (inside(*curMenu)) {
+            DrawButton(curMenu, kButtonPressed);
+            do
+                getMouseState();
+            while (mo.key == kMouseLeft);
+            DrawButton(curMenu, kButtonRaised);
+            event = curMenu->todo;
+            break;
+        }
+        if (curMenu->next == nullptr)
+            break;
+        curMenu = curMenu->next;
+    }
+    while (curMenu->prev != nullptr)
+        curMenu = curMenu->prev;
+
+    // Any press while a submenu is open closes it; the main menu is tested in a later pass.
+    if (curMenu != p1mmenu) {
+        hideMenu(curMenu);
+        curMenu = p1mmenu;
+        showMenu(curMenu);
+        mOpen = FALSE;
+    }
+    switch (event) {
+    case kEventFileMenu:
+    case kEventElementMenu:
+    case kEventExit:
+    case kEventLeftDown:
+        return FALSE;
+    default:
+        return TRUE;
+    }
+}
