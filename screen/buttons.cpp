@@ -1,0 +1,136 @@
+#include "screen/buttons.h"
+
+#include <new>
+
+#include "IO/keyboard_mouse.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+
+namespace {
+
+constexpr int kErase = 9;   // light blue, the screen's background
+constexpr int kFace = 63;   // white
+constexpr int kLabel = 1;   // blue
+constexpr int kRim = 3;     // depth of the 3-D rim, up and to the right of the face
+constexpr int kPressed = 3; // a pressed face and its label move this far right and up
+
+// A table row; the label (code page 866 bytes) is copied into `id` at compile time.
+consteval CButton button(int left, int top, int right, int bottom, const char* label, int todo) {
+    CButton b{};
+    b.left = std::int16_t(left);
+    b.top = std::int16_t(top);
+    b.right = std::int16_t(right);
+    b.bottom = std::int16_t(bottom);
+    std::size_t i = 0;
+    for (; label[i] != 0; ++i) {
+        if (i + 1 >= sizeof b.id)
+            throw "label longer than a button holds"; // a compile-time error
+        b.id[i] = label[i];
+    }
+    b.todo = std::int16_t(todo);
+    return b;
+}
+
+// Clears the face with its rim: (left, top - 3)-(right + 3, bottom).
+void eraseButton(const CButton* b) {
+    setfillstyle(SOLID_FILL, kErase);
+    bar(b->left, b->top - kRim, b->right + kRim, b->bottom);
+}
+
+} // namespace
+
+// The labels keep their trailing spaces: they are centred as written.
+constexpr CButton mmenu[7] = {
+    button(10, 10, 80, 30, "Файл"_cp866, 0x2000),
+    button(85, 10, 155, 30, "Элемент"_cp866, 0x3000),
+    button(160, 10, 230, 30, "Выход"_cp866, 0x4005),
+    button(330, 355, 450, 375, "В начало"_cp866, 0x4001),
+    button(510, 325, 630, 345, "Следующий->"_cp866, 0x4002),
+    button(330, 325, 450, 345, "<-Предыдущий"_cp866, 0x4003),
+    button(510, 355, 630, 375, "В конец"_cp866, 0x4004),
+};
+
+constexpr CButton fmenu[3] = {
+    button(10, 35, 140, 55, "Новый        F1"_cp866, 0x2001),
+    button(10, 60, 140, 80, "Загрузить    F3"_cp866, 0x2002),
+    button(10, 85, 140, 105, "Сохранить    F2"_cp866, 0x2003),
+};
+
+constexpr CButton emenu[3] = {
+    button(85, 35, 195, 55, "Вставить     "_cp866, 0x3001),
+    button(85, 60, 195, 80, "Изменить   F4"_cp866, 0x3002),
+    button(85, 85, 195, 105, "Масштаб      "_cp866, 0x3003),
+};
+
+CButton* createMenu(const CButton* source, int bnum) {
+    if (bnum < 1)
+        bnum = 1;
+    CButton* first = nullptr;
+    CButton* last = nullptr;
+    for (int i = 0; i < bnum; ++i) {
+        // With the heap full the chain ends at the buttons built so far.
+        CButton* b = new (std::nothrow) CButton(source[i]);
+        if (b == nullptr)
+            break;
+        b->next = nullptr;
+        b->prev = last;
+        if (last != nullptr)
+            last->next = b;
+        else
+            first = b;
+        last = b;
+    }
+    return first;
+}
+
+void DrawButton(CButton* b, int bstate) {
+    hideMouse();
+    settextjustify(CENTER_TEXT, CENTER_TEXT);
+    eraseButton(b);
+    setfillstyle(SOLID_FILL, kFace);
+    setcolor(kFace);
+    const int cx = b->left + (b->right - b->left) / 2;
+    const int cy = b->top + (b->bottom - b->top) / 2;
+    switch (bstate) {
+    case kButtonRaised:
+        bar3d(b->left, b->top, b->right, b->bottom, kRim, 1);
+        setcolor(kLabel);
+        outtextxy(cx, cy, b->id);
+        break;
+    case kButtonPressed:
+        bar(b->left + kPressed, b->top - kPressed, b->right + kPressed, b->bottom - kPressed);
+        setcolor(kLabel);
+        outtextxy(cx + kPressed, cy - kPressed, b->id);
+        break;
+    case kButtonHidden:
+        eraseButton(b);
+        setfillstyle(SOLID_FILL, kFace);
+        break;
+    default:
+        break;
+    }
+    showMouse();
+}
+
+void showMenu(CButton* b) {
+    for (; b != nullptr; b = b->next)
+        DrawButton(b, kButtonRaised);
+}
+
+void hideMenu(CButton* b) {
+    for (; b != nullptr; b = b->next)
+        DrawButton(b, kButtonHidden);
+}
+
+void deleteMenu(CButton* b) {
+    if (b == nullptr)
+        return;
+    hideMenu(b);
+    while (b->next != nullptr)
+        b = b->next;
+    while (b != nullptr) {
+        CButton* before = b->prev;
+        delete b;
+        b = before;
+    }
+}
