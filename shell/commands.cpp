@@ -144,19 +144,46 @@ void exitEditor() {
 
 void runCommand(int code) {
     switch (code) {
-    case kEventFileMenu: openSubmenu(p1fmenu); break;
-    case kEventElementMenu: openSubmenu(p1emenu); break;
-    case kEventNew: newLibrary(); break;
-    case kEventLoad: loadLibrary(); break;
-    case kEventSave: SaveToFile(maxENum, felem); break;
-    case kEventInsert: insertNewElement(); break;
-    case kEventChange: changeElement(); break;
-    case kEventScale: askScale(); break;
-    case kEventFirst: goFirst(); break;
-    case kEventNext: goNext(); break;
-    case kEventPrevious: goPrevious(); break;
-    case kEventLast: goLast(); break;
-    case kEventExit: exitEditor(); break;
-    default: break;
+    case kEventFileMenu:
+        openSubmenu(p1fmenu);
+        break;
+    case kEventElementMenu:
+        openSubmenu(p1emenu);
+        break;
+    case kEventNew:
+        newLibrary();
+        break;
+    case kEventLoad:
+        loadLibrary();
+        break;
+    case kEventSave:
+        SaveToFile(maxENum, felem);
+        break;
+    case kEventInsert:
+        insertNewElement();
+        break;
+    case kEventChange:
+        changeElement();
+        break;
+    case kEventScale:
+        askScale();
+        break;
+    case kEventFirst:
+        goFirst();
+        break;
+    case kEventNext:
+        goNext();
+        break;
+    case kEventPrevious:
+        goPrevious();
+        break;
+    case kEventLast:
+        goLast();
+        break;
+    case kEventExit:
+        exitEditor();
+        break;
+    default:
+        break;
     }
 }

@@ -31,17 +31,17 @@ enum : std::int16_t {
 };
 
 // Editor state, program-wide as the rest of the program expects it.
-extern int event;           // current event code; the loop runs while it is not 0
-extern BOOL update;         // repaint the panels in the next pass
-extern BOOL mOpen;          // a submenu was opened from the keyboard
-extern CElement* felem;     // first element of the library
-extern CElement* celem;     // current element, the one shown
+extern int event;            // current event code; the loop runs while it is not 0
+extern BOOL update;          // repaint the panels in the next pass
+extern BOOL mOpen;           // a submenu was opened from the keyboard
+extern CElement* felem;      // first element of the library
+extern CElement* celem;      // current element, the one shown
 extern std::int16_t maxENum; // number of elements - 1
-extern CEInfoDialog* cure;  // the info panel
-extern CButton* p1mmenu;    // the main menu chain
-extern CButton* p1fmenu;    // the File submenu chain
-extern CButton* p1emenu;    // the Element submenu chain
-extern CButton* curMenu;    // the chain clicks are tested against
+extern CEInfoDialog* cure;   // the info panel
+extern CButton* p1mmenu;     // the main menu chain
+extern CButton* p1fmenu;     // the File submenu chain
+extern CButton* p1emenu;     // the Element submenu chain
+extern CButton* curMenu;     // the chain clicks are tested against
 
 // Runs the editor on `host` from start-up to exit; returns the exit status (0, or 1 when no
 // mouse driver was found).

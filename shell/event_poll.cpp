@@ -18,16 +18,16 @@ struct KeyCommand {
     bool repaint;
 };
 constexpr std::array<KeyCommand, 10> kKeyCommands = {{
-    {59, kEventNew, true},     // F1
-    {60, kEventSave, true},    // F2
-    {61, kEventLoad, true},    // F3
-    {62, kEventChange, true},  // F4
-    {68, kEventExit, false},   // F10
-    {71, kEventFirst, true},   // Home
+    {59, kEventNew, true},      // F1
+    {60, kEventSave, true},     // F2
+    {61, kEventLoad, true},     // F3
+    {62, kEventChange, true},   // F4
+    {68, kEventExit, false},    // F10
+    {71, kEventFirst, true},    // Home
     {75, kEventPrevious, true}, // Left arrow
-    {77, kEventNext, true},    // Right arrow
-    {79, kEventLast, true},    // End
-    {82, kEventInsert, true},  // Ins
+    {77, kEventNext, true},     // Right arrow
+    {79, kEventLast, true},     // End
+    {82, kEventInsert, true},   // Ins
 }};
 
 // Keys that open a submenu ('e', 'f'; Ctrl+F8 and Ctrl+F9 have these scan codes).

@@ -1,0 +1,247 @@
+// The commands as the user meets them: navigation and its messages, Insert, New, Change,
+// Scale, Load keeping the library, the full library.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "platform/headless_host.h"
+#include "shell/editor.h"
+#include "support/editor_script.h"
+#include "support/screen_text.h"
+
+namespace {
+
+using platform::HeadlessHost;
+using testing_support::answerEmptyElement;
+using testing_support::leftClick;
+using testing_support::pixel;
+namespace keys = platform::keys;
+
+// A message box of n characters spans columns 319 - (4n + 7) .. 319 + (4n + 7), rows 214..264.
+bool messageBoxUp(int n) {
+    int w = 4 * n + 7;
+    return pixel(319 - w, 214) == 4 && pixel(319 + w, 264) == 4 && pixel(319 - w - 1, 240) != 4;
+}
+
+bool messageShown(const char* cp866Text) {
+    int n = int(std::strlen(cp866Text));
+    int left = 319 - (4 * n + 7);
+    return messageBoxUp(n) &&
+           testing_support::textAt(platform::activeFramebuffer(), left + 7, 235, cp866Text, 10);
+}
+
+std::string currentName() {
+    return celem ? celem->stringID : "(none)";
+}
+
+TEST(Navigation, EmptyLibraryRefusesEveryMove) {
+    for (std::uint16_t key : {keys::Home, keys::End, keys::Left, keys::Right}) {
+        HeadlessHost host;
+        bool shown = false, gone = false;
+        host.key(key)
+            .then([&] { shown = messageShown("Нет элементов."_cp866); })
+            .key(keys::Space) // other keys leave it up
+            .key(keys::Enter)
+            .then([&] { gone = !messageBoxUp(14) && felem == nullptr && maxENum == -1; });
+        runEditor(host);
+        EXPECT_TRUE(shown) << key;
+        EXPECT_TRUE(gone) << key;
+    }
+}
+
+TEST(Navigation, MovesThroughTheListWithMessagesAtTheEnds) {
+    HeadlessHost host;
+    std::vector<std::string> seen;
+    auto note = [&] { seen.push_back(currentName()); };
+    bool last = false, first = false;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
+    host.key(keys::Ins);
+    answerEmptyElement(host, "B");
+    host.key(keys::Ins);
+    answerEmptyElement(host, "C").then(note);
+    host.key(keys::Home).then(note);
+    host.key(keys::Right).then(note);
+    host.key(keys::End).then(note);
+    host.key(keys::Right).then([&] { last = messageShown("Этот элемент последний."_cp866); });
+    host.key(keys::Esc).then(note);
+    host.key(keys::Home).key(keys::Left).then([&] {
+        first = messageShown("Этот элемент первый."_cp866);
+    });
+    host.key(keys::Enter).then(note);
+    host.key(keys::Left).then(note); // refused again: still the first
+    runEditor(host);
+    EXPECT_EQ(seen, (std::vector<std::string>{"C", "A", "B", "C", "C", "A", "A"}));
+    EXPECT_TRUE(last);
+    EXPECT_TRUE(first);
+}
+
+TEST(Insert, AppendsAtTheEndWhateverTheCurrentElement) {
+    HeadlessHost host;
+    std::vector<std::string> order;
+    int count = 0;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
+    host.key(keys::Ins);
+    answerEmptyElement(host, "B");
+    host.key(keys::Home).key(keys::Ins);
+    answerEmptyElement(host, "C").then([&] {
+        for (CElement* e = felem; e; e = e->next)
+            order.push_back(e->stringID);
+        count = maxENum + 1;
+        EXPECT_STREQ(celem->stringID, "C");
+    });
+    runEditor(host);
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(count, 3);
+}
+
+TEST(New, ReplacesTheLibraryWithOneNewElement) {
+    HeadlessHost host;
+    int count = 0;
+    std::string name;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
+    host.key(keys::Ins);
+    answerEmptyElement(host, "B");
+    host.key(keys::F1);
+    answerEmptyElement(host, "N").then([&] {
+        count = maxENum + 1;
+        name = felem->stringID;
+        EXPECT_EQ(felem, celem);
+        EXPECT_EQ(felem->next, nullptr);
+    });
+    runEditor(host);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(name, "N");
+}
+
+TEST(Change, EmptyLibraryHasNothingToChange) {
+    HeadlessHost host;
+    bool shown = false;
+    host.key(keys::F4).then([&] { shown = messageShown("Нечего менять."_cp866); });
+    runEditor(host);
+    EXPECT_TRUE(shown);
+}
+
+TEST(Change, EntersTheCurrentElementAgain) {
+    HeadlessHost host;
+    std::string name;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
+    host.key(keys::F4);
+    answerEmptyElement(host, "Z").then([&] { name = celem->stringID; });
+    runEditor(host);
+    EXPECT_EQ(name, "Z");
+}
+
+// Scale is reached through "Элемент" and "Масштаб"; steps below 1 keep the previous one.
+TEST(Scale, TypedStepIsUsedWhenAtLeastOne) {
+    const struct {
+        const char* typed;
+        int expected;
+    } cases[] = {{"20", 20}, {"1", 1},   {"99", 99}, {"0", 10},
+                 {"-5", 10}, {"ab", 10}, {"", 10},   {"7x", 7}};
+    for (auto c : cases) {
+        HeadlessHost host;
+        int delta = -1;
+        bool prompt = false;
+        leftClick(host, 120, 20);
+        leftClick(host, 140, 95).then([&] {
+            prompt = pixel(100, 100) == 2 && pixel(305, 155) == 8 &&
+                     testing_support::textAt(platform::activeFramebuffer(), 115, 121,
+                                             "Введите делитель: "_cp866, 1);
+        });
+        if (*c.typed)
+            host.type(c.typed);
+        host.key(keys::Enter).then([&] { delta = DELTA; });
+        runEditor(host);
+        EXPECT_TRUE(prompt) << c.typed;
+        EXPECT_EQ(delta, c.expected) << c.typed;
+    }
+}
+
+TEST(Scale, NewStepRedrawsTheGridAndZeroLeavesTheEditorWorking) {
+    HeadlessHost host;
+    bool at20 = false, still20 = false, responsive = false;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
+    leftClick(host, 120, 20);
+    leftClick(host, 140, 95).type("20").key(keys::Enter).then([&] {
+        // Grid lines at x = 350, 370, ...: light grey; x = 340 is no longer one.
+        at20 = pixel(350, 12) == 7 && pixel(370, 12) == 7 && pixel(340, 12) == 9;
+    });
+    leftClick(host, 120, 20);
+    leftClick(host, 140, 95).type("0").key(keys::Enter).then([&] {
+        still20 = DELTA == 20 && pixel(350, 12) == 7;
+    });
+    host.key(keys::Right).then([&] { responsive = messageShown("Этот элемент последний."_cp866); });
+    runEditor(host);
+    EXPECT_TRUE(at20);
+    EXPECT_TRUE(still20);
+    EXPECT_TRUE(responsive);
+}
+
+TEST(Insert, FullLibraryRefusesAnotherElement) {
+    HeadlessHost host;
+    bool shown = false;
+    int count = 0;
+    host.then([] {
+            // 32 768 elements, the most a library file can count.
+            felem = celem = insertElement(nullptr);
+            CElement* last = felem;
+            for (int i = 1; i < 32768; ++i) {
+                auto* e = new CElement{};
+                e->prev = last;
+                last->next = e;
+                last = e;
+            }
+            maxENum = 32767;
+        })
+        .key(keys::Ins)
+        .then([&] { shown = messageShown("Библиотека заполнена."_cp866); })
+        .key(keys::Enter)
+        .then([&] {
+            count = maxENum + 1;
+            int n = 0;
+            for (CElement* e = felem; e; e = e->next)
+                ++n;
+            EXPECT_EQ(n, 32768);
+        });
+    runEditor(host);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(count, 32768);
+}
+
+TEST(Load, MissingFileKeepsTheLibrary) {
+    HeadlessHost host;
+    bool shown = false, kept = false;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
+    host.key(keys::F3).type("no-such-file.lib").key(keys::Enter).then([&] {
+        shown = messageShown("Файл не найден."_cp866);
+    });
+    host.key(keys::Enter).then([&] {
+        kept = felem != nullptr && std::strcmp(felem->stringID, "A") == 0 && maxENum == 0 &&
+               pixel(480, 160) != 0; // the symbol is drawn again
+    });
+    runEditor(host);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(kept);
+}
+
+TEST(Close, WindowClosedInsideADialogEndsTheEditor) {
+    HeadlessHost host;
+    bool after = false;
+    host.key(keys::Ins).type("AB").close().then([&] { after = true; });
+    EXPECT_EQ(runEditor(host), 0);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(felem, nullptr); // freed on the way out
+}
+
+} // namespace
