@@ -1,0 +1,167 @@
+#include "CLIB/entry_dialog.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "IO/keyboard_mouse.h"
+#include "IO/text_field.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// The main rectangle (210, 100)-(470, 220) with its shadow 5 pixels right and down.
+constexpr int kLeft = 210, kTop = 100, kRight = 470, kBottom = 220;
+constexpr int kShadowOffset = 5;
+// The pin panel below it, drawn afresh for every pin.
+constexpr int kPinTop = 240, kPinBottom = 275;
+// The shadow of the pin panel runs up the right side from the main rectangle's shadow.
+constexpr int kPinShadowTop = 160;
+
+constexpr int kShadowColor = 56;  // dark grey
+constexpr int kFaceColor = 5;     // magenta
+constexpr int kTextColor = 2;     // green
+constexpr int kPinFaceColor = 61; // light magenta
+constexpr int kPinTextColor = 58; // light green
+constexpr int kEraseColor = 9;    // light blue, the background
+
+constexpr int kLabelX = 215;
+
+constexpr int kTypeRow = 107, kTypeFieldX = 322, kTypeSize = 20;
+constexpr int kHeightRow = 122, kHeightFieldX = 346;
+constexpr int kInfoRow = 137, kInfoRowStep = 16, kInfoFieldX = 362, kInfoSize = 4;
+constexpr int kPinCountRow = 200, kPinCountFieldX = 346;
+constexpr int kSideRow = 250, kSideAnswerX = 306;
+constexpr int kPositionRow = 265, kPositionFieldX = 322;
+constexpr int kExtraRow = 215, kExtraFieldX = 426, kExtraSize = 4;
+
+// Numbers are typed in up to 4 characters.
+constexpr int kNumberSize = 5;
+
+// The console read yields 255 once there is no more input (the window was closed).
+constexpr int kEndOfInput = 255;
+
+// Decimal value of a typed number: leading blanks and a sign allowed, reading stops at the
+// first non-digit, no digits give 0. Kept within the 16 bits the records hold.
+std::int16_t toNumber(const char* text) {
+    constexpr long kMin = std::numeric_limits<std::int16_t>::min();
+    constexpr long kMax = std::numeric_limits<std::int16_t>::max();
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > kMax + 1)
+            value = kMax + 1;
+    }
+    if (negative)
+        value = -value;
+    return std::int16_t(value < kMin ? kMin : value > kMax ? kMax : value);
+}
+
+// One number field. The number buffer holds the former value's text before the field, as
+// it would after that value had been typed, so that a field ended at once with code 255
+// (nothing typed) keeps the value; a value wider than the field (from a loaded file) is
+// kept whole.
+std::int16_t readNumber(int x, int y, std::int16_t former) {
+    char sn[kNumberSize];
+    std::snprintf(sn, sizeof sn, "%d", former);
+    if (getgtext(x, y, sn, kNumberSize) == nullptr && sn[0] != 0)
+        return former;
+    return toNumber(sn);
+}
+
+// The side question: keys are read until one answers it. Function and cursor keys come as
+// 0 and then their scan code, each tested on its own, so Shift+F1 (scan code 84, 'T')
+// answers input. With no input left (the window was closed) the pin becomes an output.
+BOOL askSide() {
+    for (;;) {
+        int code = platform::getch();
+        switch (code) {
+        case '1':
+        case 'T':
+        case 't':
+            return TRUE;
+        case '0':
+        case 'F':
+        case 'f':
+            return FALSE;
+        case kEndOfInput:
+            if (platform::hostClosed() || platform::attachedHost() == nullptr)
+                return FALSE;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void askPin(CKontact* pin) {
+    setfillstyle(SOLID_FILL, kShadowColor);
+    bar(kLeft + kShadowOffset, kPinBottom, kRight + kShadowOffset, kPinBottom + kShadowOffset);
+    bar(kRight, kPinShadowTop, kRight + kShadowOffset, kPinBottom + kShadowOffset);
+    setfillstyle(SOLID_FILL, kPinFaceColor);
+    bar(kLeft, kPinTop, kRight, kPinBottom);
+    setcolor(kPinTextColor);
+    outtextxy(kLabelX, kSideRow, "Вход/Выход: "_cp866);
+    pin->IsInput = askSide();
+    outtextxy(kSideAnswerX, kSideRow, pin->IsInput == TRUE ? "Вход"_cp866 : "Выход"_cp866);
+    outtextxy(kLabelX, kPositionRow, "Расположение: "_cp866);
+    pin->kHight = readNumber(kPositionFieldX, kPositionRow, pin->kHight);
+}
+
+} // namespace
+
+void setEInfo(CElement* e) {
+    hideMouse();
+    settextjustify(LEFT_TEXT, CENTER_TEXT);
+    setfillstyle(SOLID_FILL, kShadowColor);
+    bar(kLeft + kShadowOffset, kBottom, kRight + kShadowOffset, kBottom + kShadowOffset);
+    bar(kRight, kTop + kShadowOffset, kRight + kShadowOffset, kBottom + kShadowOffset);
+    setfillstyle(SOLID_FILL, kFaceColor);
+    bar(kLeft, kTop, kRight, kBottom);
+    setcolor(kTextColor);
+
+    outtextxy(kLabelX, kTypeRow, "Тип элемента: "_cp866);
+    getgtext(kTypeFieldX, kTypeRow, e->stringID, kTypeSize);
+    outtextxy(kLabelX, kHeightRow, "Высота элемента: "_cp866);
+    e->eHight = readNumber(kHeightFieldX, kHeightRow, e->eHight);
+    for (int i = 0; i < 4; ++i) {
+        int row = kInfoRow + kInfoRowStep * i;
+        outtextxy(kLabelX, row, "Строка информации: "_cp866);
+        getgtext(kInfoFieldX, row, e->eInfo[i], kInfoSize);
+    }
+    outtextxy(kLabelX, kPinCountRow, "Число контактов: "_cp866);
+    e->kNum = readNumber(kPinCountFieldX, kPinCountRow, e->kNum);
+
+    for (int k = 0; k < e->kNum; ++k) {
+        CKontact* pin = appendKontact(e);
+        if (pin == nullptr) {
+            // Out of memory: the element keeps the pins it got, and says so.
+            e->kNum = std::int16_t(k);
+            break;
+        }
+        askPin(pin);
+    }
+
+    setfillstyle(SOLID_FILL, kFaceColor);
+    setcolor(kTextColor);
+    outtextxy(kLabelX, kExtraRow, "Дополнительная информация: "_cp866);
+    getgtext(kExtraFieldX, kExtraRow, e->extInfo, kExtraSize);
+
+    setfillstyle(SOLID_FILL, kEraseColor);
+    bar(kLeft, kTop, kRight + kShadowOffset, kPinBottom + kShadowOffset);
+    showMouse();
+}
+
+void changeEInfo(CElement* e) {
+    deleteKontacts(e);
+    setEInfo(e);
+}
