@@ -1,0 +1,58 @@
+#pragma once
+// The symbol library file format, to and from memory. The file is the count (index of the
+// last element, i.e. elements - 1) followed by one record per element in list order; every
+// integer is 16-bit signed, least significant byte first, whatever the host's byte order.
+//
+// Element record (44 + 4p bytes, p = kNum when positive, else 0):
+//     0  stringID[20]   20  eHight   22  eInfo[4][4]   38  kNum
+//     40 p pins, each IsInput (1 input, 0 output) then kHight
+//     40 + 4p  extInfo[4]
+// Texts are code page 866 in fixed-width fields, each holding its terminating 0.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CLIB/element.h"
+
+namespace library_format {
+inline constexpr std::size_t kCountSize = 2;
+inline constexpr std::size_t kStringIdOffset = 0;
+inline constexpr std::size_t kEHightOffset = 20;
+inline constexpr std::size_t kEInfoOffset = 22;
+inline constexpr std::size_t kEInfoSize = 4;
+inline constexpr std::size_t kKNumOffset = 38;
+inline constexpr std::size_t kPinsOffset = 40;
+inline constexpr std::size_t kPinSize = 4;
+inline constexpr std::size_t kExtInfoSize = 4;
+// A record without pins.
+inline constexpr std::size_t kRecordSize = kPinsOffset + kExtInfoSize;
+// The count is a 16-bit index, so a file holds at most 32768 elements.
+inline constexpr int kMaxCount = 32767;
+} // namespace library_format
+
+// The file for the list starting at `first`: count + 1 elements at most, fewer when the list
+// ends sooner, and the count written is always that of the records that follow. A record
+// always holds the pins its kNum announces (kNum is lowered to the pins the list has when
+// it has fewer) and the bytes after a text's terminator are zeros, so equal libraries give
+// equal files and every file written loads back. Empty when there is nothing to write (no
+// list, or a count below 0).
+std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first);
+
+// The outcome of parseLibrary. On success `first` is a new list owned by the caller (free
+// it with deleteEInfo) and `fault` is empty; on failure `first` is null, nothing stays
+// allocated, and `faultOffset` and `fault` name the first damage found.
+struct LibraryParse {
+    CElement* first;
+    std::int16_t count;      // index of the last element read
+    std::size_t faultOffset; // byte of the file where the damage begins
+    std::string fault;       // a plain sentence, e.g. "file ends inside the pins of element 3"
+};
+
+// Reads a whole library file held in memory, in one pass. The file is not trusted: a file
+// that ends early, a negative count, a pin list that runs past the end or a text without
+// its terminating 0 is a failure. Bytes after the last record are ignored. A pin's IsInput
+// is TRUE only for the value 1, as an input is written; any other value is an output.
+LibraryParse parseLibrary(std::span<const std::uint8_t> bytes);
