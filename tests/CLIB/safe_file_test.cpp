@@ -1,0 +1,264 @@
+#include "CLIB/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::modeOf;
+using testing_support::namesIn;
+using testing_support::readBytes;
+using testing_support::Tmpfs;
+using testing_support::writeBytes;
+using Bytes = std::vector<std::uint8_t>;
+using Names = std::set<std::string>;
+
+namespace {
+
+const Bytes kOld = {'o', 'l', 'd', 0, 10, 13, 26};
+const Bytes kNew = {'n', 'e', 'w', ' ', 'l', 'i', 'b', 'r', 'a', 'r', 'y', 0, 0xFF};
+
+Bytes pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t(i * 7 + 3);
+    return bytes;
+}
+
+class SafeFile : public testing_support::ScratchDirTest {};
+
+// --- writing ------------------------------------------------------------------------------
+
+TEST_F(SafeFile, ANewFileGetsTheBytesAndTheUsualPermissions) {
+    mode_t mask = ::umask(022);
+    FileResult result = writeFileAtomically("lib.sym", kNew);
+    ::umask(mask);
+    EXPECT_EQ(result.error, FileError::None) << result.reason;
+    EXPECT_EQ(readBytes("lib.sym"), kNew);
+    EXPECT_EQ(modeOf("lib.sym"), 0644u);
+    EXPECT_EQ(namesIn(dir), Names{"lib.sym"});
+}
+
+TEST_F(SafeFile, ASaveOverAnExistingFileReplacesItAndKeepsItsMode) {
+    for (unsigned mode : {0640u, 0604u, 0600u, 0664u}) {
+        writeBytes("lib.sym", kOld);
+        fs::permissions("lib.sym", fs::perms(mode));
+        FileResult result = writeFileAtomically("lib.sym", kNew);
+        EXPECT_EQ(result.error, FileError::None) << result.reason;
+        EXPECT_EQ(readBytes("lib.sym"), kNew);
+        EXPECT_EQ(modeOf("lib.sym"), mode) << std::oct << mode;
+        EXPECT_EQ(namesIn(dir), Names{"lib.sym"}) << "a temporary file stayed behind";
+    }
+}
+
+TEST_F(SafeFile, WritesWithoutTheFinalSyncAsWell) {
+    writeBytes("lib.sym", kOld);
+    EXPECT_EQ(writeFileAtomically("lib.sym", kNew, false).error, FileError::None);
+    EXPECT_EQ(readBytes("lib.sym"), kNew);
+}
+
+TEST_F(SafeFile, ARelativePathInASubdirectoryIsTakenFromTheCurrentDirectory) {
+    fs::create_directory("sub");
+    EXPECT_EQ(writeFileAtomically("sub/lib.sym", kNew).error, FileError::None);
+    EXPECT_EQ(readBytes(dir / "sub" / "lib.sym"), kNew);
+    EXPECT_EQ(namesIn(dir / "sub"), Names{"lib.sym"});
+}
+
+TEST_F(SafeFile, ASaveThroughSymbolicLinksWritesTheFinalTargetAndKeepsTheLinks) {
+    fs::create_directory("real");
+    writeBytes("real/lib.sym", kOld);
+    fs::permissions("real/lib.sym", fs::perms(0640));
+    fs::create_directory("links");
+    fs::create_symlink("../real/lib.sym", "links/inner"); // relative to its own directory
+    fs::create_symlink("links/inner", "outer");           // a chain of two
+
+    FileResult result = writeFileAtomically("outer", kNew);
+    EXPECT_EQ(result.error, FileError::None) << result.reason;
+    EXPECT_EQ(readBytes("real/lib.sym"), kNew);
+    EXPECT_EQ(modeOf("real/lib.sym"), 0640u);
+    EXPECT_TRUE(fs::is_symlink("outer"));
+    EXPECT_TRUE(fs::is_symlink("links/inner"));
+    EXPECT_EQ(fs::read_symlink("outer"), "links/inner");
+    EXPECT_EQ(namesIn("real"), Names{"lib.sym"});
+    EXPECT_EQ(namesIn("links"), Names{"inner"});
+}
+
+TEST_F(SafeFile, ADanglingLinkCreatesItsTarget) {
+    fs::create_symlink("made.sym", "link");
+    EXPECT_EQ(writeFileAtomically("link", kNew).error, FileError::None);
+    EXPECT_TRUE(fs::is_symlink("link"));
+    EXPECT_EQ(readBytes("made.sym"), kNew);
+}
+
+TEST_F(SafeFile, ALinkLoopIsACreateError) {
+    fs::create_symlink("b", "a");
+    fs::create_symlink("a", "b");
+    EXPECT_EQ(writeFileAtomically("a", kNew).error, FileError::Create);
+    EXPECT_EQ(namesIn(dir), (Names{"a", "b"}));
+}
+
+struct CreateCase {
+    const char* name;
+    const char* path;
+};
+
+class CreateErrors : public SafeFile, public testing::WithParamInterface<CreateCase> {};
+
+TEST_P(CreateErrors, LeaveNothingBehind) {
+    fs::create_directory("adir");
+    FileResult result = writeFileAtomically(GetParam().path, kNew);
+    EXPECT_EQ(result.error, FileError::Create);
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(namesIn(dir), Names{"adir"});
+    EXPECT_TRUE(namesIn("adir").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CreateErrors,
+                         testing::Values(CreateCase{"MissingDirectory", "nodir/lib.sym"},
+                                         CreateCase{"TargetIsADirectory", "adir"},
+                                         CreateCase{"TrailingSlash", "adir/"},
+                                         CreateCase{"EmptyName", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Permissions must hold for the writer, so these run without privileges.
+int saveInto(const std::string& path) {
+    FileResult result = writeFileAtomically(path, kNew);
+    return result.error == FileError::Create ? 0 : 1 + int(result.error);
+}
+
+TEST_F(SafeFile, AReadOnlyDirectoryGivesTheCreateErrorAndLeavesNothing) {
+    fs::create_directory("ro");
+    writeBytes("ro/lib.sym", kOld);
+    fs::permissions("ro/lib.sym", fs::perms(0666));
+    fs::permissions(dir, fs::perms(0755)); // the unprivileged child must reach it
+    fs::permissions("ro", fs::perms(0555));
+    EXPECT_EQ(testing_support::runUnprivileged(saveInto, (dir / "ro/lib.sym").string()), 0);
+    EXPECT_EQ(testing_support::runUnprivileged(saveInto, (dir / "ro/new.sym").string()), 0);
+    EXPECT_EQ(readBytes("ro/lib.sym"), kOld);
+    EXPECT_EQ(namesIn("ro"), Names{"lib.sym"});
+}
+
+TEST_F(SafeFile, AFileTheUserMayNotWriteIsNotReplaced) {
+    writeBytes("lib.sym", kOld);
+    fs::permissions("lib.sym", fs::perms(0444));
+    fs::permissions(dir, fs::perms(0777)); // the directory would allow the rename
+    EXPECT_EQ(testing_support::runUnprivileged(saveInto, (dir / "lib.sym").string()), 0);
+    EXPECT_EQ(readBytes("lib.sym"), kOld);
+    EXPECT_EQ(namesIn(dir), Names{"lib.sym"});
+}
+
+TEST_F(SafeFile, AReadOnlyFileSystemGivesTheCreateError) {
+    Tmpfs fsys(dir / "mnt", "size=64k,mode=0755");
+    if (!fsys.mounted())
+        GTEST_SKIP() << fsys.failure();
+    writeBytes("mnt/lib.sym", kOld);
+    ASSERT_TRUE(fsys.remount(true));
+    EXPECT_EQ(writeFileAtomically("mnt/lib.sym", kNew).error, FileError::Create);
+    EXPECT_EQ(readBytes("mnt/lib.sym"), kOld);
+    EXPECT_EQ(namesIn("mnt"), Names{"lib.sym"});
+}
+
+TEST_F(SafeFile, AFullFileSystemLeavesTheOldFileByteIdenticalAndNoTemporaryFile) {
+    Tmpfs fsys(dir / "mnt", "size=16k,mode=0755");
+    if (!fsys.mounted())
+        GTEST_SKIP() << fsys.failure();
+    const Bytes old = pattern(3000);
+    writeBytes("mnt/lib.sym", old);
+    FileResult result = writeFileAtomically("mnt/lib.sym", pattern(64 * 1024));
+    EXPECT_EQ(result.error, FileError::Write);
+    EXPECT_NE(result.reason.find("space"), std::string::npos) << result.reason;
+    EXPECT_EQ(readBytes("mnt/lib.sym"), old);
+    EXPECT_EQ(namesIn("mnt"), Names{"lib.sym"});
+    // The space of the removed temporary file is free again: a small save goes through.
+    EXPECT_EQ(writeFileAtomically("mnt/lib.sym", kNew).error, FileError::None);
+    EXPECT_EQ(readBytes("mnt/lib.sym"), kNew);
+}
+
+TEST_F(SafeFile, ADeviceIsWrittenInPlaceAndItsErrorsReported) {
+    ASSERT_TRUE(fs::is_character_file("/dev/full"));
+    const Names before = namesIn("/dev");
+    FileResult full = writeFileAtomically("/dev/full", kNew);
+    EXPECT_EQ(full.error, FileError::Write);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(namesIn("/dev"), before) << "nothing may be created beside a device";
+
+    fs::create_symlink("/dev/full", "full");
+    EXPECT_EQ(writeFileAtomically("full", kNew).error, FileError::Write);
+    EXPECT_TRUE(fs::is_symlink("full"));
+    EXPECT_EQ(namesIn(dir), Names{"full"});
+
+    EXPECT_EQ(writeFileAtomically("/dev/null", kNew).error, FileError::None);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(SafeFile, APipeIsWrittenInPlaceAndOneNobodyReadsIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    EXPECT_EQ(writeFileAtomically("pipe", kNew).error, FileError::Create);
+
+    int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writeFileAtomically("pipe", kNew).error, FileError::None);
+    Bytes got(64);
+    ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GE(n, 0);
+    got.resize(std::size_t(n));
+    EXPECT_EQ(got, kNew);
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+    EXPECT_EQ(namesIn(dir), Names{"pipe"});
+}
+
+// --- reading ------------------------------------------------------------------------------
+
+TEST_F(SafeFile, ReadsAWholeFile) {
+    const Bytes big = pattern(200 * 1024 + 17); // more than one read
+    writeBytes("lib.sym", big);
+    FileContents file = readWholeFile("lib.sym", 1 << 20);
+    EXPECT_EQ(file.error, FileError::None) << file.reason;
+    EXPECT_EQ(file.bytes, big);
+
+    writeBytes("empty", {});
+    FileContents empty = readWholeFile("empty", 1 << 20);
+    EXPECT_EQ(empty.error, FileError::None);
+    EXPECT_TRUE(empty.bytes.empty());
+}
+
+TEST_F(SafeFile, ReadsNoMoreThanTheLimit) {
+    const Bytes whole = pattern(1000);
+    writeBytes("lib.sym", whole);
+    FileContents file = readWholeFile("lib.sym", 100);
+    EXPECT_EQ(file.bytes, Bytes(whole.begin(), whole.begin() + 100));
+
+    FileContents zero = readWholeFile("/dev/zero", 300 * 1024);
+    EXPECT_EQ(zero.error, FileError::None);
+    EXPECT_EQ(zero.bytes, Bytes(300 * 1024, 0));
+}
+
+TEST_F(SafeFile, AMissingFileOrADirectoryCannotBeOpened) {
+    fs::create_directory("adir");
+    for (const char* path : {"missing.sym", "adir", "", "nodir/lib.sym"}) {
+        FileContents file = readWholeFile(path, 1024);
+        EXPECT_EQ(file.error, FileError::CannotOpen) << path;
+        EXPECT_FALSE(file.reason.empty());
+    }
+}
+
+TEST_F(SafeFile, AFailingReadIsAReadError) {
+    // Offset 0 of a process's own memory is never mapped: reading it fails with EIO.
+    FileContents file = readWholeFile("/proc/self/mem", 1024);
+    EXPECT_EQ(file.error, FileError::Read);
+    EXPECT_TRUE(file.bytes.empty());
+}
+
+TEST_F(SafeFile, APipeWithoutAWriterReadsAsEmptyInsteadOfWaiting) {
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    FileContents file = readWholeFile("pipe", 1024);
+    EXPECT_EQ(file.error, FileError::None);
+    EXPECT_TRUE(file.bytes.empty());
+}
+
+} // namespace
