@@ -1,0 +1,304 @@
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/font.h"
+
+namespace {
+
+// The EGA/VGA adapter in its 640 x 480 16-colour mode.
+constexpr int kMaxX = platform::kScreenWidth - 1;
+constexpr int kMaxY = platform::kScreenHeight - 1;
+constexpr int kDefaultColor = 15;
+constexpr int kDefaultFont = 0;
+constexpr int kHorizontalDirection = 0;
+constexpr int kCharSize = 1;
+constexpr int kGlyphSize = 8;
+
+// The display shows only the low four bits of a colour value.
+constexpr std::uint8_t shown(int color) {
+    return std::uint8_t(color & 15);
+}
+
+struct DrawingState {
+    platform::Framebuffer screen;
+    platform::Framebuffer* target = &screen;
+    int color = kDefaultColor;
+    int fillPattern = SOLID_FILL;
+    int fillColor = kDefaultColor;
+    int horiz = LEFT_TEXT;
+    int vert = TOP_TEXT;
+    int bkcolor = 0;
+    bool dirty = false;
+};
+
+DrawingState& state() {
+    static DrawingState s;
+    return s;
+}
+
+platform::Framebuffer& target() {
+    DrawingState& s = state();
+    s.dirty = true;
+    return *s.target;
+}
+
+// Wide enough for products of two differences of int coordinates.
+using Wide = __int128;
+
+Wide floorDiv(Wide a, Wide b) {
+    Wide q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+Wide ceilDiv(Wide a, Wide b) {
+    return -floorDiv(-a, b);
+}
+
+// A line whose major axis is x (|dx| >= |dy| > 0); the y-major case calls it with the axes
+// swapped. Step i along the major axis moves the minor axis by minorSteps(i) =
+// ceil((i*dMinor - e0) / dMajor) with e0 = dMajor / 2, which is the classic Bresenham error
+// walk started at dMajor / 2 written in closed form. Only the steps whose pixel lies inside
+// [major range] x [minor range] are visited, so a line running millions of pixels past the
+// picture costs no more than its visible part.
+template <typename Plot>
+void bresenham(long long major1, long long minor1, long long dMajor, long long dMinor,
+               int majorStep, int minorStep, long long majorMin, long long majorMax,
+               long long minorMin, long long minorMax, Plot plot) {
+    const Wide e0 = dMajor / 2;
+    // Steps i with major1 + majorStep*i inside the major range.
+    Wide lo = 0, hi = dMajor;
+    if (majorStep > 0) {
+        lo = std::max<Wide>(lo, majorMin - major1);
+        hi = std::min<Wide>(hi, majorMax - major1);
+    } else {
+        lo = std::max<Wide>(lo, major1 - majorMax);
+        hi = std::min<Wide>(hi, major1 - majorMin);
+    }
+    // Minor steps k allowed by the minor range, then the i whose minorSteps(i) is in [a, b]:
+    // minorSteps(i) >= a  <=>  i >= ceil((a*dMajor + e0 - dMajor + 1) / dMinor)
+    // minorSteps(i) <= b  <=>  i <= floor((b*dMajor + e0) / dMinor)
+    Wide a = minorStep > 0 ? minorMin - minor1 : minor1 - minorMax;
+    Wide b = minorStep > 0 ? minorMax - minor1 : minor1 - minorMin;
+    a = std::max<Wide>(a, 0);
+    if (a > b)
+        return;
+    lo = std::max(lo, ceilDiv(a * dMajor + e0 - dMajor + 1, dMinor));
+    hi = std::min(hi, floorDiv(b * dMajor + e0, dMinor));
+    if (lo > hi)
+        return;
+
+    Wide k = floorDiv(lo * dMinor - e0 + dMajor - 1, dMajor);
+    long long err = (long long)(e0 - lo * dMinor + k * dMajor); // 0 <= err < dMajor
+    long long major = major1 + majorStep * (long long)lo;
+    long long minor = minor1 + minorStep * (long long)k;
+    for (Wide i = lo; i <= hi; ++i) {
+        plot(int(major), int(minor));
+        major += majorStep;
+        err -= dMinor;
+        if (err < 0) {
+            minor += minorStep;
+            err += dMajor;
+        }
+    }
+}
+
+void drawLine(platform::Framebuffer& fb, int x1, int y1, int x2, int y2, std::uint8_t color) {
+    if (y1 == y2) {
+        if (y1 < fb.minY() || y1 > fb.maxY())
+            return;
+        fb.fillRect(std::min(x1, x2), y1, std::max(x1, x2), y1, color);
+        return;
+    }
+    if (x1 == x2) {
+        if (x1 < fb.minX() || x1 > fb.maxX())
+            return;
+        const int top = std::max(std::min(y1, y2), fb.minY());
+        const int bottom = std::min(std::max(y1, y2), fb.maxY());
+        for (int y = top; y <= bottom; ++y)
+            fb.set(x1, y, color);
+        return;
+    }
+    const long long dx = std::llabs((long long)x2 - x1);
+    const long long dy = std::llabs((long long)y2 - y1);
+    const int sx = x2 > x1 ? 1 : -1;
+    const int sy = y2 > y1 ? 1 : -1;
+    if (dx >= dy)
+        bresenham(x1, y1, dx, dy, sx, sy, fb.minX(), fb.maxX(), fb.minY(), fb.maxY(),
+                  [&](int x, int y) { fb.set(x, y, color); });
+    else
+        bresenham(y1, x1, dy, dx, sy, sx, fb.minY(), fb.maxY(), fb.minX(), fb.maxX(),
+                  [&](int y, int x) { fb.set(x, y, color); });
+}
+
+void fillBar(platform::Framebuffer& fb, int l, int t, int r, int b) {
+    const DrawingState& s = state();
+    const std::uint8_t color = s.fillPattern == EMPTY_FILL ? 0 : shown(s.fillColor);
+    fb.fillRect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), color);
+}
+
+// Set pixels of one glyph with its top left corner at (x, y), wholly inside fb.
+void drawGlyph(platform::Framebuffer& fb, int x, int y, std::uint8_t code, std::uint8_t color) {
+    const std::uint8_t* rows = &platform::kFont8x8[std::size_t(code) * kGlyphSize];
+    for (int row = 0; row < kGlyphSize; ++row) {
+        std::uint8_t bits = rows[row];
+        if (bits == 0)
+            continue;
+        std::uint8_t* out = &fb.pixels()[std::size_t(y + row - fb.minY()) * fb.width() +
+                                         std::size_t(x - fb.minX())];
+        for (int col = 0; col < kGlyphSize; ++col, bits <<= 1)
+            if (bits & 0x80)
+                out[col] = color;
+    }
+}
+
+} // namespace
+
+void EGAVGA_driver() {}
+
+int registerbgidriver(void (*driver)()) {
+    return driver != nullptr ? VGA : -1;
+}
+
+void initgraph(int* graphdriver, int* graphmode, const char*) {
+    if (graphdriver != nullptr)
+        *graphdriver = VGA;
+    if (graphmode != nullptr)
+        *graphmode = VGAHI;
+    DrawingState& s = state();
+    s.target = &s.screen;
+    s.color = kDefaultColor;
+    s.fillPattern = SOLID_FILL;
+    s.fillColor = kDefaultColor;
+    s.horiz = LEFT_TEXT;
+    s.vert = TOP_TEXT;
+    s.bkcolor = 0;
+    s.screen.fill(0);
+    s.dirty = true;
+}
+
+// There is no text mode to go back to: the pixels stay, and what the program drew last can
+// still be read (and shown) after it ends.
+void closegraph() {}
+
+int getmaxx() {
+    return kMaxX;
+}
+
+int getmaxy() {
+    return kMaxY;
+}
+
+void setbkcolor(int color) {
+    state().bkcolor = color;
+    state().dirty = true;
+}
+
+int getbkcolor() {
+    return state().bkcolor;
+}
+
+void cleardevice() {
+    target().fill(0);
+}
+
+void setcolor(int color) {
+    state().color = color;
+}
+
+int getcolor() {
+    return state().color;
+}
+
+void setfillstyle(int pattern, int color) {
+    state().fillPattern = pattern;
+    state().fillColor = color;
+}
+
+void getfillsettings(fillsettingstype* fill) {
+    fill->pattern = state().fillPattern;
+    fill->color = state().fillColor;
+}
+
+void bar(int left, int top, int right, int bottom) {
+    fillBar(target(), left, top, right, bottom);
+}
+
+void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
+    platform::Framebuffer& fb = target();
+    const std::uint8_t color = shown(state().color);
+    const int rise = depth * 3 / 4;
+    fillBar(fb, left + 1, top + 1, right - 1, bottom - 1);
+    drawLine(fb, left, top, right, top, color);
+    drawLine(fb, right, top, right, bottom, color);
+    drawLine(fb, right, bottom, left, bottom, color);
+    drawLine(fb, left, bottom, left, top, color);
+    drawLine(fb, right, bottom, right + depth, bottom - rise, color);
+    drawLine(fb, right + depth, bottom - rise, right + depth, top - rise, color);
+    if (topflag != 0) {
+        drawLine(fb, right + depth, top - rise, left + depth, top - rise, color);
+        drawLine(fb, left + depth, top - rise, left, top, color);
+        drawLine(fb, right, top, right + depth, top - rise, color);
+    }
+}
+
+void line(int x1, int y1, int x2, int y2) {
+    drawLine(target(), x1, y1, x2, y2, shown(state().color));
+}
+
+void settextjustify(int horiz, int vert) {
+    if (horiz >= LEFT_TEXT && horiz <= RIGHT_TEXT)
+        state().horiz = horiz;
+    if (vert >= BOTTOM_TEXT && vert <= TOP_TEXT)
+        state().vert = vert;
+}
+
+void gettextsettings(textsettingstype* text) {
+    text->font = kDefaultFont;
+    text->direction = kHorizontalDirection;
+    text->charsize = kCharSize;
+    text->horiz = state().horiz;
+    text->vert = state().vert;
+}
+
+void outtextxy(int x, int y, const char* text) {
+    platform::Framebuffer& fb = target();
+    const DrawingState& s = state();
+    const long long n = (long long)std::strlen(text);
+    long long left = x;
+    if (s.horiz == CENTER_TEXT)
+        left = x - 4 * n + 1;
+    else if (s.horiz == RIGHT_TEXT)
+        left = x - 8 * n + 1;
+    const long long top = s.vert == CENTER_TEXT ? y - 4LL : s.vert == BOTTOM_TEXT ? y - 7LL : y;
+    if (top < fb.minY() || top + kGlyphSize - 1 > fb.maxY())
+        return;
+    const std::uint8_t color = shown(s.color);
+    for (long long i = 0; i < n; ++i) {
+        const long long cx = left + kGlyphSize * i;
+        if (cx >= fb.minX() && cx + kGlyphSize - 1 <= fb.maxX())
+            drawGlyph(fb, int(cx), int(top), std::uint8_t(text[i]), color);
+    }
+}
+
+namespace platform {
+
+Framebuffer& activeFramebuffer() {
+    return *state().target;
+}
+
+void useFramebuffer(Framebuffer* fb) {
+    state().target = fb != nullptr ? fb : &state().screen;
+}
+
+bool frameDirty() {
+    return state().dirty;
+}
+
+void markFramePresented() {
+    state().dirty = false;
+}
+
+} // namespace platform
