@@ -2,6 +2,8 @@
 # so that the program reads nothing from disk to draw text.
 #   -DFONT_PSF_GZ=<path to alt-8x8.psf.gz> -DOUTPUT=<generated .cpp>
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
+get_filename_component(output_dir ${OUTPUT} DIRECTORY)
+file(MAKE_DIRECTORY ${output_dir})
 execute_process(COMMAND ${GZIP_EXECUTABLE} -dc ${FONT_PSF_GZ}
                 OUTPUT_FILE ${OUTPUT}.psf RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
