@@ -29,12 +29,13 @@ struct CElement {
 using CKontact = CElement::CKontact;
 
 // Appends a new element at the end of the list holding e (a new list when e is null) and
-// returns it. Its texts are empty and its numbers 0.
+// returns it. Its texts are empty and its numbers 0. nullptr, the list unchanged, when memory
+// runs out.
 CElement* insertElement(CElement* e);
 // Frees the whole list reachable from e, pins included, last node first; returns nullptr.
 CElement* deleteEInfo(CElement* e);
 // Appends a pin behind the last pin of e; curKont then points to it. Links only: the caller
-// fills IsInput and kHight.
+// fills IsInput and kHight. nullptr, the pins unchanged, when memory runs out.
 CKontact* appendKontact(CElement* e);
 // Frees every pin of e and leaves firstKont and curKont null.
 void deleteKontacts(CElement* e);

@@ -84,6 +84,8 @@ CButton* createMenu(const CButton* source, int bnum) {
 }
 
 void DrawButton(CButton* b, int bstate) {
+    if (b == nullptr)
+        return;
     hideMouse();
     settextjustify(CENTER_TEXT, CENTER_TEXT);
     eraseButton(b);

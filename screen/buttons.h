@@ -20,6 +20,8 @@ extern const CButton fmenu[3];
 extern const CButton emenu[3];
 
 // Heap copies of source[0..bnum-1] linked in table order; bnum below 1 gives one button.
+// When memory runs out the chain holds the buttons made so far (nullptr for none); the
+// drawing and freeing functions accept nullptr.
 CButton* createMenu(const CButton* source, int bnum);
 void DrawButton(CButton* b, int bstate);
 void showMenu(CButton* b);

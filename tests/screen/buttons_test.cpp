@@ -243,6 +243,17 @@ TEST_F(ButtonsTest, CreateMenuWithOneOrNoButtonsGivesOneUnlinkedButton) {
     }
 }
 
+TEST_F(ButtonsTest, AnEmptyChainDrawsAndFreesNothing) {
+    // What createMenu gives when not even one button could be allocated.
+    fillSentinel();
+    DrawButton(nullptr, kButtonRaised);
+    showMenu(nullptr);
+    hideMenu(nullptr);
+    deleteMenu(nullptr);
+    EXPECT_TRUE(onlyAreas({}, 0, kSentinel));
+    EXPECT_EQ(platform::mouseCursorCounter(), -1);
+}
+
 TEST_F(ButtonsTest, DeleteMenuErasesTheChainBeforeFreeingIt) {
     CButton* chain = createMenu(mmenu, 3);
     showMenu(chain);

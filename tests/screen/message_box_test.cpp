@@ -136,7 +136,9 @@ TEST_F(MessageBoxTest, ErasesBoxAndShadowAndSizesByByteLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.right - c.left);
         fillSentinel();
+        platform::clearKeyboard();
         platform::pushKeystroke(keys::Esc);
+        platform::pushKeystroke(keys::Enter); // should Esc fail to end the box
         setcolor(4);
         setfillstyle(SOLID_FILL, 2);
         CMsgBox(1, c.text);

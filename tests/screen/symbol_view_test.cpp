@@ -174,12 +174,11 @@ TEST_F(SymbolViewTest, AdditionalFieldIsGreyLeftOfTheBodyWithItsText) {
                 ASSERT_EQ(px(x, y), 7) << x << ", " << y;
             }
     EXPECT_TRUE(areaIs({480, 140, 480, 190}, 15)); // the body covers the shared edge
-    EXPECT_NE(px(449, 150), 7);
-    EXPECT_NE(px(449, 150), 15);
+    EXPECT_EQ(px(449, 145), 9);                    // the field starts at x = 450
 
     Symbol plain(5);
     draw(plain, 10);
-    EXPECT_EQ(px(460, 145), 9);
+    EXPECT_EQ(px(465, 145), 9);
 }
 
 TEST_F(SymbolViewTest, PinsAtTheRowsOfTheFormula) {
