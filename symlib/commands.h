@@ -1,0 +1,59 @@
+#pragma once
+// The commands of symlib, each given its options and the two output streams, returning
+// the exit status.
+
+#include <iosfwd>
+#include <string>
+
+namespace symlib {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitWarnings = 1; // check: a well-formed library that draws badly
+inline constexpr int kExitError = 2;    // usage, unreadable or damaged files, failed writes
+
+inline constexpr int kDefaultScale = 10;            // the editor's own starting step
+inline constexpr int kMinScale = 1, kMaxScale = 99; // what the editor's Scale prompt takes
+
+struct ListOptions {
+    std::string library;
+    bool json = false;
+};
+
+struct CheckOptions {
+    std::string library;
+};
+
+enum class PictureFormat { Png, Svg };
+
+struct RenderOptions {
+    std::string library;
+    std::string output; // a directory; with `sheet`, the sheet's file
+    int scale = kDefaultScale;
+    PictureFormat format = PictureFormat::Png;
+    int element = 0; // from 1; 0 for every element
+    bool sheet = false;
+};
+
+enum class ExportFormat { Json, Kicad };
+
+struct ExportOptions {
+    std::string library;
+    ExportFormat to = ExportFormat::Json;
+    std::string output;
+};
+
+struct ImportOptions {
+    std::string json;
+    std::string output;
+};
+
+int runList(const ListOptions& options, std::ostream& out, std::ostream& err);
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err);
+int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
+
+// The whole command line: parses argv, runs the command, returns the exit status.
+int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+} // namespace symlib

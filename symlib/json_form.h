@@ -1,0 +1,37 @@
+#pragma once
+// The library as JSON text, to read, edit and keep in version control: every field as the
+// file stores it (an IsInput of 7 and a negative kNum included), texts in UTF-8, elements
+// in library order. Reading it back gives the same file, byte for byte, except that the
+// bytes after a text's terminator are zeros, as the editor writes them.
+//
+//     {"format": "symlib library", "version": 1, "elements": [
+//       {"stringID": "К155ЛА3", "eHight": 4, "eInfo": ["&", "", "", ""], "kNum": 3,
+//        "pins": [{"IsInput": 1, "kHight": 1}, ...], "extInfo": ""}, ...]}
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CLIB/element.h"
+#include "symlib/library_io.h"
+#include "symlib/progress.h"
+
+namespace symlib {
+
+// `progress`, when given, is advanced element by element.
+std::string libraryJson(const std::vector<CElement*>& elements, Progress* progress = nullptr);
+
+// The outcome of reading the JSON form: a list, or what is wrong with the text, each fault
+// led by the place it is at ("$.elements[3].stringID: ...") or by line and column when the
+// text is not JSON at all.
+struct JsonLibrary {
+    ElementList list;
+    std::vector<std::string> faults;
+};
+
+// At most this many faults are listed; the rest are counted.
+inline constexpr std::size_t kMaxFaultsListed = 20;
+
+JsonLibrary readLibraryJson(std::string_view text);
+
+} // namespace symlib

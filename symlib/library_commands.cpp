@@ -1,0 +1,118 @@
+#include <ostream>
+
+#include "CLIB/safe_file.h"
+#include "symlib/check_command.h"
+#include "symlib/commands.h"
+#include "symlib/json_form.h"
+#include "symlib/kicad_export.h"
+#include "symlib/library_io.h"
+#include "symlib/list_command.h"
+#include "symlib/progress.h"
+
+namespace symlib {
+
+namespace {
+
+// A JSON form is text of about 150 bytes an element; this is far above any real library.
+constexpr std::size_t kMaxJsonFileBytes = std::size_t(256) << 20;
+
+void report(std::ostream& err, const std::string& file, const std::string& what) {
+    err << "symlib: " << file << ": " << what << "\n";
+}
+
+bool openLibrary(const std::string& path, LoadedLibrary& library, std::ostream& err) {
+    const LoadResult result = loadLibrary(path, library);
+    if (result.error == LoadError::None)
+        return true;
+    report(err, path,
+           result.error == LoadError::Damaged ? "damaged library: " + result.message
+                                              : result.message);
+    return false;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
+int runList(const ListOptions& options, std::ostream& out, std::ostream& err) {
+    LoadedLibrary library;
+    if (!openLibrary(options.library, library, err))
+        return kExitError;
+    out << (options.json ? listJson(library.elements) : listText(library.elements));
+    return kExitOk;
+}
+
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+    LoadedLibrary library;
+    const LoadResult result = loadLibrary(options.library, library);
+    const std::string& file = options.library;
+    if (result.error == LoadError::Unreadable) {
+        report(err, file, result.message);
+        return kExitError;
+    }
+    if (result.error == LoadError::Damaged) {
+        out << file << ": damaged: " << result.message << "\n";
+        return kExitError;
+    }
+    const CheckReport check = checkLibrary(library);
+    for (const std::string& w : check.warnings)
+        out << file << ": " << w << "\n";
+    for (const std::string& n : check.notes)
+        out << file << ": note: " << n << "\n";
+    const std::size_t count = library.elements.size();
+    out << file << ": well-formed, " << count << (count == 1 ? " element, " : " elements, ");
+    if (check.warnings.empty())
+        out << "no warnings\n";
+    else
+        out << check.warnings.size() << (check.warnings.size() == 1 ? " warning\n" : " warnings\n");
+    return check.warnings.empty() ? kExitOk : kExitWarnings;
+}
+
+int runExport(const ExportOptions& options, std::ostream&, std::ostream& err) {
+    LoadedLibrary library;
+    if (!openLibrary(options.library, library, err))
+        return kExitError;
+    Progress progress = startProgress("export", library.elements.size());
+    const std::string text = options.to == ExportFormat::Json
+                                 ? libraryJson(library.elements, &progress)
+                                 : kicadLibrary(library.elements, &progress);
+    finishProgress(progress);
+    if (std::string failure = writeOutputFile(options.output, bytesOf(text)); !failure.empty()) {
+        report(err, options.output, failure);
+        return kExitError;
+    }
+    return kExitOk;
+}
+
+int runImport(const ImportOptions& options, std::ostream&, std::ostream& err) {
+    FileContents file = readWholeFile(options.json, kMaxJsonFileBytes + 1);
+    if (file.error != FileError::None) {
+        report(err, options.json,
+               (file.error == FileError::Read ? "cannot read: " : "cannot open: ") + file.reason);
+        return kExitError;
+    }
+    if (file.bytes.size() > kMaxJsonFileBytes) {
+        report(err, options.json,
+               "larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MiB, too large");
+        return kExitError;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
+                                file.bytes.size());
+    JsonLibrary json = readLibraryJson(text);
+    if (!json.faults.empty()) {
+        for (const std::string& fault : json.faults)
+            report(err, options.json, fault);
+        err << "symlib: " << options.output << ": not written\n";
+        return kExitError;
+    }
+    const std::vector<std::uint8_t> bytes = encodeStoredLibrary(json.list.get());
+    if (std::string failure = writeOutputFile(options.output, bytes); !failure.empty()) {
+        report(err, options.output, failure);
+        return kExitError;
+    }
+    return kExitOk;
+}
+
+} // namespace symlib

@@ -1,0 +1,69 @@
+#pragma once
+// Libraries read from and written to files, through the editor's own file code. On top of
+// it, symlib keeps every value as the file stores it: a pin's IsInput keeps its stored
+// number (the editor reads any value other than 1 as an output) so that a library written
+// back holds the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CLIB/element.h"
+
+namespace symlib {
+
+struct ListDeleter {
+    void operator()(CElement* first) const { deleteEInfo(first); }
+};
+// An element list owned as a whole, freed with deleteEInfo.
+using ElementList = std::unique_ptr<CElement, ListDeleter>;
+
+struct LoadedLibrary {
+    ElementList list;
+    std::vector<CElement*> elements; // the list in order, for indexing
+    // What the editor's reader leaves out, so that a library written back differs from its
+    // file: bytes after the last record, and text fields whose bytes after the terminator
+    // are not zero (named as "the type name of element 3").
+    std::size_t trailingBytes = 0;
+    std::vector<std::string> paddedTexts;
+};
+
+enum class LoadError {
+    None,
+    Unreadable, // missing, not readable, a directory, or too large to be a library
+    Damaged,    // read, but not a well-formed library
+};
+
+struct LoadResult {
+    LoadError error;
+    std::string message;     // "cannot open: No such file or directory", the fault sentence
+    std::size_t faultOffset; // for Damaged: the byte where the damage begins
+};
+
+// A library file is never larger than this: 32768 elements of a few pins each take a
+// couple of megabytes; the limit keeps a wrong argument (a disk image, /dev/zero) out.
+inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t(64) << 20;
+
+LoadResult loadLibrary(const std::string& path, LoadedLibrary& out);
+LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out);
+
+// The file bytes of the list from `first`, the stored IsInput numbers included. Empty for
+// an empty list.
+std::vector<std::uint8_t> encodeStoredLibrary(const CElement* first);
+
+// Writes the bytes to `path` atomically, as the editor saves; "" on success, else the
+// reason ("cannot create: Permission denied").
+std::string writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The stored number of a pin's IsInput (1 input, 0 output, anything else read as output).
+inline std::int16_t storedIsInput(const CKontact& k) {
+    return std::int16_t(k.IsInput);
+}
+inline bool isInputPin(const CKontact& k) {
+    return k.IsInput == TRUE;
+}
+
+} // namespace symlib

@@ -1,0 +1,142 @@
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "symlib/commands.h"
+#include "symlib/file_names.h"
+#include "symlib/library_io.h"
+#include "symlib/output_files.h"
+#include "symlib/pictures.h"
+#include "symlib/progress.h"
+#include "symlib/render_png.h"
+#include "symlib/render_svg.h"
+#include "symlib/symbol_geometry.h"
+#include "symlib/text_display.h"
+
+namespace symlib {
+
+namespace {
+
+void report(std::ostream& err, const std::string& file, const std::string& what) {
+    err << "symlib: " << file << ": " << what << "\n";
+}
+
+const char* extensionOf(PictureFormat format) {
+    return format == PictureFormat::Png ? "png" : "svg";
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The type name under a symbol of the sheet; its number for an element without one.
+std::string sheetLabel(std::size_t index, const CElement& e) {
+    std::string_view name = fieldText(e.stringID);
+    return name.empty() ? std::to_string(index + 1) : std::string(name);
+}
+
+// One file per element (or the one asked for) in the directory options.output.
+int renderElements(const RenderOptions& options, const LoadedLibrary& library, std::ostream& err) {
+    std::error_code failure;
+    std::filesystem::create_directories(options.output, failure);
+    if (failure) {
+        report(err, options.output, "cannot create the directory: " + failure.message());
+        return kExitError;
+    }
+    const std::size_t count = library.elements.size();
+    std::size_t first = 0, last = count;
+    if (options.element != 0) {
+        first = std::size_t(options.element - 1);
+        last = first + 1;
+    }
+    int status = kExitOk;
+    Progress progress = startProgress("render", last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        CElement& e = *library.elements[i];
+        const std::string name =
+            pictureFileName(i, count, fieldText(e.stringID), extensionOf(options.format));
+        const std::string path = (std::filesystem::path(options.output) / name).string();
+        const SymbolGeometry g = symbolGeometry(e, options.scale);
+        const PixelRect area = pictureArea(g);
+        std::string problem = pictureSizeProblem(area.width(), area.height());
+        if (!problem.empty()) {
+            report(err, options.library,
+                   elementLabel(i, fieldText(e.stringID)) + " not drawn: " + problem);
+            status = kExitError;
+            continue;
+        }
+        problem = options.format == PictureFormat::Png
+                      ? writePictureFile(path, drawSymbolPicture(e, options.scale, area),
+                                         kScreenBackground)
+                      : writeOutputFile(
+                            path, bytesOf(symbolSvg(g, area, std::string(fieldText(e.stringID)))));
+        if (!problem.empty()) {
+            report(err, path, problem);
+            status = kExitError;
+        }
+        advanceProgress(progress, i - first + 1);
+    }
+    finishProgress(progress);
+    return status;
+}
+
+int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std::ostream& err) {
+    int status = kExitOk;
+    std::vector<SheetCell> cells;
+    std::vector<SymbolGeometry> geometries;
+    for (std::size_t i = 0; i < library.elements.size(); ++i) {
+        const CElement& e = *library.elements[i];
+        SymbolGeometry g = symbolGeometry(e, options.scale);
+        const PixelRect area = pictureArea(g);
+        if (std::string problem = pictureSizeProblem(area.width(), area.height());
+            !problem.empty()) {
+            report(err, options.library,
+                   elementLabel(i, fieldText(e.stringID)) + " left off the sheet: " + problem);
+            status = kExitError;
+            continue;
+        }
+        cells.push_back({i, area, 0, 0, 0, 0, sheetLabel(i, e)});
+        geometries.push_back(std::move(g));
+    }
+    const SheetLayout layout = layoutSheet(std::move(cells));
+    if (std::string problem = pictureSizeProblem(layout.width, layout.height); !problem.empty()) {
+        report(err, options.output, "sheet not drawn: " + problem + "; try a smaller --scale");
+        return kExitError;
+    }
+    Progress progress = startProgress("render", 1);
+    const std::string problem =
+        options.format == PictureFormat::Png
+            ? writePictureFile(options.output,
+                               drawSheetPicture(layout, library.elements, options.scale),
+                               kScreenBackground)
+            : writeOutputFile(options.output, bytesOf(sheetSvg(layout, geometries)));
+    finishProgress(progress);
+    if (!problem.empty()) {
+        report(err, options.output, problem);
+        return kExitError;
+    }
+    return status;
+}
+
+} // namespace
+
+int runRender(const RenderOptions& options, std::ostream&, std::ostream& err) {
+    LoadedLibrary library;
+    const LoadResult result = loadLibrary(options.library, library);
+    if (result.error != LoadError::None) {
+        report(err, options.library,
+               result.error == LoadError::Damaged ? "damaged library: " + result.message
+                                                  : result.message);
+        return kExitError;
+    }
+    if (options.element != 0 && std::size_t(options.element) > library.elements.size()) {
+        report(err, options.library,
+               "there is no element " + std::to_string(options.element) + "; the library has " +
+                   std::to_string(library.elements.size()));
+        return kExitError;
+    }
+    return options.sheet ? renderSheet(options, library, err)
+                         : renderElements(options, library, err);
+}
+
+} // namespace symlib

@@ -1,0 +1,22 @@
+#pragma once
+// Pictures drawn by the editor's own symbol view, on offscreen framebuffers, so that a
+// picture shows exactly the pixels of the window.
+
+#include <vector>
+
+#include "CLIB/element.h"
+#include "platform/framebuffer.h"
+#include "symlib/pictures.h"
+
+namespace symlib {
+
+// The screen area `area` as drawElement leaves it at grid step `delta` on a freshly
+// cleared screen: grid, frame and symbol, and whatever of the symbol runs past the screen.
+// The picture's coordinates are the screen's (its origin is moved to area.l, area.t).
+platform::Framebuffer drawSymbolPicture(CElement& e, int delta, const PixelRect& area);
+
+// The overview sheet: every cell's picture, with the type name under it in the font.
+platform::Framebuffer drawSheetPicture(const SheetLayout& layout,
+                                       const std::vector<CElement*>& elements, int delta);
+
+} // namespace symlib

@@ -1,0 +1,122 @@
+#include "symlib/render_svg.h"
+
+#include <cstdio>
+
+#include "platform/framebuffer.h"
+#include "symlib/text_display.h"
+
+namespace symlib {
+
+namespace {
+
+constexpr const char* kFontFamily = "monospace";
+// The font's 8 x 8 cells stand on a baseline one row above their bottom.
+constexpr int kBaseline = 7;
+
+std::string colour(int index) {
+    const platform::Rgb c = platform::kEgaPalette[std::size_t(index & 15)];
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+    return text;
+}
+
+std::string xmlEscaped(const std::string& utf8) {
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string n(int value) {
+    return std::to_string(value);
+}
+
+void rect(std::string& out, const char* cls, const PixelRect& r, int fill) {
+    out += "<rect class=\"" + std::string(cls) + "\" x=\"" + n(r.l) + "\" y=\"" + n(r.t) +
+           "\" width=\"" + n(r.width()) + "\" height=\"" + n(r.height()) + "\" fill=\"" +
+           colour(fill) + "\"/>\n";
+}
+
+// Text whose display form is shown in cells of 8 pixels, as the font draws it.
+void text(std::string& out, const char* cls, int x, int y, const std::string& bytes, int fill) {
+    out += "<text class=\"" + std::string(cls) + "\" x=\"" + n(x) + "\" y=\"" + n(y + kBaseline) +
+           "\" font-family=\"" + kFontFamily + "\" font-size=\"" + n(kCharSize) +
+           "\" textLength=\"" + n(kCharSize * int(bytes.size())) +
+           "\" lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\" fill=\"" + colour(fill) +
+           "\">" + xmlEscaped(displayUtf8(bytes)) + "</text>\n";
+}
+
+void pin(std::string& out, const PinStroke& p) {
+    out += std::string("<line class=\"pin ") + (p.input ? "input" : "output") + "\" x1=\"" +
+           n(p.x1) + "\" y1=\"" + n(p.y) + ".5\" x2=\"" + n(p.x2 + 1) + "\" y2=\"" + n(p.y) +
+           ".5\" stroke=\"" + colour(kInkColor) + "\" stroke-width=\"1\"/>\n";
+}
+
+// In the order the symbol view draws them, so that what overlaps overlaps alike.
+void shapes(std::string& out, const SymbolGeometry& g, const PixelRect& area) {
+    rect(out, "background", area, kViewBackground);
+    std::size_t nextText = 0;
+    if (g.hasExtField) {
+        rect(out, "extfield", g.extField, kExtFieldColor);
+        const PlacedText& t = g.texts[nextText++];
+        text(out, "extinfo", t.x, t.y, t.bytes, kInkColor);
+    }
+    rect(out, "body", g.body, kBodyColor);
+    for (; nextText < g.texts.size(); ++nextText) {
+        const PlacedText& t = g.texts[nextText];
+        text(out, "info", t.x, t.y, t.bytes, kInkColor);
+    }
+    for (const PinStroke& p : g.pins)
+        pin(out, p);
+}
+
+std::string header(long long x, long long y, long long width, long long height) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"" +
+           std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+           std::to_string(height) + "\" shape-rendering=\"crispEdges\">\n";
+}
+
+} // namespace
+
+std::string symbolSvg(const SymbolGeometry& g, const PixelRect& area, const std::string& title) {
+    std::string out = header(area.l, area.t, area.width(), area.height());
+    out += "<title>" + xmlEscaped(displayUtf8(title)) + "</title>\n";
+    shapes(out, g, area);
+    out += "</svg>\n";
+    return out;
+}
+
+std::string sheetSvg(const SheetLayout& layout, const std::vector<SymbolGeometry>& geometries) {
+    std::string out = header(0, 0, layout.width, layout.height);
+    rect(out, "sheet", PixelRect{0, 0, int(layout.width) - 1, int(layout.height) - 1},
+         kScreenBackground);
+    for (std::size_t i = 0; i < layout.cells.size(); ++i) {
+        const SheetCell& c = layout.cells[i];
+        out += "<g transform=\"translate(" + n(c.x - c.area.l) + " " + n(c.y - c.area.t) + ")\">\n";
+        shapes(out, geometries[i], c.area);
+        out += "</g>\n";
+        text(out, "label", c.labelX, c.labelY, c.label, kSheetLabelColor);
+    }
+    out += "</svg>\n";
+    return out;
+}
+
+} // namespace symlib

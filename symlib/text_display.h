@@ -1,0 +1,33 @@
+#pragma once
+// Texts of the element records as a person reads them: code page 866 bytes in their
+// fixed-size fields, shown in UTF-8.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace symlib {
+
+// The text of a fixed-size field: its bytes up to the terminator (all of them when a field
+// has none, which no loaded record has).
+template <std::size_t N> std::string_view fieldText(const char (&field)[N]) {
+    return {field, strnlen(field, N)};
+}
+
+// Whether the editor's font shows the byte as a character of text rather than as one of
+// the control codes 0..31 and 127.
+constexpr bool printableByte(std::uint8_t byte) {
+    return byte >= 0x20 && byte != 0x7F;
+}
+
+// UTF-8 safe to print or to put in a picture: control codes become the symbols that the
+// PC's character set draws for them (the font draws the same), so a type name holding an
+// escape code cannot steer a terminal and every byte stays visible.
+std::string displayUtf8(std::string_view cp866Bytes);
+
+// "element 3 (К155ЛА3)", or "element 3" for an empty type name; `index` counts from 0.
+std::string elementLabel(std::size_t index, std::string_view stringID);
+
+} // namespace symlib
