@@ -97,6 +97,10 @@ struct FileCase {
     std::size_t size;
 };
 
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EncodeCases : public testing::TestWithParam<FileCase> {};
 
 TEST_P(EncodeCases, WritesTheLayoutByteForByteAndReadsItBack) {
@@ -269,6 +273,10 @@ struct DamageCase {
     std::size_t offset;
     const char* says; // a part of the fault sentence
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DamagedFiles : public testing::TestWithParam<DamageCase> {};
 

@@ -106,6 +106,10 @@ struct CreateCase {
     const char* path;
 };
 
+void PrintTo(const CreateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CreateErrors : public SafeFile, public testing::WithParamInterface<CreateCase> {};
 
 TEST_P(CreateErrors, LeaveNothingBehind) {

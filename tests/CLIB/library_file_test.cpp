@@ -1,0 +1,289 @@
+#include "CLIB/library_file.h"
+
+#include <cstring>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "CLIB/library_codec.h"
+#include "IO/keyboard_mouse.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "platform/headless_host.h"
+#include "platform/keyboard.h"
+#include "support/element_lists.h"
+#include "support/scratch_dir.h"
+#include "support/screen_text.h"
+
+namespace fs = std::filesystem;
+using platform::keys::Enter;
+using testing_support::buildList;
+using testing_support::ElementData;
+using testing_support::LibraryData;
+using testing_support::listData;
+using testing_support::OwnedList;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// The message box: centred, 25 pixels above and below the middle row, its half width 4 per
+// character plus 7; light green text 7 pixels in from its left edge.
+constexpr int kMiddleX = 319, kBoxTop = 214, kBoxBottom = 264, kTextRow = 239;
+constexpr int kRed = 4, kTextColor = 58, kErased = 9;
+// A point of the file-name dialog, (173, 209)-(465, 269), outside every message box.
+constexpr int kDialogX = 180, kDialogY = 240;
+
+// The message box of `message` is up, with the message in it, and a point of the dialog box
+// outside it has colour `dialogArea`: erased when the dialog was there, 0 when it never was.
+testing::AssertionResult messageShown(std::string_view message, int dialogArea) {
+    const platform::Framebuffer& fb = platform::activeFramebuffer();
+    const int w = 4 * int(message.size()) + 7;
+    const int left = kMiddleX - w, right = kMiddleX + w;
+    if (fb.at(kDialogX, kDialogY) != dialogArea)
+        return testing::AssertionFailure()
+               << "the dialog's area is " << int(fb.at(kDialogX, kDialogY)) << ", not "
+               << dialogArea;
+    if (fb.at(left, kBoxTop) != kRed || fb.at(right, kBoxBottom) != kRed ||
+        fb.at(left - 1, kBoxTop) == kRed || fb.at(right + 1, kBoxTop) == kRed)
+        return testing::AssertionFailure()
+               << "no message box of " << message.size() << " characters";
+    // The text is centred on its row; the exact top of the cells is the drawing layer's.
+    for (int top = kTextRow - 8; top <= kTextRow; ++top)
+        if (testing_support::textAt(fb, left + 7, top, message, kTextColor))
+            return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the box does not show the expected message";
+}
+
+std::string cp(const char* utf8) {
+    return cp866::fromUtf8(utf8);
+}
+
+ElementData element(std::string id, std::int16_t height, std::vector<testing_support::PinData> pins,
+                    std::string ext = "") {
+    ElementData e;
+    e.stringID = std::move(id);
+    e.eHight = height;
+    e.eInfo = {"&", "1", "", cp("Ж")};
+    e.kNum = std::int16_t(pins.size());
+    e.pins = std::move(pins);
+    e.extInfo = std::move(ext);
+    return e;
+}
+
+const LibraryData kLibrary = {element("74LS00", 4, {}),
+                              element(cp("Триггер"), 8, {{1, 1}, {0, 3}}, "R"),
+                              element("DD3", 13, {{1, 10}, {1, 26}, {0, 13}})};
+
+class LibraryFile : public testing_support::ScratchDirTest {
+  protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        int gd = DETECT, gm;
+        initgraph(&gd, &gm, "");
+        setbkcolor(kErased);
+        platform::clearKeyboard();
+        initMouse();
+        showMouse();
+        platform::attachHost(&host);
+    }
+    void TearDown() override {
+        platform::attachHost(nullptr);
+        platform::clearKeyboard();
+        ScratchDirTest::TearDown();
+    }
+
+    // Types `name` into the dialog and ends it with Enter.
+    platform::HeadlessHost& name(const std::string& cp866Name) {
+        if (!cp866Name.empty())
+            host.type(cp866Name);
+        return host.key(Enter);
+    }
+    // The message box must be up with `message`; Enter closes it.
+    void expectMessage(const char* message, int dialogArea = kErased) {
+        host.then([this, message, dialogArea] {
+                ++messagesSeen;
+                EXPECT_TRUE(messageShown(message, dialogArea));
+            })
+            .key(Enter);
+    }
+    // Every step was used and nothing waited for more: no message box came up unasked.
+    void expectScriptUsedUp(int messages) {
+        EXPECT_EQ(host.stepsLeft(), 0u);
+        EXPECT_FALSE(host.closed()) << "the program waited for input the script did not give";
+        EXPECT_EQ(messagesSeen, messages);
+    }
+
+    platform::HeadlessHost host;
+    int messagesSeen = 0;
+};
+
+// --- saving -------------------------------------------------------------------------------
+
+TEST_F(LibraryFile, SaveWritesTheLibraryUnderTheTypedName) {
+    OwnedList list(buildList(kLibrary));
+    name("lib.sym");
+    SaveToFile(2, list.first);
+    expectScriptUsedUp(0);
+    EXPECT_EQ(readBytes("lib.sym"), encodeLibrary(2, list.first));
+    EXPECT_EQ(testing_support::namesIn(dir), std::set<std::string>{"lib.sym"});
+}
+
+TEST_F(LibraryFile, SaveOverAnExistingFileReplacesIt) {
+    writeBytes("lib.sym", Bytes(500, 0xAA));
+    OwnedList list(buildList({kLibrary[0]}));
+    name("lib.sym");
+    SaveToFile(0, list.first);
+    expectScriptUsedUp(0);
+    EXPECT_EQ(readBytes("lib.sym").size(), 46u);
+}
+
+TEST_F(LibraryFile, SaveWithAnEmptyNameIsCancelledSilently) {
+    OwnedList list(buildList(kLibrary));
+    name("");
+    SaveToFile(2, list.first);
+    expectScriptUsedUp(0);
+    EXPECT_TRUE(testing_support::namesIn(dir).empty());
+}
+
+TEST_F(LibraryFile, SaveWithoutElementsSaysNoDataAndAsksForNoName) {
+    OwnedList list(buildList(kLibrary));
+    // No list, or a count that says the editor holds no element.
+    const std::pair<int, CElement*> empty[] = {{-1, nullptr}, {0, nullptr}, {-1, list.first}};
+    for (auto [count, first] : empty) {
+        expectMessage("Нет данных."_cp866, 0); // the dialog was never drawn
+        SaveToFile(count, first);
+    }
+    expectScriptUsedUp(3);
+    EXPECT_TRUE(testing_support::namesIn(dir).empty());
+}
+
+TEST_F(LibraryFile, SaveIntoAMissingDirectoryCannotCreateTheFile) {
+    OwnedList list(buildList(kLibrary));
+    name("nodir/lib.sym");
+    expectMessage("Ошибка создания файла."_cp866);
+    SaveToFile(2, list.first);
+    expectScriptUsedUp(1);
+    EXPECT_TRUE(testing_support::namesIn(dir).empty());
+    EXPECT_EQ(listData(list.first), kLibrary);
+}
+
+TEST_F(LibraryFile, ASaveThatCannotBeWrittenSaysSo) {
+    OwnedList list(buildList(kLibrary));
+    name("/dev/full");
+    expectMessage("Ошибка записи файла."_cp866);
+    SaveToFile(2, list.first);
+    expectScriptUsedUp(1);
+}
+
+TEST_F(LibraryFile, ACyrillicNameGivesAUtf8FileName) {
+    OwnedList list(buildList(kLibrary));
+    name(cp("Библиотека.сим"));
+    SaveToFile(2, list.first);
+    expectScriptUsedUp(0);
+    EXPECT_EQ(testing_support::namesIn(dir), std::set<std::string>{"Библиотека.сим"});
+    EXPECT_EQ(readBytes(dir / "Библиотека.сим"), encodeLibrary(2, list.first));
+}
+
+// --- loading ------------------------------------------------------------------------------
+
+TEST_F(LibraryFile, LoadReadsTheLibraryAndFreesTheOldOne) {
+    {
+        OwnedList saved(buildList(kLibrary));
+        writeBytes(cp866::toUtf8(cp("Схемы.lib")), encodeLibrary(2, saved.first));
+    }
+    // The old list is handed over: the loader frees it (a leak check would catch it not).
+    CElement* old = buildList({element("OLD", 1, {{1, 1}})});
+    std::int16_t n = 0;
+    name(cp("Схемы.lib"));
+    OwnedList loaded(LoadFromFile(n, old));
+    expectScriptUsedUp(0);
+    ASSERT_NE(loaded.first, nullptr);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(listData(loaded.first), kLibrary);
+    EXPECT_EQ(loaded.first->prev, nullptr);
+    EXPECT_STREQ(loaded.first->stringID, "74LS00");
+}
+
+TEST_F(LibraryFile, ASavedLibraryLoadsBackThroughTheDialogs) {
+    OwnedList list(buildList(kLibrary));
+    name("round.sym");
+    SaveToFile(2, list.first);
+    std::int16_t n = -1;
+    name("round.sym");
+    OwnedList loaded(LoadFromFile(n, nullptr));
+    expectScriptUsedUp(0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(listData(loaded.first), kLibrary);
+}
+
+struct LoadFailure {
+    const char* name;
+    const char* typed; // the name typed into the dialog
+    Bytes file;        // written under "lib.sym" first
+    const char* message;
+};
+
+void PrintTo(const LoadFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadFailures : public LibraryFile, public testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(LoadFailures, ShowTheirMessageAndLeaveTheLibraryAsItWas) {
+    const LoadFailure& c = GetParam();
+    writeBytes("lib.sym", c.file);
+    fs::create_directory("adir");
+    OwnedList current(buildList(kLibrary));
+    std::int16_t n = 2;
+    name(c.typed);
+    expectMessage(c.message);
+    CElement* result = LoadFromFile(n, current.first);
+    expectScriptUsedUp(1);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(listData(current.first), kLibrary);
+}
+
+Bytes validFile() {
+    OwnedList list(buildList(kLibrary));
+    return encodeLibrary(2, list.first);
+}
+
+Bytes cutFile(std::size_t size) {
+    Bytes file = validFile();
+    file.resize(size);
+    return file;
+}
+
+Bytes countFile(int count) {
+    Bytes file = validFile();
+    file[0] = std::uint8_t(count & 0xFF);
+    file[1] = std::uint8_t((count >> 8) & 0xFF);
+    return file;
+}
+
+Bytes unterminatedFile() {
+    Bytes file = validFile();
+    std::memset(file.data() + 2, 'X', 20); // the type name of the first element
+    return file;
+}
+
+const char* const kNotFound = "Файл не найден."_cp866;
+const char* const kDamaged = "Файл повреждён."_cp866;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFailures,
+    testing::Values(LoadFailure{"EmptyName", "", validFile(), kNotFound},
+                    LoadFailure{"MissingFile", "missing.sym", validFile(), kNotFound},
+                    LoadFailure{"Directory", "adir", validFile(), kNotFound},
+                    LoadFailure{"EmptyFile", "lib.sym", {}, kDamaged},
+                    LoadFailure{"CutInsideARecord", "lib.sym", cutFile(60), kDamaged},
+                    LoadFailure{"CutInsideAPin", "lib.sym", cutFile(2 + 44 + 40 + 6), kDamaged},
+                    LoadFailure{"CountMinusOne", "lib.sym", countFile(-1), kDamaged},
+                    LoadFailure{"CountBeyondTheData", "lib.sym", countFile(5), kDamaged},
+                    LoadFailure{"TextWithoutItsZero", "lib.sym", unterminatedFile(), kDamaged}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
