@@ -14,18 +14,17 @@ constexpr int kLabel = 1;   // blue
 constexpr int kRim = 3;     // depth of the 3-D rim, up and to the right of the face
 constexpr int kPressed = 3; // a pressed face and its label move this far right and up
 
-// A table row; the label (code page 866 bytes) is copied into `id` at compile time.
+// A table row; the label (code page 866 bytes) is copied into `id` at compile time. A label
+// with no room for its terminator writes past `id`, which does not compile.
 consteval CButton button(int left, int top, int right, int bottom, const char* label, int todo) {
     CButton b{};
     b.left = std::int16_t(left);
     b.top = std::int16_t(top);
     b.right = std::int16_t(right);
     b.bottom = std::int16_t(bottom);
-    std::size_t i = 0;
-    for (; label[i] != 0; ++i) {
-        if (i + 1 >= sizeof b.id)
-            throw "label longer than a button holds"; // a compile-time error
+    for (std::size_t i = 0; label[i] != 0; ++i) {
         b.id[i] = label[i];
+        b.id[i + 1] = 0;
     }
     b.todo = std::int16_t(todo);
     return b;
