@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/font.h"
@@ -57,31 +58,36 @@ Wide ceilDiv(Wide a, Wide b) {
     return -floorDiv(-a, b);
 }
 
-// A line whose major axis is x (|dx| >= |dy| > 0); the y-major case calls it with the axes
-// swapped. Step i along the major axis moves the minor axis by minorSteps(i) =
-// ceil((i*dMinor - e0) / dMajor) with e0 = dMajor / 2, which is the classic Bresenham error
-// walk started at dMajor / 2 written in closed form. Only the steps whose pixel lies inside
-// [major range] x [minor range] are visited, so a line running millions of pixels past the
-// picture costs no more than its visible part.
-template <typename Plot>
-void bresenham(long long major1, long long minor1, long long dMajor, long long dMinor,
-               int majorStep, int minorStep, long long majorMin, long long majorMax,
-               long long minorMin, long long minorMax, Plot plot) {
+// One axis of a slanted line: where it starts, how far it goes (|d| > 0) and in which
+// direction, and the range of the picture along it.
+struct Axis {
+    long long start, length;
+    int step;
+    long long min, max;
+};
+
+// The pixels of a line with length(major) >= length(minor): the classic Bresenham error walk
+// started at length(major) / 2. After i major steps the minor axis has moved
+// k(i) = ceil((i * dMinor - e0) / dMajor) steps, so the first and last visible i follow from
+// the picture's range without walking to them, and a line running millions of pixels past
+// the picture costs no more than its visible part.
+template <typename Plot> void walkLine(const Axis& major, const Axis& minor, Plot plot) {
+    const Wide dMajor = major.length, dMinor = minor.length;
     const Wide e0 = dMajor / 2;
-    // Steps i with major1 + majorStep*i inside the major range.
+    // The i whose major coordinate is inside.
     Wide lo = 0, hi = dMajor;
-    if (majorStep > 0) {
-        lo = std::max<Wide>(lo, majorMin - major1);
-        hi = std::min<Wide>(hi, majorMax - major1);
+    if (major.step > 0) {
+        lo = std::max<Wide>(lo, major.min - major.start);
+        hi = std::min<Wide>(hi, major.max - major.start);
     } else {
-        lo = std::max<Wide>(lo, major1 - majorMax);
-        hi = std::min<Wide>(hi, major1 - majorMin);
+        lo = std::max<Wide>(lo, major.start - major.max);
+        hi = std::min<Wide>(hi, major.start - major.min);
     }
-    // Minor steps k allowed by the minor range, then the i whose minorSteps(i) is in [a, b]:
-    // minorSteps(i) >= a  <=>  i >= ceil((a*dMajor + e0 - dMajor + 1) / dMinor)
-    // minorSteps(i) <= b  <=>  i <= floor((b*dMajor + e0) / dMinor)
-    Wide a = minorStep > 0 ? minorMin - minor1 : minor1 - minorMax;
-    Wide b = minorStep > 0 ? minorMax - minor1 : minor1 - minorMin;
+    // The minor steps k that are inside, a..b, then the i with k(i) in a..b:
+    //   k(i) >= a  <=>  i >= ceil((a * dMajor + e0 - dMajor + 1) / dMinor)
+    //   k(i) <= b  <=>  i <= floor((b * dMajor + e0) / dMinor)
+    Wide a = minor.step > 0 ? minor.min - minor.start : minor.start - minor.max;
+    const Wide b = minor.step > 0 ? minor.max - minor.start : minor.start - minor.min;
     a = std::max<Wide>(a, 0);
     if (a > b)
         return;
@@ -90,26 +96,25 @@ void bresenham(long long major1, long long minor1, long long dMajor, long long d
     if (lo > hi)
         return;
 
-    Wide k = floorDiv(lo * dMinor - e0 + dMajor - 1, dMajor);
+    const Wide k = floorDiv(lo * dMinor - e0 + dMajor - 1, dMajor);
     long long err = (long long)(e0 - lo * dMinor + k * dMajor); // 0 <= err < dMajor
-    long long major = major1 + majorStep * (long long)lo;
-    long long minor = minor1 + minorStep * (long long)k;
-    for (Wide i = lo; i <= hi; ++i) {
-        plot(int(major), int(minor));
-        major += majorStep;
-        err -= dMinor;
+    long long u = major.start + major.step * (long long)lo;
+    long long v = minor.start + minor.step * (long long)k;
+    for (long long n = (long long)(hi - lo); n >= 0; --n) {
+        plot(int(u), int(v));
+        u += major.step;
+        err -= minor.length;
         if (err < 0) {
-            minor += minorStep;
-            err += dMajor;
+            v += minor.step;
+            err += major.length;
         }
     }
 }
 
 void drawLine(platform::Framebuffer& fb, int x1, int y1, int x2, int y2, std::uint8_t color) {
     if (y1 == y2) {
-        if (y1 < fb.minY() || y1 > fb.maxY())
-            return;
-        fb.fillRect(std::min(x1, x2), y1, std::max(x1, x2), y1, color);
+        if (y1 >= fb.minY() && y1 <= fb.maxY())
+            fb.fillRect(std::min(x1, x2), y1, std::max(x1, x2), y1, color);
         return;
     }
     if (x1 == x2) {
@@ -121,16 +126,12 @@ void drawLine(platform::Framebuffer& fb, int x1, int y1, int x2, int y2, std::ui
             fb.set(x1, y, color);
         return;
     }
-    const long long dx = std::llabs((long long)x2 - x1);
-    const long long dy = std::llabs((long long)y2 - y1);
-    const int sx = x2 > x1 ? 1 : -1;
-    const int sy = y2 > y1 ? 1 : -1;
-    if (dx >= dy)
-        bresenham(x1, y1, dx, dy, sx, sy, fb.minX(), fb.maxX(), fb.minY(), fb.maxY(),
-                  [&](int x, int y) { fb.set(x, y, color); });
+    const Axis x{x1, std::llabs((long long)x2 - x1), x2 > x1 ? 1 : -1, fb.minX(), fb.maxX()};
+    const Axis y{y1, std::llabs((long long)y2 - y1), y2 > y1 ? 1 : -1, fb.minY(), fb.maxY()};
+    if (x.length >= y.length)
+        walkLine(x, y, [&](int u, int v) { fb.set(u, v, color); });
     else
-        bresenham(y1, x1, dy, dx, sy, sx, fb.minY(), fb.maxY(), fb.minX(), fb.maxX(),
-                  [&](int y, int x) { fb.set(x, y, color); });
+        walkLine(y, x, [&](int u, int v) { fb.set(v, u, color); });
 }
 
 void fillBar(platform::Framebuffer& fb, int l, int t, int r, int b) {
@@ -263,16 +264,24 @@ void gettextsettings(textsettingstype* text) {
     text->vert = state().vert;
 }
 
+// (x, y) is the reference point of the whole text; a centred or right-justified text of n
+// characters takes 8n pixels and starts at x - 4n + 1 or x - 8n + 1.
 void outtextxy(int x, int y, const char* text) {
+    if (text == nullptr)
+        return;
     platform::Framebuffer& fb = target();
     const DrawingState& s = state();
     const long long n = (long long)std::strlen(text);
     long long left = x;
     if (s.horiz == CENTER_TEXT)
-        left = x - 4 * n + 1;
+        left = x - kGlyphSize / 2 * n + 1;
     else if (s.horiz == RIGHT_TEXT)
-        left = x - 8 * n + 1;
-    const long long top = s.vert == CENTER_TEXT ? y - 4LL : s.vert == BOTTOM_TEXT ? y - 7LL : y;
+        left = x - kGlyphSize * n + 1;
+    long long top = y;
+    if (s.vert == CENTER_TEXT)
+        top = y - kGlyphSize / 2LL;
+    else if (s.vert == BOTTOM_TEXT)
+        top = y - (kGlyphSize - 1LL);
     if (top < fb.minY() || top + kGlyphSize - 1 > fb.maxY())
         return;
     const std::uint8_t color = shown(s.color);
