@@ -1,0 +1,180 @@
+#pragma once
+// What the symlib tests share: library files written byte by byte from plain values, a
+// private directory per test, the real symlib program run with its exit status and output,
+// and PNG files read back into pixels.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "platform/framebuffer.h"
+#include "support/element_lists.h"
+
+namespace symlib_test {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing_support::ElementData;
+using testing_support::LibraryData;
+using testing_support::PinData;
+
+// The library file of `library`, written from the file layout by hand: the count, then per
+// element the type name (20 bytes), height, four info lines (4 bytes each), kNum, the pins
+// (IsInput, kHight) and the additional field (4 bytes), integers little-endian.
+struct FileBytes {
+    Bytes bytes;
+    FileBytes& i16(int value) {
+        bytes.push_back(std::uint8_t(value & 0xFF));
+        bytes.push_back(std::uint8_t((value >> 8) & 0xFF));
+        return *this;
+    }
+    FileBytes& text(std::string_view text, std::size_t width) {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.insert(bytes.end(), width - text.size(), 0);
+        return *this;
+    }
+    FileBytes& record(const ElementData& e) {
+        text(e.stringID, 20).i16(e.eHight);
+        for (const auto& line : e.eInfo)
+            text(line, 4);
+        i16(e.kNum);
+        for (const auto& pin : e.pins)
+            i16(pin.isInput).i16(pin.kHight);
+        return text(e.extInfo, 4);
+    }
+    FileBytes& library(const LibraryData& library) {
+        i16(int(library.size()) - 1);
+        for (const auto& e : library)
+            record(e);
+        return *this;
+    }
+};
+
+inline Bytes fileOf(const LibraryData& library) {
+    return FileBytes{}.library(library).bytes;
+}
+
+inline ElementData element(std::string id, std::int16_t height, std::vector<PinData> pins = {},
+                           std::string ext = "", std::string info0 = "") {
+    ElementData e;
+    e.stringID = std::move(id);
+    e.eHight = height;
+    e.eInfo = {std::move(info0), "", "", ""};
+    e.kNum = std::int16_t(pins.size());
+    e.pins = std::move(pins);
+    e.extInfo = std::move(ext);
+    return e;
+}
+
+inline constexpr PinData in(std::int16_t at) {
+    return {1, at};
+}
+inline constexpr PinData out(std::int16_t at) {
+    return {0, at};
+}
+
+inline Bytes readBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline std::string readText(const std::filesystem::path& path) {
+    const Bytes b = readBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+inline void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline void writeText(const std::filesystem::path& path, std::string_view text) {
+    writeBytes(path, Bytes(text.begin(), text.end()));
+}
+
+// A fresh directory for each test, removed with everything in it at the end.
+class TempDirTest : public ::testing::Test {
+  protected:
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        dir = std::filesystem::temp_directory_path() /
+              ("symlib_test_" + std::to_string(getpid()) + "_" + name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+};
+
+struct Outcome {
+    int status; // the exit status, or -1 when the program did not exit normally
+    std::string out, err;
+};
+
+inline std::string shellQuoted(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the built symlib (its path comes from the build) with `args`, output captured in
+// files of `scratch`.
+inline Outcome runSymlib(const std::vector<std::string>& args,
+                         const std::filesystem::path& scratch) {
+    std::string command = shellQuoted(SYMLIB_BINARY);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    const auto outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
+    command += " >" + shellQuoted(outFile.string()) + " 2>" + shellQuoted(errFile.string()) +
+               " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(outFile), readText(errFile)};
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return run;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<platform::Rgb> pixels; // rows top to bottom
+    platform::Rgb at(int x, int y) const { return pixels[std::size_t(y * width + x)]; }
+};
+
+// The pixels of a PNG file as RGB; false when it cannot be read.
+inline bool readPng(const std::string& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
+        return false;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.pixels.clear();
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        picture.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+    return true;
+}
+
+} // namespace symlib_test
