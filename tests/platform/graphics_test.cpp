@@ -55,9 +55,12 @@ TEST_F(Graphics, InitgraphReportsVgaHiAndRestoresEveryDefault) {
     settextjustify(CENTER_TEXT, CENTER_TEXT);
     setbkcolor(9);
     bar(0, 0, 639, 479);
+    Framebuffer offscreen(10, 10);
+    platform::useFramebuffer(&offscreen);
 
     int gd = DETECT, gm = 0;
     initgraph(&gd, &gm, "");
+    EXPECT_NE(&platform::activeFramebuffer(), &offscreen); // graphics start on the screen
     EXPECT_EQ(gd, VGA);
     EXPECT_EQ(gm, VGAHI);
     EXPECT_EQ(getmaxx(), 639);
