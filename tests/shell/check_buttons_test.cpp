@@ -4,6 +4,8 @@
 
 #include "platform/graphics.h"
 #include "platform/headless_host.h"
+#include "platform/mouse.h"
+#include "screen/symbol_view.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
 #include "support/screen_text.h"

@@ -10,6 +10,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/headless_host.h"
+#include "screen/symbol_view.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
 #include "support/screen_text.h"

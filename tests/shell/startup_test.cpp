@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IO/keyboard_mouse.h"
 #include "platform/graphics.h"
 #include "platform/headless_host.h"
 #include "platform/mouse.h"
@@ -61,8 +62,9 @@ TEST(Startup, ExitErasesTheMenus) {
     HeadlessHost host;
     host.key(keys::F10);
     runEditor(host);
-    EXPECT_EQ(pixel(45, 15), 0);
-    EXPECT_EQ(pixel(335, 358), 0);
+    // Hidden buttons are painted over in light blue.
+    EXPECT_EQ(pixel(45, 15), 9);
+    EXPECT_EQ(pixel(335, 358), 9);
 }
 
 TEST(Startup, CapitalDLeavesLikeF10) {
