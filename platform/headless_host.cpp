@@ -14,12 +14,14 @@ constexpr int kLastScan = 0x58;
 // The keystroke a US keyboard gives for a character: the first key, in scan-code order,
 // that types it unshifted or with Shift; scan code 0 when no key types it.
 std::uint16_t keystrokeFor(std::uint8_t character) {
+    if (character == 0)
+        return 0; // the keystrokes with character 0 are the function and cursor keys
     for (int scan = 1; scan <= kLastScan; ++scan) {
         const KeyColumns* columns = biosKeyColumns(std::uint8_t(scan));
         if (columns == nullptr)
             continue;
         for (std::uint16_t keystroke : {columns->normal, columns->shift})
-            if (keystroke != 0 && (keystroke & 0xFF) == character)
+            if ((keystroke & 0xFF) == character)
                 return keystroke;
     }
     return character;

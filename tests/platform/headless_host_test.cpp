@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -66,12 +67,24 @@ TEST_F(Headless, TypeGivesTheKeystrokesOfAUsKeyboard) {
     HeadlessHost host;
     host.type("aZ1;:.* \r"_cp866);
     host.type("фЁ"_cp866);
+    host.type(std::string_view("\0", 1));
     platform::attachHost(&host);
-    host.waitEvent();
-    host.waitEvent();
+    for (int step = 0; step < 3; ++step)
+        host.waitEvent();
     const std::vector<std::uint16_t> expected = {
-        0x1E61, 0x2C5A, 0x0231, 0x273B, 0x273A, 0x342E,
-        0x092A, 0x3920, 0x1C0D, 0x00E4, 0x00F0, // no key of a US keyboard types these
+        0x1E61,
+        0x2C5A,
+        0x0231,
+        0x273B,
+        0x273A,
+        0x342E,
+        0x092A,
+        0x3920,
+        0x1C0D,
+        // No key of a US keyboard types these, and NUL is no function key's.
+        0x00E4,
+        0x00F0,
+        0x0000,
     };
     EXPECT_EQ(drainKeys(), expected);
 }
