@@ -1,5 +1,8 @@
 #include "platform/headless_host.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
