@@ -1,0 +1,39 @@
+#pragma once
+// A host that is always ready: a keystroke it is handed arrives at the next pump, as a key
+// pressed while the editor sleeps would, presenting only counts frames, and waiting for
+// the user returns at once. So a benchmark runs the editor's real poll without measuring
+// a window or a sleep.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+
+namespace bench {
+
+class BenchHost : public platform::Host {
+  public:
+    void press(std::uint16_t keystroke) { pending_ = keystroke; }
+    long framesPresented() const { return frames_; }
+    long waits() const { return waits_; }
+
+    bool pump() override {
+        if (!pending_)
+            return false;
+        platform::pushKeystroke(*pending_);
+        pending_.reset();
+        return true;
+    }
+    void waitEvent() override { ++waits_; }
+    void present(const platform::Framebuffer&, int) override { ++frames_; }
+    void showCursor(bool) override {}
+    bool closed() const override { return false; }
+
+  private:
+    std::optional<std::uint16_t> pending_;
+    long frames_ = 0;
+    long waits_ = 0;
+};
+
+} // namespace bench

@@ -1,0 +1,133 @@
+// What the user waits for on screen: the repaint of a pass, and a keystroke from the poll
+// to the frame that shows its result. The floor is one fill of the whole framebuffer.
+
+#include <benchmark/benchmark.h>
+
+#include "CLIB/info_panel.h"
+#include "IO/keyboard_mouse.h"
+#include "bench/bench_host.h"
+#include "bench/libraries.h"
+#include "platform/graphics.h"
+#include "platform/headless_host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "screen/buttons.h"
+#include "screen/symbol_view.h"
+#include "shell/commands.h"
+#include "shell/editor.h"
+
+namespace {
+
+constexpr int kBackground = 9; // light blue, as the editor sets it at start-up
+constexpr int kSmallLibrary = 1000;
+
+void startGraphics() {
+    int gd = DETECT, gm = 0;
+    initgraph(&gd, &gm, "");
+    setbkcolor(kBackground);
+}
+
+// The editor from start-up to the first element shown, set up as runEditor does it, with
+// the library already in memory; the exit command frees it all again.
+struct EditorSession {
+    bench::BenchHost host;
+
+    explicit EditorSession(int elements) {
+        event = 1;
+        update = FALSE;
+        mOpen = FALSE;
+        DELTA = 10;
+        platform::clearKeyboard();
+        platform::resetMouseInput();
+        platform::setMousePresent(true);
+        platform::attachHost(&host);
+
+        InitGraph();
+        initMouse();
+        showMouse();
+        setbkcolor(kBackground);
+        InitStatusBar();
+        p1mmenu = createMenu(mmenu, 7);
+        p1fmenu = createMenu(fmenu, 3);
+        p1emenu = createMenu(emenu, 3);
+        curMenu = p1mmenu;
+        showMenu(curMenu);
+        cure = new CEInfoDialog;
+
+        felem = celem = bench::buildLibrary(elements);
+        maxENum = std::int16_t(elements - 1);
+        update = TRUE;
+        getEvent(event); // the first repaint, and the frame presented
+    }
+    ~EditorSession() {
+        runCommand(kEventExit);
+        closegraph();
+        platform::attachHost(nullptr);
+        platform::clearKeyboard();
+        platform::resetMouseInput();
+    }
+};
+
+void BM_repaint(benchmark::State& state) {
+    startGraphics();
+    CElement* e = bench::buildLibrary(1);
+    CEInfoDialog panel;
+    DELTA = std::int16_t(state.range(0));
+    for (auto _ : state) {
+        panel.show(e);
+        drawElement(e);
+        benchmark::DoNotOptimize(platform::activeFramebuffer().pixels().data());
+        benchmark::ClobberMemory();
+    }
+    DELTA = 10;
+    deleteEInfo(e);
+}
+BENCHMARK(BM_repaint)->Name("repaint")->Arg(10)->Arg(1);
+
+void BM_clear_floor(benchmark::State& state) {
+    startGraphics();
+    for (auto _ : state) {
+        cleardevice();
+        benchmark::DoNotOptimize(platform::activeFramebuffer().pixels().data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_clear_floor)->Name("clear_floor");
+
+// Right arrow: the poll that reads it, the command that moves to the next element and the
+// next poll, whose repaint leaves the frame ready and presented. At the last element the
+// walk starts again from the first, outside the timing, so no message box comes up.
+void keyToFrame(benchmark::State& state, int elements) {
+    EditorSession editor(elements);
+    const long framesBefore = editor.host.framesPresented();
+    long moves = 0;
+    for (auto _ : state) {
+        if (celem->next == nullptr) {
+            state.PauseTiming();
+            celem = felem;
+            state.ResumeTiming();
+        }
+        editor.host.press(platform::keys::Right);
+        getEvent(event);
+        runCommand(event);
+        getEvent(event);
+        ++moves;
+    }
+    // Each keystroke must have produced exactly one frame and left the editor idle again.
+    if (editor.host.framesPresented() - framesBefore != moves || event != kEventNoButton)
+        state.SkipWithError("a keystroke did not end in one presented frame");
+    state.counters["elements"] = elements;
+}
+
+void BM_key_to_frame(benchmark::State& state) {
+    keyToFrame(state, kSmallLibrary);
+}
+BENCHMARK(BM_key_to_frame)->Name("key_to_frame")->Unit(benchmark::kMicrosecond);
+
+// The same on the largest library: the keystroke must cost the same.
+void BM_key_to_frame_full(benchmark::State& state) {
+    keyToFrame(state, bench::kFullLibrary);
+}
+BENCHMARK(BM_key_to_frame_full)->Name("key_to_frame_full")->Unit(benchmark::kMicrosecond);
+
+} // namespace
