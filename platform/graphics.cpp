@@ -122,8 +122,11 @@ void drawLine(platform::Framebuffer& fb, int x1, int y1, int x2, int y2, std::ui
             return;
         const int top = std::max(std::min(y1, y2), fb.minY());
         const int bottom = std::min(std::max(y1, y2), fb.maxY());
+        // Clipped once, then a row apart: the grid of the finest scale is 300 such lines.
+        const std::size_t stride = std::size_t(fb.width());
+        std::uint8_t* column = fb.pixels().data() + std::size_t(x1 - fb.minX());
         for (int y = top; y <= bottom; ++y)
-            fb.set(x1, y, color);
+            column[std::size_t(y - fb.minY()) * stride] = color;
         return;
     }
     const Axis x{x1, std::llabs((long long)x2 - x1), x2 > x1 ? 1 : -1, fb.minX(), fb.maxX()};
