@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 #include "IO/keyboard_mouse.h"
@@ -66,14 +65,12 @@ std::int16_t toNumber(const char* text) {
     return std::int16_t(value < kMin ? kMin : value > kMax ? kMax : value);
 }
 
-// One number field. The number buffer holds the former value's text before the field, as
-// it would after that value had been typed, so that a field ended at once with code 255
-// (nothing typed) keeps the value; a value wider than the field (from a loaded file) is
-// kept whole.
+// One number field. A field ended at once with code 255 writes nothing into the buffer, so
+// a buffer still holding a code the field never stores (255 ends it) was left alone: the
+// number keeps its former value. Typing that was all erased again leaves the empty text, 0.
 std::int16_t readNumber(int x, int y, std::int16_t former) {
-    char sn[kNumberSize];
-    std::snprintf(sn, sizeof sn, "%d", former);
-    if (getgtext(x, y, sn, kNumberSize) == nullptr && sn[0] != 0)
+    char sn[kNumberSize] = {char(kEndOfInput), 0};
+    if (getgtext(x, y, sn, kNumberSize) == nullptr && sn[0] == char(kEndOfInput))
         return former;
     return toNumber(sn);
 }

@@ -1,0 +1,101 @@
+// The file-name dialog: its red box, the name field, the cursor it hides and the erase.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "CLIB/file_dialog.h"
+#include "platform/graphics.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/mouse.h"
+#include "support/dlg_screen.h"
+
+namespace {
+
+using namespace dlg_test;
+namespace keys = platform::keys;
+
+constexpr int kRed = 4, kGrey = 8, kYellow = 14, kGreen = 10;
+constexpr int kRowTop = 235; // row 239, vertical centre
+
+using FileDialog = DialogScreen;
+
+TEST_F(FileDialog, BoxLabelAndTypedNameWhileTheDialogIsUp) {
+    pushText("A:\\LIB.SYM");
+    pushKeys({kEnter});
+    auto dialog = std::make_unique<CLSDialog>(1);
+    EXPECT_EQ(dialog->left, 173);
+    EXPECT_EQ(dialog->top, 209);
+    EXPECT_EQ(dialog->right, 465);
+    EXPECT_EQ(dialog->bottom, 269);
+    EXPECT_STREQ(dialog->s, "A:\\LIB.SYM");
+    EXPECT_TRUE(screenIs(expectedScreen(kSentinel,
+                                        {
+                                            {{178, 269, 470, 274}, kGrey},
+                                            {{465, 214, 470, 274}, kGrey},
+                                            {{173, 209, 465, 269}, kRed},
+                                        },
+                                        {
+                                            {180, kRowTop, "File name: ", kYellow},
+                                            {269, kRowTop, "A:\\LIB.SYM", kGreen},
+                                        })));
+    // Hidden from the constructor until the destructor.
+    EXPECT_EQ(platform::mouseCursorCounter(), -1);
+}
+
+TEST_F(FileDialog, DestructorErasesBoxAndShadowAndShowsTheCursor) {
+    pushKeys({kEnter});
+    auto dialog = std::make_unique<CLSDialog>(1);
+    dialog.reset();
+    EXPECT_TRUE(onlyBoxesAre({{173, 209, 470, 274}}, 9, kSentinel));
+    EXPECT_EQ(platform::mouseCursorCounter(), 0);
+    EXPECT_EQ(getcolor(), 63);
+    fillsettingstype fill;
+    getfillsettings(&fill);
+    EXPECT_EQ(fill.color, 9);
+}
+
+TEST_F(FileDialog, BackspaceErasesInTheRedOfTheBox) {
+    pushKeys({'A', 'B', kBackspace, kEnter});
+    auto dialog = std::make_unique<CLSDialog>(1);
+    EXPECT_STREQ(dialog->s, "A");
+    EXPECT_TRUE(boxIs({277, kRowTop, 284, kRowTop + 7}, kRed));
+}
+
+struct NameCase {
+    const char* name;
+    bool closeAtOnce; // the window closes before any key: the read yields 255
+    std::string_view typed;
+    std::string_view expected;
+};
+
+const NameCase kNameCases[] = {
+    {"EnterAtOnceGivesNoName", false, "", ""},
+    {"WindowClosedAtOnceGivesNoName", true, "", ""},
+    {"TwentyTwoCharactersFit", false, "C:\\SYMBOLS\\LIBRARY.SYM", "C:\\SYMBOLS\\LIBRARY.SYM"},
+    {"TheTwentyThirdIsIgnored", false, "C:\\SYMBOLS\\LIBRARY.SYMX", "C:\\SYMBOLS\\LIBRARY.SYM"},
+};
+
+class FileDialogName : public DialogScreen, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(FileDialogName, NameRead) {
+    const NameCase& c = GetParam();
+    platform::HeadlessHost host;
+    // Steps of a few keys: each is delivered when the field waits for input.
+    for (std::size_t at = 0; at < c.typed.size(); at += 8)
+        host.type(c.typed.substr(at, 8));
+    if (!c.closeAtOnce)
+        host.key(keys::Enter);
+    platform::attachHost(&host);
+    auto dialog = std::make_unique<CLSDialog>(1);
+    EXPECT_EQ(std::string_view(dialog->s), c.expected);
+    EXPECT_EQ(host.stepsLeft(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileDialog, FileDialogName, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,147 @@
+// The text field: what ends up in the caller's buffer, what it returns, what it draws.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IO/text_field.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "support/dlg_screen.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+using namespace dlg_test;
+
+constexpr int kX = 100, kY = 50;
+constexpr int kCellTop = kY - 4; // vertical centre: the cell's top edge is 4 above y
+constexpr int kInk = 14, kPaper = 5;
+constexpr std::size_t kBufferBytes = 8;
+
+struct FieldCase {
+    const char* name;
+    std::vector<std::uint16_t> keys; // nothing more after them: the read then yields 255
+    int len;
+    std::string_view buffer; // all kBufferBytes bytes after the field, from "ZZZZZZZZ"
+    bool returnsNull;
+};
+
+const FieldCase kFieldCases[] = {
+    {"PlainText", {'a', 'b', 'c', kEnter}, 8, "abc\0ZZZZ"sv, false},
+    {"FullFieldIgnoresThenBackspaceRemovesFourth",
+     {'a', 'b', 'c', 'd', 'e', kBackspace, kEnter},
+     5,
+     "abc\0\0ZZZ"sv,
+     false},
+    {"BackspaceOnEmptyFieldDoesNothing", {kBackspace, 'a', kEnter}, 8, "a\0ZZZZZZ"sv, false},
+    {"EnterAtOnceGivesEmptyText", {kEnter}, 8, "\0ZZZZZZZ"sv, false},
+    {"EscIsStored", {'a', kEsc, kEnter}, 8, "a\x1b\0ZZZZZ"sv, false},
+    {"FunctionKeyStoredAsZeroThenScanCode", {kF1, kEnter}, 8, "\0;\0ZZZZZ"sv, false},
+    {"CodePage866BytesAreStored", {0x86, 0xEF, kEnter}, 8, "\x86\xef\0ZZZZZ"sv, false},
+    {"Code255FirstLeavesBufferUntouched", {kCode255}, 8, "ZZZZZZZZ"sv, true},
+    {"NoInputLeftLeavesBufferUntouched", {}, 8, "ZZZZZZZZ"sv, true},
+    {"Code255AfterCharactersEndsLikeEnter", {'a', 'b', kCode255}, 8, "ab\0ZZZZZ"sv, false},
+    {"NoInputLeftAfterCharactersEndsLikeEnter", {'a', 'b'}, 8, "ab\0ZZZZZ"sv, false},
+    {"Code255AfterAllErasedReturnsNull",
+     {'a', 'b', kBackspace, kBackspace, kCode255},
+     8,
+     "\0\0\0ZZZZZ"sv,
+     true},
+    {"SizeOneAcceptsNothing", {'a', 'b', kEnter}, 1, "\0ZZZZZZZ"sv, false},
+};
+
+class FieldContent : public DialogScreen, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldContent, BufferAndResult) {
+    const FieldCase& c = GetParam();
+    for (std::uint16_t k : c.keys)
+        platform::pushKeystroke(k);
+    std::array<char, kBufferBytes> buffer;
+    buffer.fill('Z');
+    char* result = getgtext(kX, kY, buffer.data(), c.len);
+    EXPECT_EQ(std::string_view(buffer.data(), buffer.size()), c.buffer);
+    if (c.returnsNull)
+        EXPECT_EQ(result, nullptr);
+    else
+        EXPECT_EQ(result, buffer.data());
+}
+
+INSTANTIATE_TEST_SUITE_P(TextField, FieldContent, ::testing::ValuesIn(kFieldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class TextField : public DialogScreen {
+  protected:
+    void SetUp() override {
+        DialogScreen::SetUp();
+        settextjustify(LEFT_TEXT, CENTER_TEXT);
+        setcolor(kInk);
+        setfillstyle(SOLID_FILL, kPaper);
+    }
+    char buffer[8] = "";
+};
+
+TEST_F(TextField, KeysAfterEnterStayInTheBuffer) {
+    pushKeys({'a', kEnter, 'q'});
+    getgtext(kX, kY, buffer, sizeof buffer);
+    EXPECT_EQ(platform::getch(), 'q');
+}
+
+TEST_F(TextField, CharacterKIsDrawnAtXPlusKPlusOneCells) {
+    pushKeys({'A', 'B', kEnter});
+    getgtext(kX, kY, buffer, sizeof buffer);
+    // Nothing is drawn in the cell at x itself.
+    EXPECT_TRUE(boxIs({kX, kCellTop, kX + 7, kCellTop + 7}, kSentinel));
+    EXPECT_TRUE(textIs(kX + 8, kCellTop, "AB", kInk, kSentinel));
+    EXPECT_EQ(getcolor(), kInk);
+}
+
+TEST_F(TextField, BackspaceCoversTheLastCellInTheFillColourAndRestoresTheDrawingColour) {
+    // EGA values are passed through: 61 shows as light magenta (13).
+    setfillstyle(SOLID_FILL, 61);
+    setcolor(62);
+    pushKeys({'A', 'B', kBackspace, kEnter});
+    getgtext(kX, kY, buffer, sizeof buffer);
+    EXPECT_TRUE(textIs(kX + 8, kCellTop, "A", 14, kSentinel));
+    EXPECT_TRUE(boxIs({kX + 16, kCellTop, kX + 23, kCellTop + 7}, 13));
+    EXPECT_TRUE(boxIs({kX + 24, kCellTop, kX + 31, kCellTop + 7}, kSentinel));
+    EXPECT_EQ(getcolor(), 62);
+    fillsettingstype fill;
+    getfillsettings(&fill);
+    EXPECT_EQ(fill.color, 61);
+}
+
+TEST_F(TextField, RetypedCharacterIsDrawnInTheCoveredCell) {
+    pushKeys({'A', 'B', kBackspace, 'C', kEnter});
+    getgtext(kX, kY, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "AC");
+    EXPECT_TRUE(textIs(kX + 8, kCellTop, "A", kInk, kSentinel));
+    // The cell of C keeps the block around the glyph.
+    EXPECT_TRUE(textIs(kX + 16, kCellTop, "C", kInk, kPaper));
+}
+
+TEST_F(TextField, IgnoredKeysDrawNothing) {
+    // Backspace on an empty field, and characters beyond a full field.
+    const platform::Framebuffer before = platform::activeFramebuffer();
+    pushKeys({kBackspace, kEnter});
+    getgtext(kX, kY, buffer, sizeof buffer);
+    EXPECT_TRUE(std::ranges::equal(platform::activeFramebuffer().pixels(), before.pixels()));
+
+    pushKeys({'A', 'B', 'C', kEnter});
+    getgtext(kX, kY, buffer, 2);
+    EXPECT_STREQ(buffer, "A");
+    EXPECT_TRUE(boxIs({kX + 16, kCellTop, kX + 31, kCellTop + 7}, kSentinel));
+}
+
+TEST_F(TextField, LeavesTheCursorAlone) {
+    pushKeys({'A', kBackspace, kEnter});
+    getgtext(kX, kY, buffer, sizeof buffer);
+    EXPECT_EQ(platform::mouseCursorCounter(), 0);
+}
+
+} // namespace
