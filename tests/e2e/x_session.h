@@ -1,0 +1,115 @@
+#pragma once
+// The real program in a private X server: an Xvfb of its own on a free display, the program
+// started with DISPLAY pointing there, its window found, the screen read back pixel by pixel,
+// keys and clicks sent with xdotool and the exit status taken, never waiting without a limit.
+// Free of GoogleTest, so that scripts/measure-idle can use it too.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How long a step may take before a test gives up on it.
+inline constexpr auto kStepTimeout = 10s;
+
+// A colour on the X screen as 0xRRGGBB.
+using Rgb24 = std::uint32_t;
+
+// Is `program` an executable somewhere on PATH?
+bool onPath(const std::string& program);
+
+// A child process with its own environment, its standard error kept in a file.
+class Process {
+  public:
+    // Variables of `env` replace those of this process; an empty value removes one. The
+    // descriptor `inheritFd` stays open in the child (Xvfb's -displayfd).
+    static std::unique_ptr<Process> start(const std::vector<std::string>& argv,
+                                          const std::map<std::string, std::string>& env,
+                                          std::string* error, int inheritFd = -1);
+    ~Process(); // kills the process if it still runs
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The exit status (128 + signal when a signal ended it), or nothing when the process
+    // was still running after `timeout`; it is then killed.
+    std::optional<int> waitExit(Clock::duration timeout = kStepTimeout);
+    // What the process wrote on standard error.
+    std::string stderrText() const;
+    // CPU time used so far (user + system) from /proc, in clock ticks; -1 when unknown.
+    long cpuTicks() const;
+
+  private:
+    Process() = default;
+    void reap(int status);
+
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::string stderrPath_;
+};
+
+// Runs a tool to its end; its exit status, or nothing when it failed to end in time.
+std::optional<int> runTool(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env,
+                           Clock::duration timeout = kStepTimeout);
+
+struct WindowInfo {
+    Window id = 0;
+    int x = 0, y = 0; // top left corner on the screen
+    int width = 0, height = 0;
+    std::string title; // UTF-8
+};
+
+class XServer {
+  public:
+    // Starts Xvfb with one screen of width x height at 24 bits, listening on its Unix socket
+    // only, and connects to it; nullptr with a reason when it cannot.
+    static std::unique_ptr<XServer> start(std::string* error, int width = 640, int height = 480);
+    ~XServer(); // closes the connection and ends the server
+
+    const std::string& display() const { return display_; }
+    Display* connection() const { return x_; }
+    // The environment for a program on this server.
+    std::map<std::string, std::string> environment() const;
+
+    // The screen as 0xRRGGBB, row by row, of (x, y) to (x + w - 1, y + h - 1).
+    std::vector<Rgb24> capture(int x, int y, int w, int h) const;
+    Rgb24 pixel(int x, int y) const;
+    // Waits until (x, y) shows `color`; false when it did not within `timeout`.
+    bool waitForPixel(int x, int y, Rgb24 color, Clock::duration timeout = 5s) const;
+
+    // The first mapped top-level window of process `pid`, waiting up to `timeout`.
+    std::optional<WindowInfo> waitForWindow(pid_t pid, Clock::duration timeout = kStepTimeout);
+    // What a window manager sends when the user closes the window.
+    void sendDeleteWindow(Window window);
+
+    // xdotool against this server: `xdotool <args...>`; true when it succeeded.
+    bool xdotool(const std::vector<std::string>& args) const;
+
+  private:
+    XServer() = default;
+
+    std::unique_ptr<Process> server_;
+    std::string display_;
+    Display* x_ = nullptr;
+};
+
+// The program under test, from the environment variable SYMED_BINARY; empty when unset.
+std::string symedBinary();
+
+// The environment for the program under test on `server` (nullptr: no display at all):
+// SDL pinned to its X11 driver, so that no other video system answers in its place.
+std::map<std::string, std::string> symedEnvironment(const XServer* server);
+
+} // namespace e2e
