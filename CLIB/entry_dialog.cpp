@@ -38,6 +38,15 @@ constexpr int kSideRow = 250, kSideAnswerX = 306;
 constexpr int kPositionRow = 265, kPositionFieldX = 322;
 constexpr int kExtraRow = 215, kExtraFieldX = 426, kExtraSize = 4;
 
+// The keys that answer the side question of a pin.
+struct SideAnswer {
+    int code;
+    BOOL input;
+};
+constexpr SideAnswer kSideAnswers[] = {
+    {'1', TRUE}, {'T', TRUE}, {'t', TRUE}, {'0', FALSE}, {'F', FALSE}, {'f', FALSE},
+};
+
 // Numbers are typed in up to 4 characters.
 constexpr int kNumberSize = 5;
 
@@ -80,23 +89,12 @@ std::int16_t readNumber(int x, int y, std::int16_t former) {
 // answers input. With no input left (the window was closed) the pin becomes an output.
 BOOL askSide() {
     for (;;) {
-        int code = platform::getch();
-        switch (code) {
-        case '1':
-        case 'T':
-        case 't':
-            return TRUE;
-        case '0':
-        case 'F':
-        case 'f':
+        const int code = platform::getch();
+        for (const SideAnswer& answer : kSideAnswers)
+            if (code == answer.code)
+                return answer.input;
+        if (code == kEndOfInput && (platform::hostClosed() || platform::attachedHost() == nullptr))
             return FALSE;
-        case kEndOfInput:
-            if (platform::hostClosed() || platform::attachedHost() == nullptr)
-                return FALSE;
-            break;
-        default:
-            break;
-        }
     }
 }
 

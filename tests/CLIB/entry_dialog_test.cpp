@@ -190,6 +190,9 @@ TEST_F(EntryDialog, WholeRunFieldByFieldAndOnScreen) {
     s.positionAsked = false;
     look(s);
     host.type("f");
+    s.side = "Выход"_cp866;
+    s.positionAsked = true;
+    look(s);
     answerField(host, "0");
 
     host.key(keys::ShiftF1); // 0 and then scan code 84, 'T'
@@ -203,7 +206,7 @@ TEST_F(EntryDialog, WholeRunFieldByFieldAndOnScreen) {
 
     run(setEInfo);
 
-    EXPECT_EQ(looked, 7);
+    EXPECT_EQ(looked, 8);
     EXPECT_EQ(host.stepsLeft(), 0u);
     EXPECT_STREQ(e->stringID, "74LS00");
     EXPECT_EQ(e->eHight, -3);
@@ -216,6 +219,34 @@ TEST_F(EntryDialog, WholeRunFieldByFieldAndOnScreen) {
     // Dialog, pin panel and shadows erased; nothing else touched.
     EXPECT_TRUE(onlyBoxesAre({{210, 100, 475, 280}}, 9, kSentinel));
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
+}
+
+TEST_F(EntryDialog, BackspaceErasesInTheFaceOfItsField) {
+    int looked = 0;
+    auto erased = [&](Box cell, int color) {
+        host.then([&, cell, color] {
+            ++looked;
+            EXPECT_TRUE(boxIs(cell, color)) << "look " << looked;
+        });
+    };
+    host.key(keys::Enter);
+    host.type("12").key(keys::Backspace);
+    erased({362, 118, 369, 125}, kMagenta); // the height's second cell
+    host.key(keys::Enter);
+    for (int i = 0; i < 4; ++i)
+        host.key(keys::Enter);
+    answerField(host, "1");
+    host.type("t").type("34").key(keys::Backspace);
+    erased({338, 261, 345, 268}, kLightMagenta); // the position's second cell
+    host.key(keys::Enter);
+    host.type("AB").key(keys::Backspace);
+    erased({442, 211, 449, 218}, kMagenta); // the additional field's second cell
+    host.key(keys::Enter);
+    run(setEInfo);
+    EXPECT_EQ(looked, 3);
+    EXPECT_EQ(e->eHight, 1);
+    EXPECT_EQ(pins(), (std::vector<std::pair<BOOL, int>>{{TRUE, 3}}));
+    EXPECT_STREQ(e->extInfo, "A");
 }
 
 struct SideCase {
