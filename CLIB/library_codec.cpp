@@ -12,10 +12,30 @@ constexpr std::int16_t kFileInput = 1; // IsInput of an input pin in the file; 0
 // The names of the text fields, as a fault message calls them.
 constexpr const char* kEInfoNames[4] = {"info line 1", "info line 2", "info line 3", "info line 4"};
 
-void putInt16(std::vector<std::uint8_t>& out, std::int16_t value) {
+// The file being written: bytes taken in order from a buffer that grows by doubling. Every
+// byte is 0 until it is written, so a text field needs only its text copied. One bounds test
+// a field, not one a byte: a full library is some 300 000 fields.
+struct Output {
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+};
+
+std::uint8_t* take(Output& out, std::size_t n) {
+    if (out.size + n > out.bytes.size())
+        out.bytes.resize(std::max(2 * out.bytes.size(), out.size + n));
+    std::uint8_t* at = out.bytes.data() + out.size;
+    out.size += n;
+    return at;
+}
+
+void storeInt16(std::uint8_t* at, std::int16_t value) {
     auto bits = std::uint16_t(value);
-    out.push_back(std::uint8_t(bits & 0xFF));
-    out.push_back(std::uint8_t(bits >> 8));
+    at[0] = std::uint8_t(bits & 0xFF);
+    at[1] = std::uint8_t(bits >> 8);
+}
+
+void putInt16(Output& out, std::int16_t value) {
+    storeInt16(take(out, 2), value);
 }
 
 std::int16_t getInt16(const std::uint8_t* at) {
@@ -23,22 +43,30 @@ std::int16_t getInt16(const std::uint8_t* at) {
 }
 
 // A text field of `size` bytes: the text up to its terminator, at most size - 1 bytes, then
-// zeros, so the field always ends with the terminator whatever memory held.
-template <std::size_t N> void putText(std::vector<std::uint8_t>& out, const char (&text)[N]) {
-    std::size_t length = strnlen(text, N - 1);
-    out.insert(out.end(), text, text + length);
-    out.insert(out.end(), N - length, 0);
+// zeros, so the field always ends with the terminator whatever memory held. The texts are a
+// few bytes long: a plain loop beats a library call here.
+template <std::size_t N> void putText(Output& out, const char (&text)[N]) {
+    std::uint8_t* at = take(out, N);
+    for (std::size_t i = 0; i < N - 1 && text[i] != 0; ++i)
+        at[i] = std::uint8_t(text[i]);
 }
 
 // Copies a field known to hold its terminator; the bytes after it become zeros in memory.
+// Fields are 4 or 20 bytes, a quarter of a million of them in a full library: plain loops,
+// not library calls, which cost more than the copy itself.
 template <std::size_t N> void getText(char (&text)[N], const std::uint8_t* at) {
-    std::size_t length = strnlen(reinterpret_cast<const char*>(at), N);
-    std::fill(std::begin(text), std::end(text), '\0');
-    std::memcpy(text, at, length);
+    std::size_t i = 0;
+    for (; i < N && at[i] != 0; ++i)
+        text[i] = char(at[i]);
+    for (; i < N; ++i)
+        text[i] = '\0';
 }
 
 bool terminated(const std::uint8_t* at, std::size_t size) {
-    return std::memchr(at, 0, size) != nullptr;
+    for (std::size_t i = 0; i < size; ++i)
+        if (at[i] == 0)
+            return true;
+    return false;
 }
 
 std::string elementName(long index) {
@@ -57,34 +85,37 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
     if (first == nullptr || count < 0)
         return {};
     const long limit = long(std::min(count, kMaxCount)) + 1;
-    long records = 0;
-    for (const CElement* e = first; e != nullptr && records < limit; e = e->next)
-        ++records;
 
-    std::vector<std::uint8_t> out;
-    out.reserve(kCountSize + std::size_t(records) * kRecordSize);
-    putInt16(out, std::int16_t(records - 1));
-    const CElement* e = first;
-    for (long i = 0; i < records; ++i, e = e->next) {
+    // One walk of the list: the count is written when the records are. A walk costs more
+    // than the encoding, its nodes lying wherever the heap put them.
+    Output out;
+    out.bytes.resize(kCountSize + std::size_t(limit) * kRecordSize);
+    take(out, kCountSize);
+    long records = 0;
+    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records) {
         putText(out, e->stringID);
         putInt16(out, e->eHight);
         for (const auto& line : e->eInfo)
             putText(out, line);
-        std::size_t kNumAt = out.size();
+        std::size_t kNumAt = out.size;
         putInt16(out, e->kNum);
         int pins = 0;
         for (const CKontact* k = e->firstKont; k != nullptr && pins < e->kNum; k = k->next) {
-            putInt16(out, k->IsInput == TRUE ? kFileInput : 0);
-            putInt16(out, k->kHight);
+            std::uint8_t* pin = take(out, kPinSize);
+            storeInt16(pin, k->IsInput == TRUE ? kFileInput : 0);
+            storeInt16(pin + 2, k->kHight);
             ++pins;
         }
-        if (e->kNum > 0 && pins < e->kNum) {
-            out[kNumAt] = std::uint8_t(pins & 0xFF);
-            out[kNumAt + 1] = std::uint8_t(pins >> 8);
-        }
+        if (e->kNum > 0 && pins < e->kNum)
+            storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
         putText(out, e->extInfo);
     }
-    return out;
+    storeInt16(out.bytes.data(), std::int16_t(records - 1));
+    out.bytes.resize(out.size);
+    // A count far above the list's length must not leave its guess of memory behind.
+    if (out.bytes.capacity() > 2 * out.bytes.size())
+        out.bytes.shrink_to_fit();
+    return std::move(out.bytes);
 }
 
 LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
