@@ -60,8 +60,8 @@ struct Faults {
     }
 };
 
-// Keys given twice, which a JSON reader would otherwise settle silently by taking the
-// last: found while parsing, with the path of the repeated key.
+// Keys given twice, which the JSON reader would otherwise settle silently by taking the
+// last: found by a second, event-driven pass over the text, with the repeated key's path.
 struct DuplicateKeys {
     struct Frame {
         bool array;
@@ -78,33 +78,40 @@ struct DuplicateKeys {
             p += f.array ? "[" + std::to_string(f.index) + "]" : "." + f.key;
         return p;
     }
-    void childDone() {
+    bool value() {
         if (!stack.empty() && stack.back().array)
             ++stack.back().index;
-    }
-    bool operator()(int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-            stack.push_back(Frame{false, 0, {}, {}});
-            break;
-        case json::parse_event_t::array_start:
-            stack.push_back(Frame{true, 0, {}, {}});
-            break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            stack.pop_back();
-            childDone();
-            break;
-        case json::parse_event_t::key:
-            stack.back().key = parsed.get<std::string>();
-            if (!stack.back().keys.insert(stack.back().key).second)
-                faults->add(path(), "given twice");
-            break;
-        case json::parse_event_t::value:
-            childDone();
-            break;
-        }
         return true;
+    }
+    bool open(bool array) {
+        stack.push_back(Frame{array, 0, {}, {}});
+        return true;
+    }
+    bool close() {
+        stack.pop_back();
+        return value();
+    }
+
+    // The event interface of the JSON reader.
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(json::number_integer_t) { return value(); }
+    bool number_unsigned(json::number_unsigned_t) { return value(); }
+    bool number_float(json::number_float_t, const json::string_t&) { return value(); }
+    bool string(json::string_t&) { return value(); }
+    bool binary(json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return open(false); }
+    bool start_array(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(json::string_t& key) {
+        stack.back().key = key;
+        if (!stack.back().keys.insert(key).second)
+            faults->add(path(), "given twice");
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
     }
 };
 
@@ -212,11 +219,15 @@ void readPins(const json& pins, const std::string& path, std::int16_t kNum, CEle
         const bool okInput = v && readInt16(*v, at + ".IsInput", faults, isInput);
         v = member(p, "kHight", at, faults);
         const bool okHight = v && readInt16(*v, at + ".kHight", faults, kHight);
-        if (okInput && okHight) {
-            CKontact* k = appendKontact(&e);
-            k->IsInput = BOOL(isInput);
-            k->kHight = kHight;
+        if (!okInput || !okHight)
+            continue;
+        CKontact* k = appendKontact(&e);
+        if (k == nullptr) {
+            faults.add(at, "out of memory");
+            return;
         }
+        k->IsInput = BOOL(isInput);
+        k->kHight = kHight;
     }
     e.curKont = e.firstKont;
 }
@@ -271,14 +282,15 @@ std::string libraryJson(const std::vector<CElement*>& elements, Progress* progre
 JsonLibrary readLibraryJson(std::string_view text) {
     JsonLibrary result;
     Faults faults;
-    DuplicateKeys duplicates{{}, &faults};
     json root;
     try {
-        root = json::parse(text.begin(), text.end(), std::ref(duplicates));
+        root = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         result.faults.push_back(withoutExceptionName(e.what()));
         return result;
     }
+    DuplicateKeys duplicates{{}, &faults};
+    json::sax_parse(text.begin(), text.end(), &duplicates);
 
     if (!root.is_object()) {
         faults.add("$",
@@ -305,6 +317,10 @@ JsonLibrary readLibraryJson(std::string_view text) {
             CElement* last = nullptr;
             for (std::size_t i = 0; i < elements->size(); ++i) {
                 last = insertElement(last);
+                if (last == nullptr) {
+                    faults.add("$.elements[" + std::to_string(i) + "]", "out of memory");
+                    break;
+                }
                 if (!result.list)
                     result.list.reset(last);
                 readElement((*elements)[i], "$.elements[" + std::to_string(i) + "]", *last, faults);

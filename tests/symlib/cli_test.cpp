@@ -1,0 +1,136 @@
+// The command line of symlib: help, version, usage errors (exit 2), the list as the user
+// reads it, files that cannot be written, and the progress bar's line.
+
+#include <gtest/gtest.h>
+
+#include "platform/cp866.h"
+#include "symlib/progress.h"
+#include "symlib_fixtures.h"
+
+namespace {
+
+using namespace symlib_test;
+
+TEST_F(TempDirTest, HelpAndVersion) {
+    const Outcome version = runSymlib({"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("symlib ") + SYMLIB_VERSION + "\n");
+
+    const Outcome help = runSymlib({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"list", "check", "render", "export", "import"})
+        EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
+
+    const Outcome renderHelp = runSymlib({"render", "--help"}, dir);
+    EXPECT_EQ(renderHelp.status, 0);
+    for (const char* option : {"--scale", "--format", "--element", "--sheet", "--output"})
+        EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+const UsageCase kUsage[] = {
+    {"no_command", {}},
+    {"unknown_command", {"draw", "lib.sym"}},
+    {"no_library", {"list"}},
+    {"unknown_option", {"list", "lib.sym", "--colour"}},
+    {"scale_zero", {"render", "lib.sym", "-o", "out", "--scale", "0"}},
+    {"scale_100", {"render", "lib.sym", "-o", "out", "--scale", "100"}},
+    {"scale_not_a_number", {"render", "lib.sym", "-o", "out", "--scale", "ten"}},
+    {"format_jpeg", {"render", "lib.sym", "-o", "out", "--format", "jpeg"}},
+    {"element_zero", {"render", "lib.sym", "-o", "out", "--element", "0"}},
+    {"sheet_and_element", {"render", "lib.sym", "-o", "out", "--sheet", "--element", "1"}},
+    {"render_without_output", {"render", "lib.sym"}},
+    {"export_without_format", {"export", "lib.sym", "-o", "x"}},
+    {"export_to_csv", {"export", "lib.sym", "--to", "csv", "-o", "x"}},
+    {"import_without_output", {"import", "lib.json"}},
+};
+
+class UsageError : public TempDirTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageError, ExitsWith2AndSaysWhy) {
+    writeBytes(path("lib.sym"), fileOf({element("A", 4)}));
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& a : args)
+        if (a == "lib.sym" || a == "out")
+            a = path(a);
+    const Outcome run = runSymlib(args, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("symlib: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("symlib --help"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UsageError, ::testing::ValuesIn(kUsage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TempDirTest, ListShowsOneAlignedLinePerElement) {
+    writeBytes(path("lib.sym"),
+               fileOf({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&"),
+                       element("TM2", -6, {in(1), {7, 5}}, cp866::fromUtf8("Ж")),
+                       element("esc\x1b[2J", 3)}));
+    const Outcome list = runSymlib({"list", path("lib.sym")}, dir);
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "#  type name  height  inputs  outputs  additional\n"
+                        "1  К155ЛА3         4       2        1\n"
+                        "2  TM2            -6       1        1  Ж\n"
+                        "3  esc←[2J         3       0        0\n");
+
+    const Outcome json = runSymlib({"list", "--json", path("lib.sym")}, dir);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\"index\": 2,\n    \"stringID\": \"TM2\",\n    \"eHight\": -6,\n"
+                            "    \"inputs\": 1,\n    \"outputs\": 1,\n    \"extInfo\": \"Ж\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"stringID\": \"esc\\u001b[2J\""), std::string::npos) << json.out;
+}
+
+TEST_F(TempDirTest, OutputThatCannotBeWrittenIsAnError) {
+    writeBytes(path("lib.sym"), fileOf({element("A", 4)}));
+    const std::string target = path("no/such/dir/lib.json");
+    const Outcome run = runSymlib({"export", path("lib.sym"), "--to", "json", "-o", target}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("symlib: " + target + ": cannot create: ", 0), 0u) << run.err;
+
+    writeText(path("plain"), "x");
+    const Outcome render = runSymlib({"render", path("lib.sym"), "-o", path("plain/out")}, dir);
+    EXPECT_EQ(render.status, 2);
+    EXPECT_NE(render.err.find("cannot create the directory"), std::string::npos) << render.err;
+}
+
+TEST_F(TempDirTest, ImportedLibraryReplacesTheOldFileWhole) {
+    writeBytes(path("lib.sym"), fileOf({element("old", 4)}));
+    writeText(path("lib.json"),
+              R"({"elements": [{"stringID": "new", "eHight": 2, "eInfo": ["", "", "", ""],
+                  "kNum": 1, "pins": [{"IsInput": 1, "kHight": 1}], "extInfo": ""}]})");
+    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir).status, 0);
+    EXPECT_TRUE(readBytes(path("lib.sym")) == fileOf({element("new", 2, {in(1)})}));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("lib.sym."), std::string::npos)
+            << "a temporary file was left: " << entry.path();
+}
+
+// Standard error is a file here, not a terminal: no bar, no carriage returns.
+TEST_F(TempDirTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
+    LibraryData library;
+    for (int i = 0; i < 400; ++i)
+        library.push_back(element("E" + std::to_string(i), 4, {in(1), out(2)}));
+    writeBytes(path("lib.sym"), fileOf(library));
+    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(path("out/400_E399.png")));
+    EXPECT_TRUE(std::filesystem::exists(path("out/001_E0.png")));
+}
+
+TEST(ProgressLine, FillsTheBarByTheShareDone) {
+    EXPECT_EQ(symlib::progressLine("render", 0, 10, 10), "render [..........] 0/10");
+    EXPECT_EQ(symlib::progressLine("render", 5, 10, 10), "render [#####.....] 5/10");
+    EXPECT_EQ(symlib::progressLine("export", 3, 3, 4), "export [####] 3/3");
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// symlib import: a JSON form that does not fit a library is refused with the place of each
+// fault, and nothing is written.
+
+#include <gtest/gtest.h>
+
+#include "symlib/json_form.h"
+#include "symlib_fixtures.h"
+
+namespace {
+
+using namespace symlib_test;
+
+// One element of the JSON form with `field` replaced by `value` (raw JSON).
+std::string elementJson(const std::string& field = "", const std::string& value = "") {
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"stringID", "\"R1\""},
+        {"eHight", "4"},
+        {"eInfo", "[\"&\", \"\", \"\", \"\"]"},
+        {"kNum", "2"},
+        {"pins", "[{\"IsInput\": 1, \"kHight\": 1}, {\"IsInput\": 0, \"kHight\": 2}]"},
+        {"extInfo", "\"\""}};
+    std::string out = "{";
+    bool replaced = false;
+    for (auto& [k, v] : fields) {
+        if (k == field) {
+            replaced = true;
+            if (value.empty())
+                continue; // the field left out
+            v = value;
+        }
+        out += (out.size() > 1 ? ", \"" : "\"") + k + "\": " + v;
+    }
+    if (!replaced && !field.empty())
+        out += ", \"" + field + "\": " + value;
+    return out + "}";
+}
+
+std::string libraryJson(const std::string& elements) {
+    return "{\"format\": \"symlib library\", \"version\": 1, \"elements\": [" + elements + "]}";
+}
+
+struct ImportFault {
+    const char* name;
+    std::string json;
+    const char* fault; // as printed after "symlib: <file>: "
+};
+
+const ImportFault kFaults[] = {
+    {"type_name_too_long", libraryJson(elementJson("stringID", "\"" + std::string(20, 'x') + "\"")),
+     "$.elements[0].stringID: 20 characters, the field holds at most 19"},
+    {"info_line_too_long", libraryJson(elementJson("eInfo", "[\"\", \"\", \"abcd\", \"\"]")),
+     "$.elements[0].eInfo[2]: 4 characters, the field holds at most 3"},
+    {"character_not_in_cp866", libraryJson(elementJson() + ", " + elementJson("extInfo", "\"€\"")),
+     "$.elements[1].extInfo: character \"€\" (U+20AC) is not in code page 866"},
+    {"nul_character", libraryJson(elementJson("stringID", "\"a\\u0000b\"")),
+     "$.elements[0].stringID: holds a NUL character (\\u0000), which would end the text"},
+    {"height_as_a_string", libraryJson(elementJson("eHight", "\"5\"")),
+     "$.elements[0].eHight: expected an integer, found \"5\""},
+    {"height_as_a_fraction", libraryJson(elementJson("eHight", "4.5")),
+     "$.elements[0].eHight: expected an integer, found 4.5"},
+    {"height_beyond_int16", libraryJson(elementJson("eHight", "32768")),
+     "$.elements[0].eHight: 32768 is outside the 16-bit range -32768..32767"},
+    {"pin_position_below_int16",
+     libraryJson(elementJson(
+         "pins", "[{\"IsInput\": 1, \"kHight\": -32769}, {\"IsInput\": 0, \"kHight\": 2}]")),
+     "$.elements[0].pins[0].kHight: -32769 is outside the 16-bit range -32768..32767"},
+    {"is_input_as_a_boolean",
+     libraryJson(elementJson(
+         "pins", "[{\"IsInput\": true, \"kHight\": 1}, {\"IsInput\": 0, \"kHight\": 2}]")),
+     "$.elements[0].pins[0].IsInput: expected an integer, found true"},
+    {"fewer_pins_than_kNum", libraryJson(elementJson("kNum", "3")),
+     "$.elements[0].pins: 2 pins, but kNum is 3"},
+    {"pins_with_negative_kNum", libraryJson(elementJson("kNum", "-1")),
+     "$.elements[0].pins: kNum is -1, so the element has no pins, but 2 are given"},
+    {"missing_field", libraryJson(elementJson("extInfo", "")), "$.elements[0].extInfo: missing"},
+    {"unknown_field", libraryJson(elementJson("extinfo", "\"a\"")),
+     "$.elements[0].extinfo: unknown field"},
+    {"field_given_twice", libraryJson(elementJson("kNum", "2, \"kNum\": 3")),
+     "$.elements[0].kNum: given twice"},
+    {"three_info_lines", libraryJson(elementJson("eInfo", "[\"\", \"\", \"\"]")),
+     "$.elements[0].eInfo: expected an array of 4 strings, found [\"\",\"\",\"\"]"},
+    {"element_not_an_object", libraryJson(elementJson() + ", 7"),
+     "$.elements[1]: expected an element object, found 7"},
+    {"no_elements", libraryJson(""), "$.elements: empty; a library holds at least one element"},
+    {"not_an_object", "[1, 2]", "$: expected an object with \"elements\", found array"},
+    {"other_version", "{\"version\": 2, \"elements\": [" + elementJson() + "]}",
+     "$.version: expected 1, found 2; this symlib reads version 1"},
+    {"not_json", "{\"elements\": [\n  {\"stringID\": }]}",
+     "parse error at line 2, column 16: syntax error while parsing value"},
+};
+
+class ImportRefused : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
+
+TEST_P(ImportRefused, NamesThePlaceAndWritesNothing) {
+    writeText(path("lib.json"), GetParam().json);
+    const Bytes before = fileOf({element("old", 4)});
+    writeBytes(path("lib.sym"), before);
+    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("symlib: " + path("lib.json") + ": " + GetParam().fault),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("symlib: " + path("lib.sym") + ": not written\n"), std::string::npos);
+    EXPECT_TRUE(readBytes(path("lib.sym")) == before) << "the library was touched";
+    const Outcome fresh = runSymlib({"import", path("lib.json"), "-o", path("new.sym")}, dir);
+    EXPECT_EQ(fresh.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("new.sym")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ImportRefused, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportJson, AtMost32768Elements) {
+    std::string elements;
+    for (int i = 0; i < 32769; ++i)
+        elements += (i ? "," : "") + elementJson();
+    symlib::JsonLibrary json = symlib::readLibraryJson(libraryJson(elements));
+    EXPECT_EQ(json.faults, std::vector<std::string>{
+                               "$.elements: 32769 elements, a library holds at most 32768"});
+    EXPECT_EQ(json.list, nullptr);
+
+    elements.resize(elements.rfind(",{"));
+    json = symlib::readLibraryJson(libraryJson(elements));
+    EXPECT_TRUE(json.faults.empty());
+    std::size_t count = 0;
+    for (const CElement* e = json.list.get(); e; e = e->next)
+        ++count;
+    EXPECT_EQ(count, 32768u);
+}
+
+TEST(ImportJson, ListsEveryFaultUpToALimit) {
+    std::string elements;
+    for (int i = 0; i < 30; ++i)
+        elements += (i ? "," : "") + elementJson("eHight", "\"tall\"");
+    const symlib::JsonLibrary json = symlib::readLibraryJson(libraryJson(elements));
+    ASSERT_EQ(json.faults.size(), symlib::kMaxFaultsListed + 1);
+    EXPECT_EQ(json.faults[3], "$.elements[3].eHight: expected an integer, found \"tall\"");
+    EXPECT_EQ(json.faults.back(), "... and 10 more");
+}
+
+} // namespace

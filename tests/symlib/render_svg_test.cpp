@@ -1,0 +1,236 @@
+// symlib render --format svg: the symbol view's geometry as vectors, parsed back from the
+// file: rectangles, pin lines and texts at the view's coordinates, and the same pixels as
+// the PNG of the same element wherever the PNG shows the symbol.
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp866.h"
+#include "symlib_fixtures.h"
+
+namespace {
+
+using namespace symlib_test;
+
+struct SvgRect {
+    std::string cls;
+    int x, y, width, height;
+    std::string fill;
+};
+struct SvgLine {
+    bool input;
+    int x1, y, x2;
+};
+struct SvgText {
+    std::string cls;
+    int x, baseline;
+    std::string text;
+};
+struct Svg {
+    int viewX = 0, viewY = 0, viewW = 0, viewH = 0;
+    std::string title;
+    std::vector<SvgRect> rects;
+    std::vector<SvgLine> lines;
+    std::vector<SvgText> texts;
+};
+
+Svg parseSvg(const std::string& text) {
+    Svg svg;
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex(R"re(viewBox="(-?\d+) (-?\d+) (\d+) (\d+)")re"))) {
+        svg.viewX = std::stoi(m[1]);
+        svg.viewY = std::stoi(m[2]);
+        svg.viewW = std::stoi(m[3]);
+        svg.viewH = std::stoi(m[4]);
+    }
+    if (std::regex_search(text, m, std::regex(R"re(<title>([^<]*)</title>)re")))
+        svg.title = m[1];
+    const std::regex rect(
+        R"re(<rect class="(\w+)" x="(-?\d+)" y="(-?\d+)" width="(\d+)" height="(\d+)" fill="(#[0-9A-F]{6})"/>)re");
+    for (std::sregex_iterator i(text.begin(), text.end(), rect), end; i != end; ++i)
+        svg.rects.push_back({(*i)[1], std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4]),
+                             std::stoi((*i)[5]), (*i)[6]});
+    const std::regex line(
+        R"re(<line class="pin (input|output)" x1="(-?\d+)" y1="(-?\d+)\.5" x2="(-?\d+)" y2="(-?\d+)\.5")re");
+    for (std::sregex_iterator i(text.begin(), text.end(), line), end; i != end; ++i) {
+        EXPECT_EQ((*i)[3], (*i)[5]) << "a pin is horizontal";
+        svg.lines.push_back(
+            {(*i)[1] == "input", std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])});
+    }
+    const std::regex label(
+        R"re(<text class="(\w+)" x="(-?\d+)" y="(-?\d+)"[^>]*>([^<]*)</text>)re");
+    for (std::sregex_iterator i(text.begin(), text.end(), label), end; i != end; ++i)
+        svg.texts.push_back({(*i)[1], std::stoi((*i)[2]), std::stoi((*i)[3]), (*i)[4]});
+    return svg;
+}
+
+class SvgTest : public TempDirTest {
+  protected:
+    Svg render(const ElementData& e, int scale) {
+        writeBytes(path("lib.sym"), fileOf({e}));
+        const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out"), "--scale",
+                                       std::to_string(scale), "--format", "svg"},
+                                      dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const auto& entry : std::filesystem::directory_iterator(path("out")))
+            return parseSvg(readText(entry.path()));
+        ADD_FAILURE() << "no picture written";
+        return {};
+    }
+};
+
+TEST_F(SvgTest, ShapesStandWhereTheSymbolViewDrawsThem) {
+    // Height 6 at step 20: body rows 100..220, body columns 480..540, the additional field
+    // 420..480, inputs 400..420 and outputs 540..560 on rows 100 + 20k.
+    const Svg svg =
+        render(element(cp866::fromUtf8("Триггер"), 6, {in(1), in(3), in(5), out(1), out(5)},
+                       cp866::fromUtf8("Ж"), "T"),
+               20);
+    EXPECT_EQ(svg.title, "Триггер");
+    EXPECT_EQ(svg.viewX, 396);
+    EXPECT_EQ(svg.viewY, 96);
+    EXPECT_EQ(svg.viewW, 169);
+    EXPECT_EQ(svg.viewH, 129);
+
+    ASSERT_EQ(svg.rects.size(), 3u);
+    EXPECT_EQ(svg.rects[0].cls, "background");
+    EXPECT_EQ(svg.rects[1].cls, "extfield");
+    EXPECT_EQ(svg.rects[1].x, 420);
+    EXPECT_EQ(svg.rects[1].y, 100);
+    EXPECT_EQ(svg.rects[1].width, 61); // columns 420..480, both included
+    EXPECT_EQ(svg.rects[1].height, 121);
+    EXPECT_EQ(svg.rects[1].fill, "#AAAAAA");
+    EXPECT_EQ(svg.rects[2].cls, "body");
+    EXPECT_EQ(svg.rects[2].x, 480);
+    EXPECT_EQ(svg.rects[2].y, 100);
+    EXPECT_EQ(svg.rects[2].width, 61);
+    EXPECT_EQ(svg.rects[2].height, 121);
+    EXPECT_EQ(svg.rects[2].fill, "#FFFFFF");
+
+    ASSERT_EQ(svg.lines.size(), 5u);
+    const int rows[] = {120, 160, 200, 120, 200};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const bool input = i < 3;
+        EXPECT_EQ(svg.lines[i].input, input);
+        EXPECT_EQ(svg.lines[i].y, rows[i]);
+        EXPECT_EQ(svg.lines[i].x1, input ? 400 : 540);
+        EXPECT_EQ(svg.lines[i].x2, input ? 421 : 561); // one past the last pixel
+    }
+
+    ASSERT_EQ(svg.texts.size(), 2u);
+    EXPECT_EQ(svg.texts[0].cls, "extinfo");
+    EXPECT_EQ(svg.texts[0].text, "Ж");
+    EXPECT_EQ(svg.texts[0].x, 422);
+    EXPECT_EQ(svg.texts[1].cls, "info");
+    EXPECT_EQ(svg.texts[1].text, "T");
+    EXPECT_EQ(svg.texts[1].x, 482);
+    EXPECT_EQ(svg.texts[1].baseline, 102 + 7);
+}
+
+TEST_F(SvgTest, TextsAreEscapedAndControlCodesShownAsTheirGlyphs) {
+    ElementData e = element("<&\">", 4, {}, "", "a<b");
+    e.eInfo[1] = "\x01";
+    writeBytes(path("lib.sym"), fileOf({e}));
+    ASSERT_EQ(
+        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--format", "svg"}, dir).status,
+        0);
+    const std::string text = readText(path("out/1__&__.svg"));
+    EXPECT_NE(text.find("<title>&lt;&amp;&quot;&gt;</title>"), std::string::npos) << text;
+    EXPECT_NE(text.find(">a&lt;b</text>"), std::string::npos);
+    EXPECT_NE(text.find(">☺</text>"), std::string::npos);
+    EXPECT_EQ(text.find('\x01'), std::string::npos);
+}
+
+struct SamePixelsCase {
+    const char* name;
+    ElementData element;
+    int scale;
+};
+
+const SamePixelsCase kSamePixels[] = {
+    {"plain", element("A", 4, {in(1), in(3), out(2)}), 10},
+    {"additional_field", element("B", 5, {in(0), in(5), out(2), out(4)}, "xy"), 13},
+    {"negative_height", element("C", -4, {in(1), out(-1)}), 7},
+    {"pins_off_the_body", element("D", 1, {in(-2), out(3)}, "z"), 5},
+};
+
+class SamePixels : public SvgTest, public ::testing::WithParamInterface<SamePixelsCase> {};
+
+// Rasterised the way its comment promises (a rectangle covers its columns and rows, a pin
+// its row from x1 to x2 - 1), the SVG paints the PNG's pixels: every pixel the SVG gives
+// the body, the additional field or a pin has that colour in the PNG.
+TEST_P(SamePixels, AsThePngOfTheSameElement) {
+    const SamePixelsCase& c = GetParam();
+    const Svg svg = render(c.element, c.scale);
+    ASSERT_EQ(
+        runSymlib(
+            {"render", path("lib.sym"), "-o", path("png"), "--scale", std::to_string(c.scale)}, dir)
+            .status,
+        0);
+    Picture png;
+    ASSERT_TRUE(readPng(path("png/1_" + c.element.stringID + ".png"), png));
+    ASSERT_EQ(png.width, svg.viewW);
+    ASSERT_EQ(png.height, svg.viewH);
+
+    std::vector<std::string> paint(std::size_t(png.width * png.height));
+    auto put = [&](int x, int y, const std::string& colour) {
+        x -= svg.viewX;
+        y -= svg.viewY;
+        if (x >= 0 && y >= 0 && x < png.width && y < png.height)
+            paint[std::size_t(y * png.width + x)] = colour;
+    };
+    for (const SvgRect& r : svg.rects)
+        if (r.cls != "background")
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x)
+                    put(x, y, r.fill);
+    for (const SvgLine& l : svg.lines)
+        for (int x = l.x1; x < l.x2; ++x)
+            put(x, l.y, "#555555");
+    for (const SvgText& t : svg.texts) // the font's pixels are not compared
+        for (int y = t.baseline - 7; y < t.baseline + 1; ++y)
+            for (int x = t.x; x < t.x + 8 * int(t.text.size()); ++x)
+                put(x, y, "");
+
+    int painted = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+            const std::string& want = paint[std::size_t(y * png.width + x)];
+            if (want.empty())
+                continue;
+            ++painted;
+            const platform::Rgb got = png.at(x, y);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02X%02X%02X", got.r, got.g, got.b);
+            ASSERT_EQ(hex, want) << "at screen (" << x + svg.viewX << ", " << y + svg.viewY << ")";
+        }
+    EXPECT_GT(painted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, SamePixels, ::testing::ValuesIn(kSamePixels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TempDirTest, SvgSheetGroupsEachSymbolWithItsLabel) {
+    writeBytes(path("lib.sym"), fileOf({element("A", 4, {in(1)}), element("B", 3, {out(1)})}));
+    ASSERT_EQ(
+        runSymlib({"render", path("lib.sym"), "--sheet", "-o", path("sheet.svg")}, dir).status, 0);
+    const std::string text = readText(path("sheet.svg"));
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    const Svg svg = parseSvg(text);
+    int groups = 0, bodies = 0;
+    for (std::size_t at = text.find("<g transform=\"translate("); at != std::string::npos;
+         at = text.find("<g transform=\"translate(", at + 1))
+        ++groups;
+    for (const SvgRect& r : svg.rects)
+        bodies += r.cls == "body";
+    EXPECT_EQ(groups, 2);
+    EXPECT_EQ(bodies, 2);
+    std::vector<std::string> labels;
+    for (const SvgText& t : svg.texts)
+        if (t.cls == "label")
+            labels.push_back(t.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"A", "B"}));
+}
+
+} // namespace
