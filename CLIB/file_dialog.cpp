@@ -24,10 +24,9 @@ constexpr int kNameSize = 23; // up to 22 characters
 
 } // namespace
 
-CLSDialog::CLSDialog(int just) : left(0), top(0), right(0), bottom(0), s{} {
+// Centred is the only placement there is; every caller asks for it with just = 1.
+CLSDialog::CLSDialog([[maybe_unused]] int just) : left(0), top(0), right(0), bottom(0), s{} {
     hideMouse();
-    // Centred is the only placement there is; every caller asks for it with 1.
-    (void)just;
     left = std::int16_t(getmaxx() / 2 - kHalfWidth);
     right = std::int16_t(getmaxx() / 2 + kHalfWidth);
     top = std::int16_t(getmaxy() / 2 - kHalfHeight);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "IO/text_field.h"
-#include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "support/dlg_screen.h"
