@@ -7,7 +7,6 @@ using namespace library_format;
 
 namespace {
 
-constexpr std::int16_t kFileInput = 1; // IsInput of an input pin in the file; 0 is an output
 
 // The names of the text fields, as a fault message calls them.
 constexpr const char* kEInfoNames[4] = {"info line 1", "info line 2", "info line 3", "info line 4"};
@@ -102,7 +101,7 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
         int pins = 0;
         for (const CKontact* k = e->firstKont; k != nullptr && pins < e->kNum; k = k->next) {
             std::uint8_t* pin = take(out, kPinSize);
-            storeInt16(pin, k->IsInput == TRUE ? kFileInput : 0);
+            storeInt16(pin, k->IsInput);
             storeInt16(pin + 2, k->kHight);
             ++pins;
         }
@@ -179,7 +178,9 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
             if (k == nullptr)
                 return failure(first, pos + kPinsOffset + p * kPinSize,
                                "no memory for the pins of " + elementName(i));
-            k->IsInput = getInt16(pin) == kFileInput ? TRUE : FALSE;
+            // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol
+            // view draws as an output, must come back unchanged when the library is saved.
+            k->IsInput = BOOL(getInt16(pin));
             k->kHight = getInt16(pin + 2);
         }
         e->curKont = e->firstKont;

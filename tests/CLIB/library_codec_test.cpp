@@ -119,8 +119,9 @@ TEST_P(EncodeCases, WritesTheLayoutByteForByteAndReadsItBack) {
 ElementData valued(std::int16_t v) {
     ElementData e = plain("V", v);
     e.kNum = v;
+    // The pins alternate input, output and the value itself as their side.
     for (int i = 0; i < v; ++i)
-        e.pins.push_back({std::int16_t(i % 2), v});
+        e.pins.push_back({std::int16_t(i % 3 == 2 ? v : i % 3 == 0), v});
     return e;
 }
 
@@ -247,13 +248,14 @@ TEST(ParseLibrary, ZeroesTextBytesAfterTheTerminatorAndLeavesCurKontOnTheFirstPi
     EXPECT_EQ(encodeLibrary(back.count, back.first), fileOf({cyrillic()}));
 }
 
-TEST(ParseLibrary, OnlyTheValueOneIsAnInput) {
-    ElementData e = withPins("IO", {{1, 1}, {0, 2}, {2, 3}, {-1, 4}, {256, 5}});
-    LibraryParse back = parseLibrary(fileOf({e}));
+TEST(ParseLibrary, PinSidesComeBackAsStoredWhateverTheirValue) {
+    const ElementData e = withPins("IO", {{1, 1}, {0, 2}, {7, 3}, {-1, 4}, {256, 5}});
+    const Bytes file = fileOf({e});
+    LibraryParse back = parseLibrary(file);
     OwnedList list(back.first);
     ASSERT_NE(back.first, nullptr) << back.fault;
-    EXPECT_EQ(listData(back.first),
-              LibraryData{withPins("IO", {{1, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}})});
+    EXPECT_EQ(listData(back.first), LibraryData{e});
+    EXPECT_EQ(encodeLibrary(back.count, back.first), file);
 }
 
 TEST(ParseLibrary, TheLargestCountReadsBack) {
