@@ -77,6 +77,42 @@ void BM_load_library(benchmark::State& state) {
 }
 BENCHMARK(BM_load_library)->Name("load_library")->Unit(benchmark::kMillisecond);
 
+// The three parts of a load on their own, to show where its time goes: the file read
+// into memory, the parse that builds the new list, and the freeing of the old one.
+void BM_load_read_file(benchmark::State& state) {
+    Workspace& w = workspace();
+    for (auto _ : state) {
+        FileContents file = readWholeFile(w.library, kMaxLibraryBytes);
+        benchmark::DoNotOptimize(file.bytes.data());
+    }
+}
+BENCHMARK(BM_load_read_file)->Name("load_parts/read_file")->Unit(benchmark::kMillisecond);
+
+void BM_load_parse(benchmark::State& state) {
+    Workspace& w = workspace();
+    CElement* held = bench::buildLibrary(bench::kFullLibrary);
+    for (auto _ : state) {
+        LibraryParse parsed = parseLibrary(w.bytes);
+        state.PauseTiming();
+        deleteEInfo(held);
+        held = parsed.first;
+        state.ResumeTiming();
+    }
+    deleteEInfo(held);
+}
+BENCHMARK(BM_load_parse)->Name("load_parts/parse")->Unit(benchmark::kMillisecond);
+
+void BM_load_free_list(benchmark::State& state) {
+    Workspace& w = workspace();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CElement* held = parseLibrary(w.bytes).first;
+        state.ResumeTiming();
+        deleteEInfo(held);
+    }
+}
+BENCHMARK(BM_load_free_list)->Name("load_parts/free_list")->Unit(benchmark::kMillisecond);
+
 // As SaveToFile, but without the fsync: encoded, written to a new file beside the target
 // and renamed over it.
 void BM_save_library(benchmark::State& state) {

@@ -78,6 +78,7 @@ int main() {
     const double records = double(bench::kFullLibrary) *
                            double(sizeof(CElement) + bench::kPinsPerElement * sizeof(CKontact));
     std::printf("elements %d\n", elements);
+    std::printf("pins_per_element %d\n", bench::kPinsPerElement);
     std::printf("records_kb %.0f\n", records / 1024);
     std::printf("peak_before_load_kb %ld\n", beforePeak);
     std::printf("peak_loaded_kb %ld\n", loadedPeak);
