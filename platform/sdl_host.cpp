@@ -71,7 +71,7 @@ struct SdlHost::Impl {
     void redraw() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        if (haveFrame)
+        if (haveFrame && texture)
             SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
     }
@@ -116,8 +116,14 @@ struct SdlHost::Impl {
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
+            redraw();
+            break;
         case SDL_RENDER_DEVICE_RESET:
-            uploadAndRedraw();
+            // Every texture went with the device; the last frame is still in `pixels`.
+            SDL_DestroyTexture(texture);
+            texture = createTexture(renderer);
+            if (texture)
+                uploadAndRedraw();
             break;
         case SDL_MOUSEMOTION:
             mouseMoved(clampX(e.motion.x), clampY(e.motion.y));
@@ -148,8 +154,13 @@ struct SdlHost::Impl {
         }
     }
 
+    static SDL_Texture* createTexture(SDL_Renderer* renderer) {
+        return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+    }
+
     void uploadAndRedraw() {
-        if (haveFrame)
+        if (haveFrame && texture)
             SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
         redraw();
     }
@@ -193,8 +204,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, std::string* error
     SDL_RenderSetLogicalSize(impl->renderer, kScreenWidth, kScreenHeight);
     SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
 
-    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    impl->texture = Impl::createTexture(impl->renderer);
     if (!impl->texture)
         return fail("cannot draw in the window: ");
 

@@ -1,8 +1,10 @@
 // The shipped program in a real X server: what its window shows, how keys, clicks and the
 // window's close button reach it, and how it ends.
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +43,19 @@ std::string hex(Rgb24 c) {
     std::ostringstream out;
     out << std::hex << std::uppercase << c;
     return out.str();
+}
+
+// The program's environment on `server` (nullptr: no display).
+std::map<std::string, std::string> programEnvironment(const XServer* server) {
+    auto env = e2e::symedEnvironment(server);
+#ifdef SYMED_E2E_SANITIZED
+    env["SDL_RENDER_DRIVER"] = "software";
+    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
+    if (std::getenv("LSAN_OPTIONS") == nullptr)
+        env["LSAN_OPTIONS"] =
+            std::string("suppressions=") + SYMED_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+#endif
+    return env;
 }
 
 // The EGA colour nearest to `c` (15 for a colour that is none of them).
@@ -124,7 +139,7 @@ class WindowTest : public testing::Test {
         std::string error;
         x_ = XServer::start(&error, width, height);
         ASSERT_TRUE(x_) << error;
-        symed_ = e2e::Process::start({binary_}, e2e::symedEnvironment(x_.get()), &error);
+        symed_ = e2e::Process::start({binary_}, programEnvironment(x_.get()), &error);
         ASSERT_TRUE(symed_) << error;
         auto window = x_->waitForWindow(symed_->pid());
         ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
@@ -359,7 +374,7 @@ std::string deadDisplay() {
 TEST_P(NoDisplayTest, PrintsOneLineAndEndsWithStatusTwo) {
     std::string binary = e2e::symedBinary();
     ASSERT_FALSE(binary.empty()) << "SYMED_BINARY names the program to test";
-    auto env = e2e::symedEnvironment(nullptr);
+    auto env = programEnvironment(nullptr);
     env["DISPLAY"] = GetParam().display;
     std::string error;
     auto symed = e2e::Process::start({binary}, env, &error);
