@@ -58,7 +58,7 @@ std::map<std::string, std::string> programEnvironment(const XServer* server) {
     return env;
 }
 
-// The EGA colour nearest to `c` (15 for a colour that is none of them).
+// The EGA colour index that shows as `c` (15 for a colour that is none of them).
 std::uint8_t paletteIndex(Rgb24 c) {
     for (std::size_t i = 0; i < platform::kEgaPalette.size(); ++i) {
         const platform::Rgb& p = platform::kEgaPalette[i];
