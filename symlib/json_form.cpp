@@ -74,8 +74,16 @@ struct DuplicateKeys {
 
     std::string path() const {
         std::string p = "$";
-        for (const Frame& f : stack)
-            p += f.array ? "[" + std::to_string(f.index) + "]" : "." + f.key;
+        for (const Frame& f : stack) {
+            if (f.array) {
+                p += '[';
+                p += std::to_string(f.index);
+                p += ']';
+            } else {
+                p += '.';
+                p += f.key;
+            }
+        }
         return p;
     }
     bool value() {

@@ -15,12 +15,6 @@ std::int16_t getInt16(const std::uint8_t* at) {
     return std::int16_t(std::uint16_t(at[0] | (at[1] << 8)));
 }
 
-void putInt16(std::uint8_t* at, std::int16_t value) {
-    const auto bits = std::uint16_t(value);
-    at[0] = std::uint8_t(bits & 0xFF);
-    at[1] = std::uint8_t(bits >> 8);
-}
-
 bool zeroAfterTerminator(const std::uint8_t* field, std::size_t size) {
     const auto* end = field + size;
     const auto* terminator = std::find(field, end, std::uint8_t(0));
@@ -54,14 +48,11 @@ LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary&
     for (CElement* e = parse.first; e != nullptr; e = e->next)
         out.elements.push_back(e);
 
-    // The editor's reader has checked the layout; read back what it normalises.
+    // The editor's reader has checked the layout; look for what it leaves out.
     const std::size_t end = walkRecords(
         bytes, out.elements.size(), [&](std::size_t i, std::size_t pos, std::size_t pins) {
             const std::uint8_t* record = bytes.data() + pos;
-            CElement* e = out.elements[i];
-            CKontact* k = e->firstKont;
-            for (std::size_t p = 0; p < pins && k != nullptr; ++p, k = k->next)
-                k->IsInput = BOOL(getInt16(record + kPinsOffset + p * kPinSize));
+            const CElement* e = out.elements[i];
             const std::string element = "element " + std::to_string(i + 1);
             if (!zeroAfterTerminator(record + kStringIdOffset, sizeof e->stringID))
                 out.paddedTexts.push_back("the type name of " + element);
@@ -99,18 +90,7 @@ std::vector<std::uint8_t> encodeStoredLibrary(const CElement* first) {
     std::size_t records = 0;
     for (const CElement* e = first; e != nullptr; e = e->next)
         ++records;
-    if (records == 0)
-        return {};
-    std::vector<std::uint8_t> bytes = encodeLibrary(int(records) - 1, first);
-    records = std::size_t(getInt16(bytes.data()) + 1);
-    const CElement* e = first;
-    walkRecords(bytes, records, [&](std::size_t, std::size_t pos, std::size_t pins) {
-        const CKontact* k = e->firstKont;
-        for (std::size_t p = 0; p < pins && k != nullptr; ++p, k = k->next)
-            putInt16(bytes.data() + pos + kPinsOffset + p * kPinSize, storedIsInput(*k));
-        e = e->next;
-    });
-    return bytes;
+    return records == 0 ? std::vector<std::uint8_t>{} : encodeLibrary(int(records) - 1, first);
 }
 
 std::string writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {

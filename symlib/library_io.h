@@ -1,8 +1,7 @@
 #pragma once
-// Libraries read from and written to files, through the editor's own file code. On top of
-// it, symlib keeps every value as the file stores it: a pin's IsInput keeps its stored
-// number (the editor reads any value other than 1 as an output) so that a library written
-// back holds the same bytes.
+// Libraries read from and written to files, through the editor's own file code, which
+// keeps every value as the file stores it (a pin's IsInput of 7 included; the symbol view
+// draws anything but 1 as an output).
 
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +49,8 @@ inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t(64) << 20;
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out);
 LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out);
 
-// The file bytes of the list from `first`, the stored IsInput numbers included. Empty for
-// an empty list.
+// The file bytes of the list from `first`, as the editor saves them. Empty for an empty
+// list.
 std::vector<std::uint8_t> encodeStoredLibrary(const CElement* first);
 
 // Writes the bytes to `path` atomically, as the editor saves; "" on success, else the

@@ -50,6 +50,13 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
         last = first + 1;
     }
     int status = kExitOk;
+    OutputBatch batch;
+    auto written = [&](const OutputResult& result) {
+        if (!result.ok()) {
+            report(err, result.file, result.reason);
+            status = kExitError;
+        }
+    };
     Progress progress = startProgress("render", last - first);
     for (std::size_t i = first; i < last; ++i) {
         CElement& e = *library.elements[i];
@@ -58,24 +65,22 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
         const std::string path = (std::filesystem::path(options.output) / name).string();
         const SymbolGeometry g = symbolGeometry(e, options.scale);
         const PixelRect area = pictureArea(g);
-        std::string problem = pictureSizeProblem(area.width(), area.height());
-        if (!problem.empty()) {
+        if (std::string problem = pictureSizeProblem(area.width(), area.height());
+            !problem.empty()) {
             report(err, options.library,
                    elementLabel(i, fieldText(e.stringID)) + " not drawn: " + problem);
             status = kExitError;
             continue;
         }
-        problem = options.format == PictureFormat::Png
-                      ? writePictureFile(path, drawSymbolPicture(e, options.scale, area),
-                                         kScreenBackground)
-                      : writeOutputFile(
-                            path, bytesOf(symbolSvg(g, area, std::string(fieldText(e.stringID)))));
-        if (!problem.empty()) {
-            report(err, path, problem);
-            status = kExitError;
-        }
+        if (options.format == PictureFormat::Png)
+            written(stagePicture(batch, path, drawSymbolPicture(e, options.scale, area),
+                                 kScreenBackground));
+        else
+            written(stageFile(batch, path,
+                              bytesOf(symbolSvg(g, area, std::string(fieldText(e.stringID))))));
         advanceProgress(progress, i - first + 1);
     }
+    written(commitOutputs(batch));
     finishProgress(progress);
     return status;
 }
@@ -103,16 +108,19 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
         report(err, options.output, "sheet not drawn: " + problem + "; try a smaller --scale");
         return kExitError;
     }
-    Progress progress = startProgress("render", 1);
-    const std::string problem =
+    Progress progress = startProgress("render", layout.cells.size());
+    OutputBatch batch;
+    OutputResult result =
         options.format == PictureFormat::Png
-            ? writePictureFile(options.output,
-                               drawSheetPicture(layout, library.elements, options.scale),
-                               kScreenBackground)
-            : writeOutputFile(options.output, bytesOf(sheetSvg(layout, geometries)));
+            ? stagePicture(batch, options.output,
+                           drawSheetPicture(layout, library.elements, options.scale, &progress),
+                           kScreenBackground)
+            : stageFile(batch, options.output, bytesOf(sheetSvg(layout, geometries)));
+    if (result.ok())
+        result = commitOutputs(batch);
     finishProgress(progress);
-    if (!problem.empty()) {
-        report(err, options.output, problem);
+    if (!result.ok()) {
+        report(err, result.file, result.reason);
         return kExitError;
     }
     return status;

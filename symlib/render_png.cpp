@@ -35,11 +35,15 @@ platform::Framebuffer drawSymbolPicture(CElement& e, int delta, const PixelRect&
 }
 
 platform::Framebuffer drawSheetPicture(const SheetLayout& layout,
-                                       const std::vector<CElement*>& elements, int delta) {
+                                       const std::vector<CElement*>& elements, int delta,
+                                       Progress* progress) {
     startGraphicsOnce();
     platform::Framebuffer sheet(int(layout.width), int(layout.height));
     sheet.fill(0);
-    for (const SheetCell& cell : layout.cells) {
+    for (std::size_t i = 0; i < layout.cells.size(); ++i) {
+        const SheetCell& cell = layout.cells[i];
+        if (progress)
+            advanceProgress(*progress, i + 1);
         const platform::Framebuffer picture =
             drawSymbolPicture(*elements[cell.element], delta, cell.area);
         for (int y = cell.area.t; y <= cell.area.b; ++y)

@@ -7,6 +7,7 @@
 #include "CLIB/element.h"
 #include "platform/framebuffer.h"
 #include "symlib/pictures.h"
+#include "symlib/progress.h"
 
 namespace symlib {
 
@@ -15,8 +16,10 @@ namespace symlib {
 // The picture's coordinates are the screen's (its origin is moved to area.l, area.t).
 platform::Framebuffer drawSymbolPicture(CElement& e, int delta, const PixelRect& area);
 
-// The overview sheet: every cell's picture, with the type name under it in the font.
+// The overview sheet: every cell's picture, with the type name under it in the font;
+// `progress`, when given, advances cell by cell.
 platform::Framebuffer drawSheetPicture(const SheetLayout& layout,
-                                       const std::vector<CElement*>& elements, int delta);
+                                       const std::vector<CElement*>& elements, int delta,
+                                       Progress* progress = nullptr);
 
 } // namespace symlib

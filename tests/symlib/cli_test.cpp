@@ -125,6 +125,48 @@ TEST_F(TempDirTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(std::filesystem::exists(path("out/400_E399.png")));
     EXPECT_TRUE(std::filesystem::exists(path("out/001_E0.png")));
+    // Written in batches; every picture reached its name and no temporary file is left.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path("out")))
+        files += entry.path().extension() == ".png";
+    EXPECT_EQ(files, 400u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("out")),
+                            std::filesystem::directory_iterator()),
+              400);
+}
+
+// A device that never ends is not read to the end of memory.
+TEST_F(TempDirTest, EndlessInputIsRefusedAsTooLarge) {
+    const Outcome run = runSymlib({"check", "/dev/zero"}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "symlib: /dev/zero: larger than 64 MiB, too large for a symbol library\n");
+}
+
+TEST(Progress, ShowsOnATerminalAfterADelayAndErasesItself) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    symlib::Progress p = symlib::startProgress("render", 10);
+    p.stream = stream;
+    p.terminal = true;
+    symlib::advanceProgress(p, 1); // less than a second in: nothing yet
+    p.start -= std::chrono::seconds(2);
+    symlib::advanceProgress(p, 5);
+    symlib::advanceProgress(p, 6); // too soon after the last drawing
+    symlib::finishProgress(p);
+
+    symlib::Progress quiet = symlib::startProgress("render", 10);
+    quiet.stream = stream;
+    quiet.terminal = false;
+    quiet.start -= std::chrono::seconds(2);
+    symlib::advanceProgress(quiet, 5);
+    symlib::finishProgress(quiet);
+
+    std::rewind(stream);
+    std::string written;
+    for (int c; (c = std::fgetc(stream)) != EOF;)
+        written += char(c);
+    std::fclose(stream);
+    EXPECT_EQ(written, "\r" + symlib::progressLine("render", 5, 10, 40) + "\r\033[K");
 }
 
 TEST(ProgressLine, FillsTheBarByTheShareDone) {
