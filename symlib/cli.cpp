@@ -21,7 +21,8 @@ constexpr const char* kFooter = R"(Examples:
   symlib export lib.sym --to kicad -o lib.kicad_sym
 
 Exit status: 0 done; 1 check found warnings; 2 usage error, unreadable or damaged file,
-or a file that could not be written.)";
+or a file that could not be written.
+)";
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
