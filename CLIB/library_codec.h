@@ -54,5 +54,5 @@ struct LibraryParse {
 // Reads a whole library file held in memory, in one pass. The file is not trusted: a file
 // that ends early, a negative count, a pin list that runs past the end or a text without
 // its terminating 0 is a failure. Bytes after the last record are ignored. A pin's IsInput
-// is TRUE only for the value 1, as an input is written; any other value is an output.
+// is kept as stored (1 an input, 0 an output; the symbol view draws other values as outputs).
 LibraryParse parseLibrary(std::span<const std::uint8_t> bytes);
