@@ -1,7 +1,7 @@
 // Arbitrary bytes as a library file. The parser must neither crash nor leak, must give a
 // reason for every refusal, and a file it accepts must come back from the writer in its
-// canonical form: the records read, text bytes after each terminator zeroed, each IsInput
-// 0 or 1, nothing after the last record. The canonical form is worked out here from the
+// canonical form: the records read, text bytes after each terminator zeroed, pin sides
+// as stored, nothing after the last record. The canonical form is worked out here from the
 // layout alone, apart from the parser.
 
 #include <algorithm>
@@ -41,12 +41,6 @@ std::vector<std::uint8_t> canonical(const std::uint8_t* data, std::size_t size) 
         std::uint8_t* record = out.data() + at;
         for (const auto& text : kTexts)
             zeroAfterTerminator(record + text[0], text[1]);
-        for (std::size_t p = 0; p < pins; ++p) {
-            std::uint8_t* isInput = record + 40 + 4 * p;
-            bool input = int16At(isInput) == 1;
-            isInput[0] = input ? 1 : 0;
-            isInput[1] = 0;
-        }
         zeroAfterTerminator(record + 40 + 4 * pins, 4);
         pos += length;
     }

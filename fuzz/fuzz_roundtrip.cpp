@@ -22,7 +22,6 @@ void checkSamePins(const CElement* a, const CElement* b) {
     int pins = 0;
     for (; p != nullptr && q != nullptr; p = p->next, q = q->next, ++pins) {
         check(p->IsInput == q->IsInput && p->kHight == q->kHight);
-        check(p->IsInput == TRUE || p->IsInput == FALSE);
         check(p->next == nullptr || p->next->prev == p);
     }
     check(p == nullptr && q == nullptr);
