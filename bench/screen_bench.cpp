@@ -27,33 +27,14 @@ void startGraphics() {
     setbkcolor(kBackground);
 }
 
-// The editor from start-up to the first element shown, set up as runEditor does it, with
-// the library already in memory; the exit command frees it all again.
+// The editor from its own start-up to the first element shown, with the library already in
+// memory; the exit command frees it all again.
 struct EditorSession {
     bench::BenchHost host;
 
     explicit EditorSession(int elements) {
-        event = 1;
-        update = FALSE;
-        mOpen = FALSE;
-        DELTA = 10;
-        platform::clearKeyboard();
-        platform::resetMouseInput();
         platform::setMousePresent(true);
-        platform::attachHost(&host);
-
-        InitGraph();
-        initMouse();
-        showMouse();
-        setbkcolor(kBackground);
-        InitStatusBar();
-        p1mmenu = createMenu(mmenu, 7);
-        p1fmenu = createMenu(fmenu, 3);
-        p1emenu = createMenu(emenu, 3);
-        curMenu = p1mmenu;
-        showMenu(curMenu);
-        cure = new CEInfoDialog;
-
+        startEditor(host);
         felem = celem = bench::buildLibrary(elements);
         maxENum = std::int16_t(elements - 1);
         update = TRUE;
@@ -61,8 +42,7 @@ struct EditorSession {
     }
     ~EditorSession() {
         runCommand(kEventExit);
-        closegraph();
-        platform::attachHost(nullptr);
+        shutDownEditor();
         platform::clearKeyboard();
         platform::resetMouseInput();
     }

@@ -64,17 +64,16 @@ void InitStatusBar() {
     outtextxy(kTitleX, kTitleY, kTitle.c_str());
 }
 
-int runEditor(platform::Host& host) {
+bool startEditor(platform::Host& host) {
     resetState();
     platform::attachHost(&host);
 
     InitGraph();
     if (initMouse() == 0) {
-        // No mouse driver: the one message written directly, and a stop with status 1.
+        // No mouse driver: the one message written directly, and a stop.
         outtextxy(100, 100, "Mouse not installed");
         platform::presentIfDirty();
-        platform::attachHost(nullptr);
-        return 1;
+        return false;
     }
     showMouse();
     setbkcolor(kBackground);
@@ -85,14 +84,24 @@ int runEditor(platform::Host& host) {
     curMenu = p1mmenu;
     showMenu(curMenu);
     cure = new CEInfoDialog;
+    return true;
+}
 
+void shutDownEditor() {
+    platform::presentIfDirty();
+    closegraph();
+    platform::attachHost(nullptr);
+}
+
+int runEditor(platform::Host& host) {
+    if (!startEditor(host)) {
+        platform::attachHost(nullptr);
+        return 1;
+    }
     while (event != kEventStop) {
         getEvent(event);
         runCommand(event);
     }
-
-    platform::presentIfDirty();
-    closegraph();
-    platform::attachHost(nullptr);
+    shutDownEditor();
     return 0;
 }

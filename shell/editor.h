@@ -47,6 +47,12 @@ extern CButton* curMenu;     // the chain clicks are tested against
 // mouse driver was found).
 int runEditor(platform::Host& host);
 
+// The two ends of runEditor, for programs that drive the loop themselves (benchmarks):
+// start-up on `host` (false, with its message shown, when no mouse driver was found), and
+// the shutdown after the exit command.
+bool startEditor(platform::Host& host);
+void shutDownEditor();
+
 void InitGraph();
 void InitStatusBar();
 void getEvent(int& event);
