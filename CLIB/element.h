@@ -15,13 +15,13 @@ struct CElement {
         CKontact* prev;
     };
 
-    char stringID[20];       // type name, up to 19 characters
-    std::int16_t eHight;     // body height in grid units
-    char eInfo[4][4];        // four info lines inside the body, up to 3 characters each
-    std::int16_t kNum;       // number of pins (the list holds none when 0 or less)
-    CKontact* curKont;       // cursor into the pins while they are built, drawn or written
-    CKontact* firstKont;     // first pin, nullptr when there is none
-    char extInfo[4];         // additional field, up to 3 characters; empty: no field
+    char stringID[20];   // type name, up to 19 characters
+    std::int16_t eHight; // body height in grid units
+    char eInfo[4][4];    // four info lines inside the body, up to 3 characters each
+    std::int16_t kNum;   // number of pins (the list holds none when 0 or less)
+    CKontact* curKont;   // cursor into the pins while they are built, drawn or written
+    CKontact* firstKont; // first pin, nullptr when there is none
+    char extInfo[4];     // additional field, up to 3 characters; empty: no field
     CElement* next;
     CElement* prev;
 };

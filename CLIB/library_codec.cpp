@@ -7,7 +7,6 @@ using namespace library_format;
 
 namespace {
 
-
 // The names of the text fields, as a fault message calls them.
 constexpr const char* kEInfoNames[4] = {"info line 1", "info line 2", "info line 3", "info line 4"};
 

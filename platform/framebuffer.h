@@ -62,9 +62,7 @@ class Framebuffer {
         return x >= minX() && x <= maxX() && y >= minY() && y <= maxY();
     }
     // Colour index at screen coordinates; 0 outside.
-    std::uint8_t at(int x, int y) const {
-        return contains(x, y) ? pixels_[index(x, y)] : 0;
-    }
+    std::uint8_t at(int x, int y) const { return contains(x, y) ? pixels_[index(x, y)] : 0; }
     void set(int x, int y, std::uint8_t color) {
         if (contains(x, y))
             pixels_[index(x, y)] = color;

@@ -9,9 +9,15 @@ namespace {
 Host* gHost = nullptr;
 }
 
-void attachHost(Host* host) { gHost = host; }
-Host* attachedHost() { return gHost; }
-bool hostClosed() { return gHost != nullptr && gHost->closed(); }
+void attachHost(Host* host) {
+    gHost = host;
+}
+Host* attachedHost() {
+    return gHost;
+}
+bool hostClosed() {
+    return gHost != nullptr && gHost->closed();
+}
 
 void presentIfDirty() {
     if (gHost != nullptr && frameDirty()) {
