@@ -206,7 +206,8 @@ long Process::cpuTicks() const {
 
 std::unique_ptr<Process> Process::start(const std::vector<std::string>& argv,
                                         const std::map<std::string, std::string>& env,
-                                        std::string* error, int inheritFd) {
+                                        std::string* error, int inheritFd,
+                                        const std::string& workingDir) {
     std::string errPath = tempFile("e2e-stderr");
     if (errPath.empty()) {
         *error = "cannot make a file for standard error";
@@ -229,6 +230,8 @@ std::unique_ptr<Process> Process::start(const std::vector<std::string>& argv,
         dup2(errFd, 2);
         if (inheritFd >= 0)
             fcntl(inheritFd, F_SETFD, 0);
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0)
+            _exit(127);
         execvpe(argp[0], argp.data(), envp.data());
         _exit(127);
     }

@@ -34,10 +34,12 @@ bool onPath(const std::string& program);
 class Process {
   public:
     // Variables of `env` replace those of this process; an empty value removes one. The
-    // descriptor `inheritFd` stays open in the child (Xvfb's -displayfd).
+    // descriptor `inheritFd` stays open in the child (Xvfb's -displayfd). A non-empty
+    // `workingDir` is the child's current directory (the child fails with 127 without it).
     static std::unique_ptr<Process> start(const std::vector<std::string>& argv,
                                           const std::map<std::string, std::string>& env,
-                                          std::string* error, int inheritFd = -1);
+                                          std::string* error, int inheritFd = -1,
+                                          const std::string& workingDir = {});
     ~Process(); // kills the process if it still runs
 
     pid_t pid() const { return pid_; }

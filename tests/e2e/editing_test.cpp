@@ -1,0 +1,836 @@
+// Editing in the shipped program's window, as a user does it: the menus, moving through the
+// library, an element entered with pins on both sides, the grid step, and library files saved,
+// loaded back and refused. Each step is checked twice: the window must show exactly what the
+// same steps draw on the scripted host, and the pixels a user looks at must show the texts
+// and shapes the editor promises at their coordinates.
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/x_session.h"
+#include "platform/cp866.h"
+#include "platform/graphics.h"
+#include "platform/headless_host.h"
+#include "shell/editor.h"
+#include "support/pixels.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace keys = platform::keys;
+using namespace std::chrono_literals;
+using e2e::Rgb24;
+using e2e::XServer;
+using platform::Framebuffer;
+using platform::HeadlessHost;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+// Colour indices as the window shows them (the EGA values 56-63 show as 8-15, colour 0 as the
+// light blue background).
+enum : std::uint8_t {
+    kBlue = 1,
+    kGreen = 2,
+    kRed = 4,
+    kLightGrey = 7,
+    kDarkGrey = 8,
+    kLightBlue = 9,
+    kLightGreen = 10,
+    kYellow = 14,
+    kWhite = 15,
+};
+
+struct Point {
+    int x, y;
+};
+
+// Inside the buttons of the menu bar and the submenus.
+constexpr Point kFileButton{45, 20}, kElementButton{120, 20}, kScaleButton{140, 95};
+
+// The File submenu: labels centred in their faces, n characters starting 4n - 1 left of the
+// centre, their cells' top edge 4 above it; the face and rim span (10, 32)-(143, 105).
+struct Label {
+    const char* text;
+    Point centre;
+};
+const Label kFileLabels[] = {
+    {"Новый        F1"_cp866, {75, 45}},
+    {"Загрузить    F3"_cp866, {75, 70}},
+    {"Сохранить    F2"_cp866, {75, 95}},
+};
+constexpr int kSubmenuLeft = 10, kSubmenuTop = 32, kSubmenuRight = 143, kSubmenuBottom = 105;
+
+// The info panel: yellow lines on blue from column 15, each centred on its row.
+constexpr int kPanelColumn = 15;
+constexpr int kIdRow = 217, kHeightRow = 232, kInfoRow = 245, kInfoRowStep = 16, kPinCountRow = 308,
+              kExtraRow = 425;
+
+// A message box: n bytes of text in a red box of half width 4n + 7 round column 319, rows
+// 214-264, its text in light green from 7 right of the left edge; a dark grey shadow 5 lower
+// and 5 to the right.
+constexpr int kBoxCentre = 319, kBoxTop = 214, kBoxBottom = 264, kBoxTextRow = 239;
+constexpr int kShadow = 5;
+
+// The symbol view's area and the Scale prompt's field.
+constexpr int kViewLeft = 330, kViewTop = 10, kViewRight = 630, kViewBottom = 310;
+constexpr Point kScalePrompt{115, 125}, kScaleField{260, 125};
+
+// A point where nothing of the editor is drawn, to know that the first frame is up.
+constexpr Point kBackgroundSpot{300, 300};
+
+// Library records without pins: 44 bytes, after the 2-byte count.
+constexpr std::size_t kCountBytes = 2, kRecordBytes = 44;
+constexpr std::size_t kNameOffset = 0, kHeightOffset = 20, kInfoOffset = 22, kPinCountOffset = 38;
+
+const char* const kLastMessage = "Этот элемент последний."_cp866;
+const char* const kDamagedMessage = "Файл повреждён."_cp866;
+const char* const kNotFoundMessage = "Файл не найден."_cp866;
+
+// The top edge of the cells of a text centred vertically on `row`.
+constexpr int cellTop(int row) {
+    return row - 4;
+}
+
+// --- what the user does --------------------------------------------------------------------
+
+// One action of the user, sent to the window with xdotool and replayed on the scripted host.
+struct Input {
+    enum class Kind { Key, Text, Click } kind;
+    std::string text;            // Key: the X key name; Text: ASCII characters typed
+    std::uint16_t keystroke = 0; // Key: what the keyboard service gives for it
+    Point at{0, 0};              // Click
+};
+
+struct KeyName {
+    const char* x;
+    std::uint16_t keystroke;
+};
+constexpr KeyName kKeyNames[] = {
+    {"Return", keys::Enter}, {"Escape", keys::Esc}, {"Insert", keys::Ins},  {"Home", keys::Home},
+    {"End", keys::End},      {"Left", keys::Left},  {"Right", keys::Right}, {"F1", keys::F1},
+    {"F2", keys::F2},        {"F3", keys::F3},      {"F10", keys::F10},
+};
+
+std::optional<std::uint16_t> keystrokeOf(std::string_view xName) {
+    for (const KeyName& k : kKeyNames)
+        if (xName == k.x)
+            return k.keystroke;
+    return std::nullopt;
+}
+
+// The answers to the entry dialog, each ended with Enter; a pin is its side ('1' input, '0'
+// output) and its position.
+struct Answers {
+    std::string name, height;
+    std::array<std::string, 4> info;
+    std::vector<std::pair<char, std::string>> pins;
+    std::string extra;
+};
+
+// --- what the window shows -----------------------------------------------------------------
+
+Rgb24 rgb(std::uint8_t index, int bkcolor) {
+    platform::Rgb c = platform::displayColor(index, bkcolor);
+    return Rgb24(c.r) << 16 | Rgb24(c.g) << 8 | c.b;
+}
+
+// The colour index that shows as `c`; 0 (black) for a colour that is none of the palette's.
+std::uint8_t paletteIndex(Rgb24 c) {
+    for (std::size_t i = 0; i < platform::kEgaPalette.size(); ++i)
+        if (rgb(std::uint8_t(i), 0) == c)
+            return std::uint8_t(i);
+    return 0;
+}
+
+// The program's environment on `server`.
+std::map<std::string, std::string> programEnvironment(const XServer& server) {
+    auto env = e2e::symedEnvironment(&server);
+#ifdef SYMED_E2E_SANITIZED
+    env["SDL_RENDER_DRIVER"] = "software";
+    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
+    if (std::getenv("LSAN_OPTIONS") == nullptr)
+        env["LSAN_OPTIONS"] =
+            std::string("suppressions=") + SYMED_LSAN_SUPPRESSIONS + ":print_suppressions=0";
+#endif
+    return env;
+}
+
+// The screen the editor draws after `inputs` on the scripted host, with `dir` as the current
+// directory (its files are the ones a load reads and a save writes). The run is made in a
+// child process, so that an editor that stops answering fails the test instead of hanging it.
+struct Screen {
+    Framebuffer fb;
+    int bkcolor = 0;
+};
+
+Screen replayHere(const std::vector<Input>& inputs) {
+    HeadlessHost host;
+    for (const Input& in : inputs) {
+        switch (in.kind) {
+        case Input::Kind::Key:
+            host.key(in.keystroke);
+            break;
+        case Input::Kind::Text:
+            host.type(in.text);
+            break;
+        case Input::Kind::Click:
+            host.click(in.at.x, in.at.y);
+            break;
+        }
+    }
+    Screen screen;
+    host.then([&] {
+        screen.fb = platform::activeFramebuffer();
+        screen.bkcolor = getbkcolor();
+    });
+    runEditor(host);
+    return screen;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+std::optional<Screen> replay(const std::vector<Input>& inputs, const fs::path& dir) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        bool ok = ::chdir(dir.c_str()) == 0;
+        if (ok) {
+            Screen screen = replayHere(inputs);
+            auto bk = std::uint8_t(screen.bkcolor);
+            auto pixels = screen.fb.pixels();
+            ok = writeAll(fds[1], &bk, 1) && writeAll(fds[1], pixels.data(), pixels.size());
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    const std::size_t want = 1 + std::size_t(platform::kScreenWidth) * platform::kScreenHeight;
+    auto deadline = e2e::Clock::now() + e2e::kStepTimeout;
+    while (bytes.size() < want) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - e2e::Clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+            break;
+        std::uint8_t buffer[65536];
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fds[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (bytes.size() != want)
+        return std::nullopt;
+    Screen screen;
+    screen.bkcolor = bytes[0];
+    std::copy(bytes.begin() + 1, bytes.end(), screen.fb.pixels().begin());
+    return screen;
+}
+
+// The text's 8 x 8 cells from (left, top) show its glyphs exactly: ink on paper.
+testing::AssertionResult textShown(const Framebuffer& fb, int left, int top, std::string_view text,
+                                   int ink, int paper) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto cell = pixels::glyphAt(fb, left + 8 * int(i), top, std::uint8_t(text[i]), ink, paper);
+        if (!cell)
+            return cell << "in \"" << cp866::toUtf8(text) << "\"";
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult pixelIs(const Framebuffer& fb, int x, int y, int color) {
+    if (fb.at(x, y) == color)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "(" << x << ", " << y << ") is " << int(fb.at(x, y)) << ", not " << color;
+}
+
+// The info panel's first line names `name`, and nothing follows it.
+testing::AssertionResult panelNames(const Framebuffer& fb, const std::string& name) {
+    return textShown(fb, kPanelColumn, cellTop(kIdRow), "Element ID: " + name + "  ", kYellow,
+                     kBlue);
+}
+
+// A message box with `message` (code page 866) is up, and nothing of it beyond its edges.
+void expectMessageBox(const Framebuffer& fb, std::string_view message) {
+    const int half = 4 * int(message.size()) + 7;
+    const int left = kBoxCentre - half, right = kBoxCentre + half;
+    const int textLeft = left + 7, textRight = textLeft + 8 * int(message.size()) - 1;
+    const int textTop = cellTop(kBoxTextRow), textBottom = textTop + 7;
+    EXPECT_TRUE(textShown(fb, textLeft, textTop, message, kLightGreen, kRed));
+    // The red face round the text, edges included.
+    EXPECT_TRUE(pixels::rectIs(fb, left, kBoxTop, right, textTop - 1, kRed));
+    EXPECT_TRUE(pixels::rectIs(fb, left, textBottom + 1, right, kBoxBottom, kRed));
+    EXPECT_TRUE(pixels::rectIs(fb, left, kBoxTop, textLeft - 1, kBoxBottom, kRed));
+    EXPECT_TRUE(pixels::rectIs(fb, textRight + 1, kBoxTop, right, kBoxBottom, kRed));
+    // The shadow below and to the right.
+    EXPECT_TRUE(pixels::rectIs(fb, right + 1, kBoxTop + kShadow, right + kShadow,
+                               kBoxBottom + kShadow, kDarkGrey));
+    EXPECT_TRUE(pixels::rectIs(fb, left + kShadow, kBoxBottom + 1, right + kShadow,
+                               kBoxBottom + kShadow, kDarkGrey));
+    // Just outside: no red, and no shadow where the shadow does not reach.
+    EXPECT_NE(fb.at(left - 1, kBoxTextRow), kRed);
+    EXPECT_NE(fb.at(right + 1, kBoxTop), kRed);
+    EXPECT_NE(fb.at(right + 1, kBoxTop), kDarkGrey);
+    EXPECT_NE(fb.at(kBoxCentre, kBoxTop - 1), kRed);
+    EXPECT_NE(fb.at(left + kShadow - 1, kBoxBottom + kShadow), kDarkGrey);
+}
+
+// A row or column of the symbol view where the element draws nothing: the grid's light grey
+// lines exactly every `step` pixels from the view's edge, light blue between them.
+testing::AssertionResult gridRowIs(const Framebuffer& fb, int y, int step) {
+    for (int x = kViewLeft + 1; x < kViewRight; ++x) {
+        int want = (x - kViewLeft) % step == 0 ? kLightGrey : kLightBlue;
+        if (!pixelIs(fb, x, y, want))
+            return pixelIs(fb, x, y, want) << " on row " << y << " at step " << step;
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult gridColumnIs(const Framebuffer& fb, int x, int step) {
+    for (int y = kViewTop + 1; y < kViewBottom; ++y) {
+        int want = (y - kViewTop) % step == 0 ? kLightGrey : kLightBlue;
+        if (!pixelIs(fb, x, y, want))
+            return pixelIs(fb, x, y, want) << " in column " << x << " at step " << step;
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string makeTempDir(const char* stem) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+// A 16-bit little-endian word of a library file.
+int wordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return std::int16_t(bytes.at(offset) | bytes.at(offset + 1) << 8);
+}
+
+std::string textAt(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t size) {
+    std::string text;
+    for (std::size_t i = offset; i < offset + size && bytes.at(i) != 0; ++i)
+        text += char(bytes[i]);
+    return text;
+}
+
+// A record without pins: name, height, first info line, pin count 0, no additional field.
+std::vector<std::uint8_t> record(const std::string& name, int height, char info0) {
+    std::vector<std::uint8_t> r(kRecordBytes, 0);
+    std::copy(name.begin(), name.end(), r.begin() + kNameOffset);
+    r[kHeightOffset] = std::uint8_t(height);
+    r[kHeightOffset + 1] = std::uint8_t(height >> 8);
+    r[kInfoOffset] = std::uint8_t(info0);
+    return r;
+}
+
+// --- the fixture ---------------------------------------------------------------------------
+
+class EditingTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::onPath("Xvfb") || !e2e::onPath("xdotool"))
+            GTEST_SKIP() << "Xvfb and xdotool are needed to run the program in an X server";
+        binary_ = e2e::symedBinary();
+        ASSERT_FALSE(binary_.empty()) << "SYMED_BINARY names the program to test";
+        binary_ = fs::absolute(binary_).string();
+        ASSERT_TRUE(fs::exists(binary_)) << binary_;
+        work_ = makeTempDir("symed-e2e-work");
+        replayDir_ = makeTempDir("symed-e2e-replay");
+        ASSERT_FALSE(work_.empty() || replayDir_.empty()) << std::strerror(errno);
+        std::string error;
+        x_ = XServer::start(&error);
+        ASSERT_TRUE(x_) << error;
+    }
+
+    void TearDown() override {
+        symed_.reset();
+        x_.reset();
+        std::error_code ignored;
+        if (!work_.empty())
+            fs::remove_all(work_, ignored);
+        if (!replayDir_.empty())
+            fs::remove_all(replayDir_, ignored);
+    }
+
+    // The program started with `work_` as its current directory, its first frame shown.
+    void startSymed() {
+        inputs_.clear();
+        std::string error;
+        symed_ = e2e::Process::start({binary_}, programEnvironment(*x_), &error, -1, work_);
+        ASSERT_TRUE(symed_) << error;
+        auto window = x_->waitForWindow(symed_->pid());
+        ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
+        window_ = *window;
+        ASSERT_EQ(window_.width, platform::kScreenWidth);
+        ASSERT_EQ(window_.height, platform::kScreenHeight);
+        ASSERT_TRUE(x_->waitForPixel(window_.x + kBackgroundSpot.x, window_.y + kBackgroundSpot.y,
+                                     rgb(kLightBlue, 0)));
+    }
+
+    void quitSymed() {
+        key("F10");
+        auto exit = symed_->waitExit();
+        ASSERT_TRUE(exit) << "the editor did not end; it was killed";
+        EXPECT_EQ(*exit, 0) << symed_->stderrText();
+    }
+
+    // Keys by their X names, pressed one after the other.
+    void keys(std::initializer_list<const char*> names) {
+        std::vector<std::string> args{"key", "--delay", "15"};
+        for (const char* name : names) {
+            auto keystroke = keystrokeOf(name);
+            ASSERT_TRUE(keystroke) << name << " has no keystroke in the table";
+            inputs_.push_back({Input::Kind::Key, name, *keystroke, {}});
+            args.push_back(name);
+        }
+        ASSERT_TRUE(x_->xdotool(args)) << "xdotool key failed";
+    }
+    void key(const char* name) { keys({name}); }
+
+    // ASCII text, typed on the US layout of the X server.
+    void type(const std::string& text) {
+        inputs_.push_back({Input::Kind::Text, text, 0, {}});
+        ASSERT_TRUE(x_->xdotool({"type", "--delay", "15", text})) << "xdotool type failed";
+    }
+
+    // A quick click: press and release at once.
+    void click(Point p) {
+        inputs_.push_back({Input::Kind::Click, "", 0, p});
+        ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(window_.x + p.x),
+                                 std::to_string(window_.y + p.y), "click", "1"}))
+            << "xdotool click failed";
+    }
+
+    // A text field's answer: the text, then Enter.
+    void answer(const std::string& text) {
+        if (!text.empty())
+            type(text);
+        key("Return");
+    }
+
+    // The whole entry dialog, in the order it asks.
+    void answer(const Answers& a) {
+        answer(a.name);
+        answer(a.height);
+        for (const std::string& line : a.info)
+            answer(line);
+        answer(a.pins.empty() ? "" : std::to_string(a.pins.size()));
+        for (const auto& [side, position] : a.pins) {
+            type(std::string(1, side));
+            answer(position);
+        }
+        answer(a.extra);
+    }
+
+    // An element with this name and every other field left empty: eight Enters after it.
+    void answerName(const std::string& name) {
+        type(name);
+        keys({"Return", "Return", "Return", "Return", "Return", "Return", "Return", "Return"});
+    }
+
+    // The window as colour indices.
+    Framebuffer shown() const {
+        auto window =
+            x_->capture(window_.x, window_.y, platform::kScreenWidth, platform::kScreenHeight);
+        Framebuffer fb;
+        if (window.size() != std::size_t(platform::kScreenWidth) * platform::kScreenHeight)
+            return fb;
+        for (int y = 0; y < platform::kScreenHeight; ++y)
+            for (int x = 0; x < platform::kScreenWidth; ++x)
+                fb.set(x, y, paletteIndex(window[std::size_t(y * platform::kScreenWidth + x)]));
+        return fb;
+    }
+
+    // Waits until the window shows what the same inputs draw on the scripted host, then
+    // returns the window's picture for checks of what the user sees there.
+    Framebuffer expectReplayedScreen() {
+        const std::optional<Screen> replayed = replay(inputs_, replayDir_);
+        if (!replayed) {
+            ADD_FAILURE() << "the same inputs did not finish on the scripted host";
+            return shown();
+        }
+        const Screen& expected = *replayed;
+        Framebuffer fb;
+        int differ = 0;
+        std::string first;
+        auto deadline = e2e::Clock::now() + 5s;
+        do {
+            fb = shown();
+            differ = 0;
+            first.clear();
+            for (int y = 0; y < platform::kScreenHeight; ++y)
+                for (int x = 0; x < platform::kScreenWidth; ++x) {
+                    std::uint8_t want = paletteIndex(rgb(expected.fb.at(x, y), expected.bkcolor));
+                    if (fb.at(x, y) == want)
+                        continue;
+                    if (differ++ < 5)
+                        first += " (" + std::to_string(x) + "," + std::to_string(y) + ") " +
+                                 std::to_string(fb.at(x, y)) + " not " + std::to_string(want) + ";";
+                }
+            if (differ == 0)
+                return fb;
+            std::this_thread::sleep_for(20ms);
+        } while (e2e::Clock::now() < deadline);
+        ADD_FAILURE() << differ << " pixels differ:" << first << savePictures(expected, fb);
+        return fb;
+    }
+
+    // Both screens as PNG files beside the test's other output, for a look at a failure.
+    std::string savePictures(const Screen& expected, const Framebuffer& fb) const {
+        std::string stem = testing::TempDir() + "/editing-" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                           std::to_string(inputs_.size());
+        for (std::size_t i = testing::TempDir().size(); i < stem.size(); ++i)
+            if (stem[i] == '/')
+                stem[i] = '_';
+        platform::writePng(expected.fb, expected.bkcolor, stem + "-expected.png");
+        platform::writePng(fb, kLightBlue, stem + "-shown.png");
+        return "\n see " + stem + "-expected.png and -shown.png";
+    }
+
+    // Waits until `name` in the program's directory holds `size` bytes; its bytes then.
+    std::vector<std::uint8_t> waitForFile(const std::string& name, std::size_t size) const {
+        const fs::path path = fs::path(work_) / name;
+        auto deadline = e2e::Clock::now() + 5s;
+        std::error_code error;
+        while (e2e::Clock::now() < deadline) {
+            if (fs::exists(path, error) && fs::file_size(path, error) == size)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        if (!fs::exists(path, error))
+            return {};
+        return readBytes(path);
+    }
+
+    std::string binary_, work_, replayDir_;
+    std::unique_ptr<XServer> x_;
+    std::unique_ptr<e2e::Process> symed_;
+    e2e::WindowInfo window_;
+    std::vector<Input> inputs_; // what this run of the program was sent, for the replay
+};
+
+// --- 1. menus and moving through the list -------------------------------------------------
+
+TEST_F(EditingTest, FileMenuOpensOnAClickAndClosesOnEsc) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    click(kFileButton);
+    Framebuffer fb = expectReplayedScreen();
+    for (const Label& label : kFileLabels) {
+        int n = int(std::strlen(label.text));
+        EXPECT_TRUE(textShown(fb, label.centre.x - 4 * n + 1, cellTop(label.centre.y), label.text,
+                              kBlue, kWhite));
+    }
+
+    key("Escape");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(
+        pixels::rectIs(fb, kSubmenuLeft, kSubmenuTop, kSubmenuRight, kSubmenuBottom, kLightBlue));
+    quitSymed();
+}
+
+TEST_F(EditingTest, HomeEndAndTheArrowsMoveThroughTheList) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    const char* const names[] = {"AND2", "OR3", "XOR4"};
+    for (const char* name : names) {
+        key("Insert");
+        answerName(name);
+    }
+    // Insert makes the new element the current one.
+    Framebuffer fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "XOR4"));
+
+    struct Move {
+        const char* key;
+        const char* shows;
+    };
+    // Every move changes the element shown, so a move that did nothing cannot pass.
+    const Move moves[] = {
+        {"Home", "AND2"}, {"Right", "OR3"}, {"End", "XOR4"},
+        {"Left", "OR3"},  {"Left", "AND2"}, {"End", "XOR4"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(std::string(m.key) + " shows " + m.shows);
+        key(m.key);
+        fb = expectReplayedScreen();
+        EXPECT_TRUE(panelNames(fb, m.shows));
+    }
+    quitSymed();
+}
+
+// --- 2. entering data, the last element, the scale -----------------------------------------
+
+class EnteredElementTest : public EditingTest {
+  protected:
+    // F1 and the element 7400: height 4, info "&", inputs at 1 and 3, an output at 2, the
+    // additional field "DD".
+    void enter7400() {
+        key("F1");
+        answer(Answers{"7400", "4", {"&", "", "", ""}, {{'1', "1"}, {'1', "3"}, {'0', "2"}}, "DD"});
+    }
+};
+
+TEST_F(EnteredElementTest, SymbolAndInfoPanelShowTheAnswers) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    enter7400();
+    Framebuffer fb = expectReplayedScreen();
+
+    // At step 10 a body of height 4 spans rows 140-180, x 480-510; the additional field
+    // x 450-480; inputs (an additional field is there) from x 440 to 450, the output from
+    // 510 to 520, at rows 140 + 10k.
+    EXPECT_TRUE(pixels::rectIs(fb, 490, 140, 509, 180, kWhite)) << "body right of the text";
+    EXPECT_TRUE(pixels::rectIs(fb, 480, 150, 509, 180, kWhite)) << "body below the text";
+    EXPECT_TRUE(pixels::glyphAt(fb, 482, 142, '&', kDarkGrey, kWhite)) << "info line 0";
+    EXPECT_TRUE(textShown(fb, 452, 142, "DD", kDarkGrey, kLightGrey)) << "additional field";
+    EXPECT_TRUE(pixels::rectIs(fb, 451, 150, 479, 169, kLightGrey)) << "additional field";
+    EXPECT_TRUE(pixels::rectIs(fb, 451, 171, 479, 180, kLightGrey)) << "additional field";
+    EXPECT_TRUE(pixels::rectIs(fb, 440, 150, 450, 150, kDarkGrey)) << "input at 1";
+    EXPECT_TRUE(pixels::rectIs(fb, 440, 170, 450, 170, kDarkGrey)) << "input at 3";
+    EXPECT_TRUE(pixels::rectIs(fb, 510, 160, 520, 160, kDarkGrey)) << "output at 2";
+    struct Spot {
+        int x, y, color;
+        const char* what;
+    };
+    const Spot around[] = {
+        {439, 150, kLightGrey, "grid left of the input at 1"},
+        {439, 170, kLightGrey, "grid left of the input at 3"},
+        {521, 160, kLightGrey, "grid right of the output"},
+        {445, 160, kLightGrey, "no input at 2"},
+        {515, 150, kLightGrey, "no output at 1"},
+        {515, 170, kLightGrey, "no output at 3"},
+        {495, 139, kLightBlue, "above the body"},
+        {495, 181, kLightBlue, "below the body"},
+        {511, 175, kLightBlue, "right of the body"},
+        {449, 175, kLightBlue, "left of the additional field"},
+        {465, 181, kLightBlue, "below the additional field"},
+    };
+    for (const Spot& s : around)
+        EXPECT_TRUE(pixelIs(fb, s.x, s.y, s.color)) << s.what;
+
+    struct Line {
+        int row;
+        const char* text;
+    };
+    const Line panel[] = {
+        {kIdRow, "Element ID: 7400  "},
+        {kHeightRow, "Element hight: 4  "},
+        {kInfoRow, "Строка информации 0: &  "_cp866},
+        {kInfoRow + kInfoRowStep, "Строка информации 1:   "_cp866},
+        {kPinCountRow, "Число контактов: 3  "_cp866},
+        {kExtraRow, "Дополнительная информация: DD  "_cp866},
+    };
+    for (const Line& line : panel)
+        EXPECT_TRUE(textShown(fb, kPanelColumn, cellTop(line.row), line.text, kYellow, kBlue));
+    quitSymed();
+}
+
+TEST_F(EnteredElementTest, RightOnTheLastElementShowsAMessageUntilEnter) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    enter7400();
+    const Framebuffer before = expectReplayedScreen();
+
+    key("Right");
+    Framebuffer fb = expectReplayedScreen();
+    expectMessageBox(fb, kLastMessage);
+
+    key("Return");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(pixels::rectIs(fb, 266, kBoxTop, 329, kBoxBottom + kShadow, kLightBlue))
+        << "the box is erased between the panel and the view";
+    EXPECT_TRUE(panelNames(fb, "7400"));
+    int changed = 0;
+    for (int y = 0; y < platform::kScreenHeight; ++y)
+        for (int x = 0; x < platform::kScreenWidth; ++x)
+            changed += fb.at(x, y) != before.at(x, y);
+    EXPECT_EQ(changed, 0) << "the screen is again the one before Right";
+    quitSymed();
+}
+
+TEST_F(EnteredElementTest, ScaleRedrawsTheGridAndZeroKeepsIt) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    enter7400();
+    Framebuffer fb = expectReplayedScreen();
+    // Row 15 and column 335 cross no part of the symbol.
+    EXPECT_TRUE(gridRowIs(fb, 15, 10));
+    EXPECT_TRUE(gridColumnIs(fb, 335, 10));
+
+    click(kElementButton);
+    click(kScaleButton);
+    type("20");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(textShown(fb, kScalePrompt.x, cellTop(kScalePrompt.y), "Введите делитель: "_cp866,
+                          kBlue, kGreen));
+    EXPECT_TRUE(textShown(fb, kScaleField.x + 8, cellTop(kScaleField.y), "20", kBlue, kGreen));
+
+    key("Return");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(pixels::rectIs(fb, 100, 100, 305, 155, kLightBlue)) << "the prompt is erased";
+    EXPECT_TRUE(gridRowIs(fb, 15, 20)) << "lines at x = 350, 370, ...";
+    EXPECT_TRUE(gridColumnIs(fb, 335, 20)) << "lines at y = 30, 50, ...";
+    // The body at step 20: rows 120-200, x 480-540; the output from 540 to 560 at row 160.
+    EXPECT_TRUE(pixels::rectIs(fb, 490, 130, 539, 200, kWhite));
+    EXPECT_TRUE(pixels::rectIs(fb, 540, 160, 560, 160, kDarkGrey));
+
+    click(kElementButton);
+    click(kScaleButton);
+    answer("0");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(gridRowIs(fb, 15, 20)) << "step 0 keeps the grid at 20";
+    EXPECT_TRUE(gridColumnIs(fb, 335, 20));
+
+    // The editor still answers keys.
+    key("Right");
+    fb = expectReplayedScreen();
+    expectMessageBox(fb, kLastMessage);
+    key("Return");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "7400"));
+    quitSymed();
+}
+
+// --- 3. library files ----------------------------------------------------------------------
+
+TEST_F(EditingTest, SavedLibraryLoadsBackInANewRun) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    key("F1");
+    answer(Answers{"AND2", "4", {"&", "", "", ""}, {}, ""});
+    key("Insert");
+    answer(Answers{"OR3", "3", {"1", "", "", ""}, {}, ""});
+    key("F2");
+    answer("lib.sym");
+    Framebuffer fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "OR3"));
+
+    const auto bytes = waitForFile("lib.sym", kCountBytes + 2 * kRecordBytes);
+    ASSERT_EQ(bytes.size(), kCountBytes + 2 * kRecordBytes);
+    EXPECT_EQ(wordAt(bytes, 0), 1) << "count: the index of the last element";
+    const std::size_t second = kCountBytes + kRecordBytes;
+    EXPECT_EQ(textAt(bytes, kCountBytes + kNameOffset, 20), "AND2");
+    EXPECT_EQ(wordAt(bytes, kCountBytes + kHeightOffset), 4);
+    EXPECT_EQ(textAt(bytes, kCountBytes + kInfoOffset, 4), "&");
+    EXPECT_EQ(wordAt(bytes, kCountBytes + kPinCountOffset), 0);
+    EXPECT_EQ(textAt(bytes, second + kNameOffset, 20), "OR3");
+    EXPECT_EQ(wordAt(bytes, second + kHeightOffset), 3);
+    EXPECT_EQ(textAt(bytes, second + kInfoOffset, 4), "1");
+    EXPECT_EQ(wordAt(bytes, second + kPinCountOffset), 0);
+    ASSERT_NO_FATAL_FAILURE(quitSymed());
+
+    // The replay of the second run loads what the window saved.
+    writeBytes(fs::path(replayDir_) / "lib.sym", bytes);
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    key("F3");
+    answer("lib.sym");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "AND2"));
+    EXPECT_TRUE(
+        textShown(fb, kPanelColumn, cellTop(kHeightRow), "Element hight: 4  ", kYellow, kBlue));
+    EXPECT_TRUE(pixels::rectIs(fb, 490, 140, 510, 180, kWhite)) << "body of height 4";
+
+    key("Right");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "OR3"));
+    EXPECT_TRUE(
+        textShown(fb, kPanelColumn, cellTop(kHeightRow), "Element hight: 3  ", kYellow, kBlue));
+    quitSymed();
+}
+
+struct RefusedFile {
+    const char* name;
+    std::optional<std::vector<std::uint8_t>> bytes; // nothing: the file does not exist
+    const char* message;
+};
+
+// The name alone in test listings.
+void PrintTo(const RefusedFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<std::uint8_t> countFiveWithOneRecord() {
+    std::vector<std::uint8_t> bytes{5, 0};
+    auto r = record("X", 2, 'x');
+    bytes.insert(bytes.end(), r.begin(), r.end());
+    return bytes;
+}
+
+class RefusedFileTest : public EditingTest, public testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedFileTest, ShowsTheMessageAndKeepsTheLibrary) {
+    const RefusedFile& c = GetParam();
+    if (c.bytes)
+        for (const std::string& dir : {work_, replayDir_})
+            writeBytes(fs::path(dir) / "bad.sym", *c.bytes);
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    key("F1");
+    answerName("KEEP");
+    key("F3");
+    answer("bad.sym");
+    Framebuffer fb = expectReplayedScreen();
+    expectMessageBox(fb, c.message);
+
+    key("Return");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "KEEP")) << "the old library is shown again";
+
+    // Saved again, the library is the one element it was, with its count.
+    key("F2");
+    answer("kept.sym");
+    const auto bytes = waitForFile("kept.sym", kCountBytes + kRecordBytes);
+    ASSERT_EQ(bytes.size(), kCountBytes + kRecordBytes);
+    EXPECT_EQ(wordAt(bytes, 0), 0);
+    EXPECT_EQ(textAt(bytes, kCountBytes + kNameOffset, 20), "KEEP");
+    quitSymed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    testing::Values(RefusedFile{"OneByte", std::vector<std::uint8_t>{0}, kDamagedMessage},
+                    RefusedFile{"CountFiveWithOneRecord", countFiveWithOneRecord(),
+                                kDamagedMessage},
+                    RefusedFile{"Missing", std::nullopt, kNotFoundMessage}),
+    [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+
+} // namespace
