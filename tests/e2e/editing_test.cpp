@@ -805,7 +805,9 @@ TEST_P(RefusedFileTest, ShowsTheMessageAndKeepsTheLibrary) {
             writeBytes(fs::path(dir) / "bad.sym", *c.bytes);
     ASSERT_NO_FATAL_FAILURE(startSymed());
     key("F1");
-    answerName("KEEP");
+    answerName("KEEP1");
+    key("Insert");
+    answerName("KEEP2");
     key("F3");
     answer("bad.sym");
     Framebuffer fb = expectReplayedScreen();
@@ -813,15 +815,16 @@ TEST_P(RefusedFileTest, ShowsTheMessageAndKeepsTheLibrary) {
 
     key("Return");
     fb = expectReplayedScreen();
-    EXPECT_TRUE(panelNames(fb, "KEEP")) << "the old library is shown again";
+    EXPECT_TRUE(panelNames(fb, "KEEP2")) << "the old library is shown again";
 
-    // Saved again, the library is the one element it was, with its count.
+    // Saved again, the library is the two elements it was, with its count.
     key("F2");
     answer("kept.sym");
-    const auto bytes = waitForFile("kept.sym", kCountBytes + kRecordBytes);
-    ASSERT_EQ(bytes.size(), kCountBytes + kRecordBytes);
-    EXPECT_EQ(wordAt(bytes, 0), 0);
-    EXPECT_EQ(textAt(bytes, kCountBytes + kNameOffset, 20), "KEEP");
+    const auto bytes = waitForFile("kept.sym", kCountBytes + 2 * kRecordBytes);
+    ASSERT_EQ(bytes.size(), kCountBytes + 2 * kRecordBytes);
+    EXPECT_EQ(wordAt(bytes, 0), 1);
+    EXPECT_EQ(textAt(bytes, kCountBytes + kNameOffset, 20), "KEEP1");
+    EXPECT_EQ(textAt(bytes, kCountBytes + kRecordBytes + kNameOffset, 20), "KEEP2");
     quitSymed();
 }
 
