@@ -111,8 +111,6 @@ constexpr int cellTop(int row) {
     return row - 4;
 }
 
-// --- what the user does --------------------------------------------------------------------
-
 // One action of the user, sent to the window with xdotool and replayed on the scripted host.
 struct Input {
     enum class Kind { Key, Text, Click } kind;
@@ -147,8 +145,6 @@ struct Answers {
     std::string extra;
 };
 
-// --- what the window shows -----------------------------------------------------------------
-
 Rgb24 rgb(std::uint8_t index, int bkcolor) {
     platform::Rgb c = platform::displayColor(index, bkcolor);
     return Rgb24(c.r) << 16 | Rgb24(c.g) << 8 | c.b;
@@ -175,9 +171,7 @@ std::map<std::string, std::string> programEnvironment(const XServer& server) {
     return env;
 }
 
-// The screen the editor draws after `inputs` on the scripted host, with `dir` as the current
-// directory (its files are the ones a load reads and a save writes). The run is made in a
-// child process, so that an editor that stops answering fails the test instead of hanging it.
+// A picture of the scripted host's screen.
 struct Screen {
     Framebuffer fb;
     int bkcolor = 0;
@@ -220,6 +214,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// The screen the editor draws after `inputs` on the scripted host, with `dir` as the current
+// directory (its files are the ones a load reads and a save writes). The run is made in a
+// child process, so that an editor that stops answering fails the test instead of hanging it;
+// nothing when it did not finish in time.
 std::optional<Screen> replay(const std::vector<Input>& inputs, const fs::path& dir) {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -323,8 +321,8 @@ void expectMessageBox(const Framebuffer& fb, std::string_view message) {
 testing::AssertionResult gridRowIs(const Framebuffer& fb, int y, int step) {
     for (int x = kViewLeft + 1; x < kViewRight; ++x) {
         int want = (x - kViewLeft) % step == 0 ? kLightGrey : kLightBlue;
-        if (!pixelIs(fb, x, y, want))
-            return pixelIs(fb, x, y, want) << " on row " << y << " at step " << step;
+        if (auto result = pixelIs(fb, x, y, want); !result)
+            return result << " on row " << y << " at step " << step;
     }
     return testing::AssertionSuccess();
 }
@@ -332,8 +330,8 @@ testing::AssertionResult gridRowIs(const Framebuffer& fb, int y, int step) {
 testing::AssertionResult gridColumnIs(const Framebuffer& fb, int x, int step) {
     for (int y = kViewTop + 1; y < kViewBottom; ++y) {
         int want = (y - kViewTop) % step == 0 ? kLightGrey : kLightBlue;
-        if (!pixelIs(fb, x, y, want))
-            return pixelIs(fb, x, y, want) << " in column " << x << " at step " << step;
+        if (auto result = pixelIs(fb, x, y, want); !result)
+            return result << " in column " << x << " at step " << step;
     }
     return testing::AssertionSuccess();
 }
@@ -366,8 +364,6 @@ std::vector<std::uint8_t> record(const std::string& name, int height, char info0
     r[kInfoOffset] = std::uint8_t(info0);
     return r;
 }
-
-// --- the fixture ---------------------------------------------------------------------------
 
 class EditingTest : public testing::Test {
   protected:
@@ -416,6 +412,7 @@ class EditingTest : public testing::Test {
         auto exit = symed_->waitExit();
         ASSERT_TRUE(exit) << "the editor did not end; it was killed";
         EXPECT_EQ(*exit, 0) << symed_->stderrText();
+        EXPECT_EQ(symed_->stderrText(), "");
     }
 
     // Keys by their X names, pressed one after the other.
@@ -554,8 +551,6 @@ class EditingTest : public testing::Test {
     std::vector<Input> inputs_; // what this run of the program was sent, for the replay
 };
 
-// --- 1. menus and moving through the list -------------------------------------------------
-
 TEST_F(EditingTest, FileMenuOpensOnAClickAndClosesOnEsc) {
     ASSERT_NO_FATAL_FAILURE(startSymed());
     click(kFileButton);
@@ -601,8 +596,6 @@ TEST_F(EditingTest, HomeEndAndTheArrowsMoveThroughTheList) {
     }
     quitSymed();
 }
-
-// --- 2. entering data, the last element, the scale -----------------------------------------
 
 class EnteredElementTest : public EditingTest {
   protected:
@@ -731,8 +724,6 @@ TEST_F(EnteredElementTest, ScaleRedrawsTheGridAndZeroKeepsIt) {
     EXPECT_TRUE(panelNames(fb, "7400"));
     quitSymed();
 }
-
-// --- 3. library files ----------------------------------------------------------------------
 
 TEST_F(EditingTest, SavedLibraryLoadsBackInANewRun) {
     ASSERT_NO_FATAL_FAILURE(startSymed());
