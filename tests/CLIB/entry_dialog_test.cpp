@@ -17,12 +17,19 @@
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
-#include "support/dlg_screen.h"
+#include "support/screen_checks.h"
 
 namespace {
 
-using namespace dlg_test;
 using platform::HeadlessHost;
+using screen_checks::areaIs;
+using screen_checks::expectedScreen;
+using screen_checks::Fill;
+using screen_checks::kSentinel;
+using screen_checks::onlyAreas;
+using screen_checks::Rect;
+using screen_checks::screenIs;
+using screen_checks::Text;
 namespace keys = platform::keys;
 
 constexpr int kGrey = 8, kMagenta = 5, kGreen = 2, kLightMagenta = 13, kLightGreen = 10;
@@ -114,16 +121,16 @@ platform::Framebuffer dialogScreen(const Stage& s) {
     return expectedScreen(kSentinel, fills, texts);
 }
 
-class EntryDialog : public DialogScreen {
+class EntryDialog : public screen_checks::EditorScreen {
   protected:
     void SetUp() override {
-        DialogScreen::SetUp();
+        EditorScreen::SetUp();
         e = insertElement(nullptr);
         ASSERT_NE(e, nullptr);
     }
     void TearDown() override {
         deleteEInfo(e);
-        DialogScreen::TearDown();
+        EditorScreen::TearDown();
     }
     void run(void (*dialog)(CElement*)) {
         platform::attachHost(&host);
@@ -217,16 +224,16 @@ TEST_F(EntryDialog, WholeRunFieldByFieldAndOnScreen) {
     EXPECT_TRUE(pinLinksSound());
     EXPECT_STREQ(e->extInfo, "R");
     // Dialog, pin panel and shadows erased; nothing else touched.
-    EXPECT_TRUE(onlyBoxesAre({{210, 100, 475, 280}}, 9, kSentinel));
+    EXPECT_TRUE(onlyAreas({{210, 100, 475, 280}}, 9, kSentinel));
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }
 
 TEST_F(EntryDialog, BackspaceErasesInTheFaceOfItsField) {
     int looked = 0;
-    auto erased = [&](Box cell, int color) {
+    auto erased = [&](Rect cell, int color) {
         host.then([&, cell, color] {
             ++looked;
-            EXPECT_TRUE(boxIs(cell, color)) << "look " << looked;
+            EXPECT_TRUE(areaIs(cell, color)) << "look " << looked;
         });
     };
     host.key(keys::Enter);
@@ -407,7 +414,7 @@ TEST_F(EntryDialog, WindowClosedInAFieldEndsTheDialog) {
     EXPECT_STREQ(e->eInfo[0], "x");
     EXPECT_EQ(e->kNum, 0);
     EXPECT_EQ(e->firstKont, nullptr);
-    EXPECT_TRUE(onlyBoxesAre({{210, 100, 475, 280}}, 9, kSentinel));
+    EXPECT_TRUE(onlyAreas({{210, 100, 475, 280}}, 9, kSentinel));
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }
 
@@ -420,7 +427,7 @@ TEST_F(EntryDialog, WindowClosedAtTheSideQuestionEndsTheDialog) {
     EXPECT_EQ(e->kNum, 2);
     EXPECT_EQ(pins(), (std::vector<std::pair<BOOL, int>>{{FALSE, 0}, {FALSE, 0}}));
     EXPECT_TRUE(pinLinksSound());
-    EXPECT_TRUE(onlyBoxesAre({{210, 100, 475, 280}}, 9, kSentinel));
+    EXPECT_TRUE(onlyAreas({{210, 100, 475, 280}}, 9, kSentinel));
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }
 

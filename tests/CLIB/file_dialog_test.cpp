@@ -11,21 +11,24 @@
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
-#include "support/dlg_screen.h"
+#include "support/screen_checks.h"
 
 namespace {
 
-using namespace dlg_test;
+using screen_checks::areaIs;
+using screen_checks::expectedScreen;
+using screen_checks::onlyAreas;
+using screen_checks::screenIs;
 namespace keys = platform::keys;
 
 constexpr int kRed = 4, kGrey = 8, kYellow = 14, kGreen = 10;
 constexpr int kRowTop = 235; // row 239, vertical centre
 
-using FileDialog = DialogScreen;
+using FileDialog = screen_checks::EditorScreen;
 
 TEST_F(FileDialog, BoxLabelAndTypedNameWhileTheDialogIsUp) {
     pushText("A:\\LIB.SYM");
-    pushKeys({kEnter});
+    pushKeys({keys::Enter});
     auto dialog = std::make_unique<CLSDialog>(1);
     EXPECT_EQ(dialog->left, 173);
     EXPECT_EQ(dialog->top, 209);
@@ -47,10 +50,10 @@ TEST_F(FileDialog, BoxLabelAndTypedNameWhileTheDialogIsUp) {
 }
 
 TEST_F(FileDialog, DestructorErasesBoxAndShadowAndShowsTheCursor) {
-    pushKeys({kEnter});
+    pushKeys({keys::Enter});
     auto dialog = std::make_unique<CLSDialog>(1);
     dialog.reset();
-    EXPECT_TRUE(onlyBoxesAre({{173, 209, 470, 274}}, 9, kSentinel));
+    EXPECT_TRUE(onlyAreas({{173, 209, 470, 274}}, 9, kSentinel));
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
     EXPECT_EQ(getcolor(), 63);
     fillsettingstype fill;
@@ -59,10 +62,10 @@ TEST_F(FileDialog, DestructorErasesBoxAndShadowAndShowsTheCursor) {
 }
 
 TEST_F(FileDialog, BackspaceErasesInTheRedOfTheBox) {
-    pushKeys({'A', 'B', kBackspace, kEnter});
+    pushKeys({'A', 'B', keys::Backspace, keys::Enter});
     auto dialog = std::make_unique<CLSDialog>(1);
     EXPECT_STREQ(dialog->s, "A");
-    EXPECT_TRUE(boxIs({277, kRowTop, 284, kRowTop + 7}, kRed));
+    EXPECT_TRUE(areaIs({277, kRowTop, 284, kRowTop + 7}, kRed));
 }
 
 struct NameCase {
@@ -79,7 +82,8 @@ const NameCase kNameCases[] = {
     {"TheTwentyThirdIsIgnored", false, "C:\\SYMBOLS\\LIBRARY.SYMX", "C:\\SYMBOLS\\LIBRARY.SYM"},
 };
 
-class FileDialogName : public DialogScreen, public ::testing::WithParamInterface<NameCase> {};
+class FileDialogName : public screen_checks::EditorScreen,
+                       public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(FileDialogName, NameRead) {
     const NameCase& c = GetParam();

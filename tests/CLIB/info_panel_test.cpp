@@ -1,8 +1,10 @@
 // The info panel: its two blue boxes with their shadows, the lines of text, and the erase.
 
+#include <array>
 #include <cstring>
-#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,22 +13,46 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
-#include "support/dlg_screen.h"
+#include "support/screen_checks.h"
 
 namespace {
 
-using namespace dlg_test;
+using screen_checks::areaIs;
+using screen_checks::expectedScreen;
+using screen_checks::kSentinel;
+using screen_checks::onlyAreas;
+using screen_checks::px;
+using screen_checks::screenIs;
+using screen_checks::Text;
 
 constexpr int kBlue = 1, kGrey = 8, kYellow = 14;
 constexpr int kColumn = 15; // every line starts at wl + 5
 
-// Each line is left-justified and centred on its row: its cells start 4 rows higher.
-Text line(int row, std::string_view text) {
-    return {kColumn, row - 4, text, kYellow};
-}
+// The panel's lines, each its label followed by the value of its field.
+struct PanelLine {
+    int row;
+    const char* label;
+};
+const std::array<PanelLine, 8> kPanelLines = {{
+    {217, "Element ID: "},
+    {232, "Element hight: "},
+    {245, "Строка информации 0: "_cp866},
+    {261, "Строка информации 1: "_cp866},
+    {277, "Строка информации 2: "_cp866},
+    {293, "Строка информации 3: "_cp866},
+    {308, "Число контактов: "_cp866},
+    {425, "Дополнительная информация: "_cp866},
+}};
 
-// The panel with the lines given, over the test's background.
-platform::Framebuffer panelWith(std::initializer_list<Text> lines) {
+// The panel showing `values` after its labels, over the test's background.
+platform::Framebuffer panelShowing(const std::array<std::string_view, 8>& values) {
+    std::array<std::string, 8> lines;
+    std::vector<Text> texts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i] = std::string(kPanelLines[i].label) + std::string(values[i]);
+        // Left-justified and centred on its row: the cells start 4 rows higher.
+        texts.push_back({kColumn, kPanelLines[i].row - 4, lines[i], kYellow});
+    }
     return expectedScreen(kSentinel,
                           {
                               {{15, 315, 265, 320}, kGrey},
@@ -36,7 +62,7 @@ platform::Framebuffer panelWith(std::initializer_list<Text> lines) {
                               {{10, 210, 260, 315}, kBlue},
                               {{10, 400, 400, 450}, kBlue},
                           },
-                          lines);
+                          texts);
 }
 
 CElement sample() {
@@ -51,7 +77,7 @@ CElement sample() {
     return e;
 }
 
-using InfoPanel = DialogScreen;
+using InfoPanel = screen_checks::EditorScreen;
 
 TEST_F(InfoPanel, CreatingItHoldsTheMainBoxAndDrawsNothing) {
     CEInfoDialog panel;
@@ -59,7 +85,7 @@ TEST_F(InfoPanel, CreatingItHoldsTheMainBoxAndDrawsNothing) {
     EXPECT_EQ(panel.wt, 210);
     EXPECT_EQ(panel.wr, 260);
     EXPECT_EQ(panel.wb, 315);
-    EXPECT_TRUE(onlyBoxesAre({}, -1, kSentinel));
+    EXPECT_TRUE(onlyAreas({}, -1, kSentinel));
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }
 
@@ -67,16 +93,7 @@ TEST_F(InfoPanel, ShowsEveryLineOfTheElement) {
     CEInfoDialog panel;
     CElement e = sample();
     panel.show(&e);
-    EXPECT_TRUE(screenIs(panelWith({
-        line(217, "Element ID: 74LS00"),
-        line(232, "Element hight: -3"),
-        line(245, "Строка информации 0: &"_cp866),
-        line(261, "Строка информации 1: A1"_cp866),
-        line(277, "Строка информации 2: "_cp866),
-        line(293, "Строка информации 3: Q"_cp866),
-        line(308, "Число контактов: 2"_cp866),
-        line(425, "Дополнительная информация: R"_cp866),
-    })));
+    EXPECT_TRUE(screenIs(panelShowing({"74LS00", "-3", "&", "A1", "", "Q", "2", "R"})));
     EXPECT_EQ(getcolor(), 63);
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }
@@ -88,19 +105,10 @@ TEST_F(InfoPanel, LongestTypeNameRunsOverTheRightEdgeToColumn262) {
     e.kNum = -4;
     panel.show(&e);
     // 31 characters: the last cell is 255..262, over the shadow of the box.
-    EXPECT_TRUE(screenIs(panelWith({
-        line(217, "Element ID: ABCDEFGHIJKLMNOPQR_"),
-        line(232, "Element hight: 0"),
-        line(245, "Строка информации 0: "_cp866),
-        line(261, "Строка информации 1: "_cp866),
-        line(277, "Строка информации 2: "_cp866),
-        line(293, "Строка информации 3: "_cp866),
-        line(308, "Число контактов: -4"_cp866),
-        line(425, "Дополнительная информация: "_cp866),
-    })));
+    EXPECT_TRUE(screenIs(panelShowing({"ABCDEFGHIJKLMNOPQR_", "0", "", "", "", "", "-4", ""})));
     // The underscore fills the bottom row of its cell: columns 255 to 262 of row 220, on
     // the shadow, which goes on at 263.
-    EXPECT_TRUE(boxIs({255, 220, 262, 220}, kYellow));
+    EXPECT_TRUE(areaIs({255, 220, 262, 220}, kYellow));
     EXPECT_EQ(px(263, 220), kGrey);
 }
 
@@ -117,16 +125,8 @@ TEST_F(InfoPanel, TextsWithoutTerminatorShowOnlyTheirOwnBytes) {
     e.kNum = 0;
     std::memcpy(e.extInfo, "QRST", 4);
     panel.show(&e);
-    EXPECT_TRUE(screenIs(panelWith({
-        line(217, "Element ID: AAAAAAAAAAAAAAAAAAAA"),
-        line(232, "Element hight: 16962"),
-        line(245, "Строка информации 0: WXYZ"_cp866),
-        line(261, "Строка информации 1: V"_cp866),
-        line(277, "Строка информации 2: "_cp866),
-        line(293, "Строка информации 3: KLMN"_cp866),
-        line(308, "Число контактов: 0"_cp866),
-        line(425, "Дополнительная информация: QRST"_cp866),
-    })));
+    EXPECT_TRUE(screenIs(
+        panelShowing({"AAAAAAAAAAAAAAAAAAAA", "16962", "WXYZ", "V", "", "KLMN", "0", "QRST"})));
 }
 
 TEST_F(InfoPanel, ShowSetsTheRectangleAgain) {
@@ -145,7 +145,8 @@ struct HideCase {
     bool shownFirst;
 };
 
-class InfoPanelHide : public DialogScreen, public ::testing::WithParamInterface<HideCase> {};
+class InfoPanelHide : public screen_checks::EditorScreen,
+                      public ::testing::WithParamInterface<HideCase> {};
 
 TEST_P(InfoPanelHide, ErasesBothBoxesWithTheirShadowsOnly) {
     CEInfoDialog panel;
@@ -154,7 +155,7 @@ TEST_P(InfoPanelHide, ErasesBothBoxesWithTheirShadowsOnly) {
         panel.show(&e);
     }
     panel.hide();
-    EXPECT_TRUE(onlyBoxesAre({{10, 210, 265, 320}, {10, 400, 405, 455}}, 9, kSentinel));
+    EXPECT_TRUE(onlyAreas({{10, 210, 265, 320}, {10, 400, 405, 455}}, 9, kSentinel));
     fillsettingstype fill;
     getfillsettings(&fill);
     EXPECT_EQ(fill.pattern, SOLID_FILL);

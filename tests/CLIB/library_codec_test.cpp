@@ -7,50 +7,17 @@
 
 #include "platform/cp866.h"
 #include "support/element_lists.h"
+#include "support/library_bytes.h"
 
 using testing_support::buildList;
+using testing_support::Bytes;
 using testing_support::ElementData;
+using testing_support::fileOf;
 using testing_support::LibraryData;
 using testing_support::listData;
 using testing_support::OwnedList;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-// Writes the expected file by hand, field by field, so the codec is held against the file
-// layout rather than against itself.
-struct FileBytes {
-    Bytes bytes;
-    FileBytes& i16(int value) {
-        bytes.push_back(std::uint8_t(value & 0xFF));
-        bytes.push_back(std::uint8_t((value >> 8) & 0xFF));
-        return *this;
-    }
-    FileBytes& text(std::string_view text, std::size_t width) {
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.insert(bytes.end(), width - text.size(), 0);
-        return *this;
-    }
-    FileBytes& record(const ElementData& e) {
-        text(e.stringID, 20).i16(e.eHight);
-        for (const auto& line : e.eInfo)
-            text(line, 4);
-        i16(e.kNum);
-        for (const auto& pin : e.pins)
-            i16(pin.isInput).i16(pin.kHight);
-        return text(e.extInfo, 4);
-    }
-    FileBytes& library(const LibraryData& library) {
-        i16(int(library.size()) - 1);
-        for (const auto& e : library)
-            record(e);
-        return *this;
-    }
-};
-
-Bytes fileOf(const LibraryData& library) {
-    return FileBytes{}.library(library).bytes;
-}
 
 Bytes encode(const LibraryData& library) {
     OwnedList list(buildList(library));

@@ -13,7 +13,7 @@
 #include "platform/keyboard.h"
 #include "support/element_lists.h"
 #include "support/scratch_dir.h"
-#include "support/screen_text.h"
+#include "support/screen_checks.h"
 
 namespace fs = std::filesystem;
 using platform::keys::Enter;
@@ -51,7 +51,7 @@ testing::AssertionResult messageShown(std::string_view message, int dialogArea) 
                << "no message box of " << message.size() << " characters";
     // The text is centred on its row; the exact top of the cells is the drawing layer's.
     for (int top = kTextRow - 8; top <= kTextRow; ++top)
-        if (testing_support::textAt(fb, left + 7, top, message, kTextColor))
+        if (screen_checks::textIs(fb, left + 7, top, message, kTextColor))
             return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the box does not show the expected message";
 }

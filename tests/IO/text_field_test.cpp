@@ -11,13 +11,24 @@
 
 #include "IO/text_field.h"
 #include "platform/graphics.h"
+#include "platform/headless_host.h"
 #include "platform/keyboard.h"
-#include "support/dlg_screen.h"
+#include "platform/mouse.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using namespace std::string_view_literals;
-using namespace dlg_test;
+using platform::keys::Backspace;
+using platform::keys::Enter;
+using platform::keys::Esc;
+using platform::keys::F1;
+using screen_checks::areaIs;
+using screen_checks::EditorScreen;
+using screen_checks::textIs;
+
+// A keystroke whose character code is 255: the read yields the code that ends every field.
+constexpr std::uint16_t kCode255 = 0x00FF;
 
 constexpr int kX = 100, kY = 50;
 constexpr int kCellTop = kY - 4; // vertical centre: the cell's top edge is 4 above y
@@ -33,30 +44,30 @@ struct FieldCase {
 };
 
 const FieldCase kFieldCases[] = {
-    {"PlainText", {'a', 'b', 'c', kEnter}, 8, "abc\0ZZZZ"sv, false},
+    {"PlainText", {'a', 'b', 'c', Enter}, 8, "abc\0ZZZZ"sv, false},
     {"FullFieldIgnoresThenBackspaceRemovesFourth",
-     {'a', 'b', 'c', 'd', 'e', kBackspace, kEnter},
+     {'a', 'b', 'c', 'd', 'e', Backspace, Enter},
      5,
      "abc\0\0ZZZ"sv,
      false},
-    {"BackspaceOnEmptyFieldDoesNothing", {kBackspace, 'a', kEnter}, 8, "a\0ZZZZZZ"sv, false},
-    {"EnterAtOnceGivesEmptyText", {kEnter}, 8, "\0ZZZZZZZ"sv, false},
-    {"EscIsStored", {'a', kEsc, kEnter}, 8, "a\x1b\0ZZZZZ"sv, false},
-    {"FunctionKeyStoredAsZeroThenScanCode", {kF1, kEnter}, 8, "\0;\0ZZZZZ"sv, false},
-    {"CodePage866BytesAreStored", {0x86, 0xEF, kEnter}, 8, "\x86\xef\0ZZZZZ"sv, false},
+    {"BackspaceOnEmptyFieldDoesNothing", {Backspace, 'a', Enter}, 8, "a\0ZZZZZZ"sv, false},
+    {"EnterAtOnceGivesEmptyText", {Enter}, 8, "\0ZZZZZZZ"sv, false},
+    {"EscIsStored", {'a', Esc, Enter}, 8, "a\x1b\0ZZZZZ"sv, false},
+    {"FunctionKeyStoredAsZeroThenScanCode", {F1, Enter}, 8, "\0;\0ZZZZZ"sv, false},
+    {"CodePage866BytesAreStored", {0x86, 0xEF, Enter}, 8, "\x86\xef\0ZZZZZ"sv, false},
     {"Code255FirstLeavesBufferUntouched", {kCode255}, 8, "ZZZZZZZZ"sv, true},
     {"NoInputLeftLeavesBufferUntouched", {}, 8, "ZZZZZZZZ"sv, true},
     {"Code255AfterCharactersEndsLikeEnter", {'a', 'b', kCode255}, 8, "ab\0ZZZZZ"sv, false},
     {"NoInputLeftAfterCharactersEndsLikeEnter", {'a', 'b'}, 8, "ab\0ZZZZZ"sv, false},
     {"Code255AfterAllErasedReturnsNull",
-     {'a', 'b', kBackspace, kBackspace, kCode255},
+     {'a', 'b', Backspace, Backspace, kCode255},
      8,
      "\0\0\0ZZZZZ"sv,
      true},
-    {"SizeOneAcceptsNothing", {'a', 'b', kEnter}, 1, "\0ZZZZZZZ"sv, false},
+    {"SizeOneAcceptsNothing", {'a', 'b', Enter}, 1, "\0ZZZZZZZ"sv, false},
 };
 
-class FieldContent : public DialogScreen, public ::testing::WithParamInterface<FieldCase> {};
+class FieldContent : public EditorScreen, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(FieldContent, BufferAndResult) {
     const FieldCase& c = GetParam();
@@ -75,10 +86,10 @@ TEST_P(FieldContent, BufferAndResult) {
 INSTANTIATE_TEST_SUITE_P(TextField, FieldContent, ::testing::ValuesIn(kFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class TextField : public DialogScreen {
+class TextField : public EditorScreen {
   protected:
     void SetUp() override {
-        DialogScreen::SetUp();
+        EditorScreen::SetUp();
         settextjustify(LEFT_TEXT, CENTER_TEXT);
         setcolor(kInk);
         setfillstyle(SOLID_FILL, kPaper);
@@ -87,16 +98,16 @@ class TextField : public DialogScreen {
 };
 
 TEST_F(TextField, KeysAfterEnterStayInTheBuffer) {
-    pushKeys({'a', kEnter, 'q'});
+    pushKeys({'a', Enter, 'q'});
     getgtext(kX, kY, buffer, sizeof buffer);
     EXPECT_EQ(platform::getch(), 'q');
 }
 
 TEST_F(TextField, CharacterKIsDrawnAtXPlusKPlusOneCells) {
-    pushKeys({'A', 'B', kEnter});
+    pushKeys({'A', 'B', Enter});
     getgtext(kX, kY, buffer, sizeof buffer);
     // Nothing is drawn in the cell at x itself.
-    EXPECT_TRUE(boxIs({kX, kCellTop, kX + 7, kCellTop + 7}, kSentinel));
+    EXPECT_TRUE(areaIs({kX, kCellTop, kX + 7, kCellTop + 7}, kSentinel));
     EXPECT_TRUE(textIs(kX + 8, kCellTop, "AB", kInk, kSentinel));
     EXPECT_EQ(getcolor(), kInk);
 }
@@ -105,11 +116,11 @@ TEST_F(TextField, BackspaceCoversTheLastCellInTheFillColourAndRestoresTheDrawing
     // EGA values are passed through: 61 shows as light magenta (13).
     setfillstyle(SOLID_FILL, 61);
     setcolor(62);
-    pushKeys({'A', 'B', kBackspace, kEnter});
+    pushKeys({'A', 'B', Backspace, Enter});
     getgtext(kX, kY, buffer, sizeof buffer);
     EXPECT_TRUE(textIs(kX + 8, kCellTop, "A", 14, kSentinel));
-    EXPECT_TRUE(boxIs({kX + 16, kCellTop, kX + 23, kCellTop + 7}, 13));
-    EXPECT_TRUE(boxIs({kX + 24, kCellTop, kX + 31, kCellTop + 7}, kSentinel));
+    EXPECT_TRUE(areaIs({kX + 16, kCellTop, kX + 23, kCellTop + 7}, 13));
+    EXPECT_TRUE(areaIs({kX + 24, kCellTop, kX + 31, kCellTop + 7}, kSentinel));
     EXPECT_EQ(getcolor(), 62);
     fillsettingstype fill;
     getfillsettings(&fill);
@@ -117,7 +128,7 @@ TEST_F(TextField, BackspaceCoversTheLastCellInTheFillColourAndRestoresTheDrawing
 }
 
 TEST_F(TextField, RetypedCharacterIsDrawnInTheCoveredCell) {
-    pushKeys({'A', 'B', kBackspace, 'C', kEnter});
+    pushKeys({'A', 'B', Backspace, 'C', Enter});
     getgtext(kX, kY, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "AC");
     EXPECT_TRUE(textIs(kX + 8, kCellTop, "A", kInk, kSentinel));
@@ -128,18 +139,18 @@ TEST_F(TextField, RetypedCharacterIsDrawnInTheCoveredCell) {
 TEST_F(TextField, IgnoredKeysDrawNothing) {
     // Backspace on an empty field, and characters beyond a full field.
     const platform::Framebuffer before = platform::activeFramebuffer();
-    pushKeys({kBackspace, kEnter});
+    pushKeys({Backspace, Enter});
     getgtext(kX, kY, buffer, sizeof buffer);
     EXPECT_TRUE(std::ranges::equal(platform::activeFramebuffer().pixels(), before.pixels()));
 
-    pushKeys({'A', 'B', 'C', kEnter});
+    pushKeys({'A', 'B', 'C', Enter});
     getgtext(kX, kY, buffer, 2);
     EXPECT_STREQ(buffer, "A");
-    EXPECT_TRUE(boxIs({kX + 16, kCellTop, kX + 31, kCellTop + 7}, kSentinel));
+    EXPECT_TRUE(areaIs({kX + 16, kCellTop, kX + 31, kCellTop + 7}, kSentinel));
 }
 
 TEST_F(TextField, LeavesTheCursorAlone) {
-    pushKeys({'A', kBackspace, kEnter});
+    pushKeys({'A', Backspace, Enter});
     getgtext(kX, kY, buffer, sizeof buffer);
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }

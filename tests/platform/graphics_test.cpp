@@ -15,15 +15,22 @@
 #include "platform/font.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
-#include "support/pixels.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using platform::Framebuffer;
+using screen_checks::areaIs;
+using screen_checks::countColor;
+using screen_checks::countNot;
+using screen_checks::Rect;
+using screen_checks::textArea;
+using screen_checks::textIs;
 using Points = std::set<std::pair<int, int>>;
 
 // A colour no test draws with, so that untouched pixels show.
 constexpr std::uint8_t kUntouched = 12;
+constexpr Rect kScreen{0, 0, 639, 479};
 
 class Graphics : public testing::Test {
   protected:
@@ -78,14 +85,14 @@ TEST_F(Graphics, InitgraphReportsVgaHiAndRestoresEveryDefault) {
     EXPECT_EQ(text.vert, TOP_TEXT);
     EXPECT_EQ(screen().width(), 640);
     EXPECT_EQ(screen().height(), 480);
-    EXPECT_TRUE(pixels::rectIs(screen(), 0, 0, 639, 479, 0));
+    EXPECT_TRUE(areaIs(screen(), kScreen, 0));
 }
 
 TEST_F(Graphics, RegisteringTheDriverGivesADriverNumberAndDrawsNothing) {
     platform::markFramePresented();
     EXPECT_GE(registerbgidriver(EGAVGA_driver), 0);
     EXPECT_FALSE(platform::frameDirty());
-    EXPECT_EQ(pixels::countNot(screen(), 0, 0, 639, 479, kUntouched), 0);
+    EXPECT_EQ(countNot(screen(), kScreen, kUntouched), 0);
 }
 
 TEST_F(Graphics, ClosegraphKeepsThePixels) {
@@ -127,7 +134,7 @@ TEST_F(Graphics, BackgroundColourChangesWhatIndexZeroShowsNotThePixels) {
     cleardevice();
     setbkcolor(9);
     EXPECT_EQ(getbkcolor(), 9);
-    EXPECT_TRUE(pixels::rectIs(screen(), 0, 0, 639, 479, 0));
+    EXPECT_TRUE(areaIs(screen(), kScreen, 0));
     EXPECT_EQ(platform::displayColor(0, getbkcolor()), platform::kEgaPalette[9]);
     EXPECT_EQ(platform::displayColor(0, 57), platform::kEgaPalette[9]);
     EXPECT_EQ(platform::displayColor(4, 9), platform::kEgaPalette[4]);
@@ -137,7 +144,7 @@ TEST_F(Graphics, BackgroundColourChangesWhatIndexZeroShowsNotThePixels) {
 TEST_F(Graphics, CleardeviceFillsWithIndexZero) {
     setbkcolor(9);
     cleardevice();
-    EXPECT_TRUE(pixels::rectIs(screen(), 0, 0, 639, 479, 0));
+    EXPECT_TRUE(areaIs(screen(), kScreen, 0));
 }
 
 // --- bar --------------------------------------------------------------------------------
@@ -162,16 +169,16 @@ TEST_F(Graphics, BarFillsBothCornersAndNothingElse) {
         setfillstyle(c.pattern, c.color);
         setcolor(5);
         bar(c.l, c.t, c.r, c.b);
-        EXPECT_TRUE(pixels::rectIs(screen(), c.il, c.it, c.ir, c.ib, c.shown));
+        EXPECT_TRUE(areaIs(screen(), {c.il, c.it, c.ir, c.ib}, c.shown));
         const int area = (c.ir - c.il + 1) * (c.ib - c.it + 1);
-        EXPECT_EQ(pixels::countNot(screen(), 0, 0, 639, 479, kUntouched), area);
+        EXPECT_EQ(countNot(screen(), kScreen, kUntouched), area);
     }
 }
 
 TEST_F(Graphics, BarWithHugeCoordinatesFillsTheScreen) {
     setfillstyle(SOLID_FILL, 2);
     bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-    EXPECT_TRUE(pixels::rectIs(screen(), 0, 0, 639, 479, 2));
+    EXPECT_TRUE(areaIs(screen(), kScreen, 2));
 }
 
 // --- bar3d ------------------------------------------------------------------------------
@@ -204,8 +211,8 @@ TEST_F(Graphics, Bar3dFillsOutlinesAndDrawsTheRim) {
         EXPECT_EQ(screen().at(p.x, p.y), p.color) << "(" << p.x << ", " << p.y << ")";
 
     // Nothing outside (l, t-2)-(r+3, b).
-    EXPECT_EQ(pixels::countNot(screen(), 0, 0, 639, 479, kUntouched),
-              pixels::countNot(screen(), 100, 98, 203, 150, kUntouched));
+    EXPECT_EQ(countNot(screen(), kScreen, kUntouched),
+              countNot(screen(), {100, 98, 203, 150}, kUntouched));
 }
 
 TEST_F(Graphics, Bar3dWithoutTopLeavesTheTopRimOut) {
@@ -224,7 +231,7 @@ TEST_F(Graphics, Bar3dFillUsesTheFillPattern) {
     setcolor(1);
     setfillstyle(EMPTY_FILL, 4);
     bar3d(10, 10, 20, 20, 3, 1);
-    EXPECT_TRUE(pixels::rectIs(screen(), 11, 11, 19, 19, 0));
+    EXPECT_TRUE(areaIs(screen(), {11, 11, 19, 19}, 0));
     EXPECT_EQ(screen().at(10, 10), 1);
 }
 
@@ -332,14 +339,14 @@ TEST_F(Graphics, LinesOverTheWholeIntRange) {
     screen().fill(0);
     line(INT_MAX, 7, INT_MIN, 7);
     line(5, INT_MIN, 5, INT_MAX);
-    EXPECT_TRUE(pixels::rectIs(screen(), 0, 7, 639, 7, 2));
-    EXPECT_TRUE(pixels::rectIs(screen(), 5, 0, 5, 479, 2));
-    EXPECT_EQ(pixels::countColor(screen(), 0, 0, 639, 479, 2), 640 + 480 - 1);
+    EXPECT_TRUE(areaIs(screen(), {0, 7, 639, 7}, 2));
+    EXPECT_TRUE(areaIs(screen(), {5, 0, 5, 479}, 2));
+    EXPECT_EQ(countColor(screen(), kScreen, 2), 640 + 480 - 1);
 
     screen().fill(0);
     line(INT_MIN, INT_MAX, INT_MAX, INT_MIN); // runs through (0, -1) and (-1, 0): off screen
     line(INT_MAX, INT_MAX, INT_MAX - 5, INT_MIN);
-    EXPECT_EQ(pixels::countColor(screen(), 0, 0, 639, 479, 2), 0);
+    EXPECT_EQ(countColor(screen(), kScreen, 2), 0);
 }
 
 // --- text -------------------------------------------------------------------------------
@@ -384,31 +391,23 @@ TEST_F(Graphics, TextIsPlacedByTheJustification) {
         EXPECT_EQ(settings.vert, c.vert);
         EXPECT_EQ(settings.charsize, 1);
         outtextxy(c.x, c.y, c.text);
-        const int n = int(std::strlen(c.text));
-        for (int i = 0; i < n; ++i)
-            EXPECT_TRUE(
-                pixels::glyphAt(screen(), c.left + 8 * i, c.top, std::uint8_t(c.text[i]), 11, 0));
-        int inGlyphs = 0;
-        for (int i = 0; i < n; ++i)
-            inGlyphs += pixels::countColor(screen(), c.left + 8 * i, c.top, c.left + 8 * i + 7,
-                                           c.top + 7, 11);
-        EXPECT_EQ(pixels::countColor(screen(), 0, 0, 639, 479, 11), inGlyphs);
+        EXPECT_TRUE(textIs(screen(), c.left, c.top, c.text, 11, 0));
+        const int inGlyphs = countColor(screen(), textArea(c.left, c.top, std::strlen(c.text)), 11);
+        EXPECT_EQ(countColor(screen(), kScreen, 11), inGlyphs);
     }
 }
 
 TEST_F(Graphics, TextDrawsOnlyTheSetPixels) {
     setcolor(1);
     outtextxy(40, 40, "A");
-    EXPECT_TRUE(pixels::glyphAt(screen(), 40, 40, 'A', 1, kUntouched));
+    EXPECT_TRUE(textIs(screen(), 40, 40, "A", 1, kUntouched));
 }
 
 TEST_F(Graphics, TextIsCodePage866) {
     setcolor(14);
     const char* text = "Файл"_cp866;
     outtextxy(10, 10, text);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(
-            pixels::glyphAt(screen(), 10 + 8 * i, 10, std::uint8_t(text[i]), 14, kUntouched));
+    EXPECT_TRUE(textIs(screen(), 10, 10, text, 14, kUntouched));
     EXPECT_EQ(std::uint8_t(text[0]), 0x94);
 }
 
@@ -430,10 +429,10 @@ TEST_F(Graphics, ACharacterNotWhollyOnTheScreenIsNotDrawn) {
         outtextxy(c.x, c.y, std::string(c.length, '\xDB').c_str());
         int shown = 0;
         for (int i : c.drawn) {
-            EXPECT_TRUE(pixels::rectIs(screen(), c.x + 8 * i, c.y, c.x + 8 * i + 7, c.y + 7, 15));
+            EXPECT_TRUE(areaIs(screen(), textArea(c.x + 8 * i, c.y, 1), 15));
             shown += 64;
         }
-        EXPECT_EQ(pixels::countColor(screen(), 0, 0, 639, 479, 15), shown);
+        EXPECT_EQ(countColor(screen(), kScreen, 15), shown);
     }
 }
 
@@ -443,7 +442,7 @@ TEST_F(Graphics, FullBlockCoversTheCellOfAFieldCharacter) {
     outtextxy(260, 125, "7");
     setcolor(2);
     outtextxy(260, 125, "\xDB");
-    EXPECT_TRUE(pixels::rectIs(screen(), 260, 125, 267, 132, 2));
+    EXPECT_TRUE(areaIs(screen(), {260, 125, 267, 132}, 2));
 }
 
 // --- the dirty flag ---------------------------------------------------------------------
@@ -501,14 +500,14 @@ TEST_F(Graphics, OffscreenFramebufferKeepsWhatRunsPastTheScreen) {
     platform::useFramebuffer(nullptr);
 
     EXPECT_NE(&platform::activeFramebuffer(), &big);
-    EXPECT_EQ(pixels::countNot(screen(), 0, 0, 639, 479, kUntouched), 0);
-    EXPECT_TRUE(pixels::rectIs(big, -50, -50, 700, -50, 4));
-    EXPECT_TRUE(pixels::rectIs(big, -80, -60, -71, -51, 2));
-    EXPECT_TRUE(pixels::rectIs(big, 636, 530, 643, 537, 4));
+    EXPECT_EQ(countNot(screen(), kScreen, kUntouched), 0);
+    EXPECT_TRUE(areaIs(big, {-50, -50, 700, -50}, 4));
+    EXPECT_TRUE(areaIs(big, {-80, -60, -71, -51}, 2));
+    EXPECT_TRUE(areaIs(big, {636, 530, 643, 537}, 4));
     // Stored at (x + originX, y + originY).
     EXPECT_EQ(big.pixels()[0], 2);
     EXPECT_EQ(big.pixels()[std::size_t(10) * 800 + 30], 4);
-    EXPECT_EQ(pixels::countNot(big, -80, -60, 719, 539, 0), 751 + 100 + 64);
+    EXPECT_EQ(countNot(big, {-80, -60, 719, 539}, 0), 751 + 100 + 64);
 }
 
 TEST(Framebuffer, FillRectIsInclusiveAndClipped) {
@@ -530,7 +529,7 @@ TEST(Framebuffer, FillRectIsInclusiveAndClipped) {
         SCOPED_TRACE(testing::Message() << c.l << "," << c.t << "-" << c.r << "," << c.b);
         Framebuffer fb(10, 10);
         fb.fillRect(c.l, c.t, c.r, c.b, 7);
-        EXPECT_EQ(pixels::countColor(fb, 0, 0, 9, 9, 7), c.count);
+        EXPECT_EQ(countColor(fb, {0, 0, 9, 9}, 7), c.count);
     }
 }
 

@@ -9,15 +9,18 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
-#include "support/scr_pixels.h"
+#include "support/screen_checks.h"
 
 namespace {
 
-using scr_test::areaIs;
-using scr_test::onlyAreas;
-using scr_test::px;
-using scr_test::Rect;
-using scr_test::textCells;
+using screen_checks::areaIs;
+using screen_checks::DrawingState;
+using screen_checks::drawingState;
+using screen_checks::onlyAreas;
+using screen_checks::px;
+using screen_checks::Rect;
+using screen_checks::textArea;
+using screen_checks::textIs;
 
 // What a button clears: its face with the 3-D rim above and to the right.
 Rect clearArea(const CButton& b) {
@@ -43,7 +46,7 @@ LabelAt labelAt(const CButton& b) {
     return ::testing::AssertionSuccess();
 }
 
-class ButtonsTest : public scr_test::FreshScreen {};
+using ButtonsTest = screen_checks::FreshScreen;
 
 TEST_F(ButtonsTest, RaisedButtonIsWhiteFaceWithRimAndCentredBlueLabel) {
     fillSentinel();
@@ -53,10 +56,11 @@ TEST_F(ButtonsTest, RaisedButtonIsWhiteFaceWithRimAndCentredBlueLabel) {
     const LabelAt at = labelAt(b);
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, 16);
-    EXPECT_TRUE(textCells(at.x, at.y, "Файл"_cp866, 1, 15));
+    EXPECT_TRUE(textIs(at.x, at.y, "Файл"_cp866, 1, 15));
+    const Rect label = textArea(at.x, at.y, 4);
     for (int y = 10; y <= 30; ++y)
         for (int x = 10; x <= 80; ++x)
-            if (!scr_test::inText(x, y, at.x, at.y, 4)) {
+            if (!label.contains(x, y)) {
                 ASSERT_EQ(px(x, y), 15) << x << ", " << y; // outline and face alike
             }
 
@@ -77,10 +81,11 @@ TEST_F(ButtonsTest, PressedButtonMovesFaceAndLabelRightAndUpWithoutOutline) {
     const Rect face{13, 7, 83, 27};
     const LabelAt raised = labelAt(b);
     const int lx = raised.x + 3, ly = raised.y - 3;
-    EXPECT_TRUE(textCells(lx, ly, "Файл"_cp866, 1, 15));
+    EXPECT_TRUE(textIs(lx, ly, "Файл"_cp866, 1, 15));
+    const Rect label = textArea(lx, ly, 4);
     for (int y = 7; y <= 30; ++y)
         for (int x = 10; x <= 83; ++x) {
-            if (scr_test::inText(x, y, lx, ly, 4))
+            if (label.contains(x, y))
                 continue;
             ASSERT_EQ(px(x, y), face.contains(x, y) ? 15 : 9) << x << ", " << y;
         }
@@ -112,15 +117,8 @@ TEST_F(ButtonsTest, LeftoverDrawingStateByButtonState) {
         CButton b = emenu[2];
         DrawButton(&b, c.state);
 
-        EXPECT_EQ(getcolor(), c.color);
-        fillsettingstype fill{};
-        getfillsettings(&fill);
-        EXPECT_EQ(fill.pattern, SOLID_FILL);
-        EXPECT_EQ(fill.color, 63);
-        textsettingstype text{};
-        gettextsettings(&text);
-        EXPECT_EQ(text.horiz, CENTER_TEXT);
-        EXPECT_EQ(text.vert, CENTER_TEXT);
+        EXPECT_EQ(drawingState(),
+                  (DrawingState{c.color, SOLID_FILL, 63, CENTER_TEXT, CENTER_TEXT}));
     }
 }
 
@@ -166,7 +164,7 @@ TEST_F(ButtonsTest, ShowMenuDrawsEveryButtonOfTheChainRaisedAndLeavesBlue) {
             EXPECT_EQ(px(b.right + 3, b.top - 2), 15);
             EXPECT_EQ(px(b.left, b.top - 3), 9);
             const LabelAt at = labelAt(b);
-            EXPECT_TRUE(textCells(at.x, at.y, b.id, 1, 15));
+            EXPECT_TRUE(textIs(at.x, at.y, b.id, 1, 15));
         }
         EXPECT_EQ(getcolor(), 1);
         fillsettingstype fill{};
@@ -181,11 +179,11 @@ TEST_F(ButtonsTest, LabelsKeepTheirSpacesSoTheyCentreAsWritten) {
     CButton b = emenu[0];
     ASSERT_EQ(std::string_view(b.id), std::string_view("Вставить     "_cp866));
     DrawButton(&b, kButtonRaised);
-    EXPECT_TRUE(textCells(89, 41, "Вставить     "_cp866, 1, 15));
+    EXPECT_TRUE(textIs(89, 41, "Вставить     "_cp866, 1, 15));
     CButton f = fmenu[0];
     ASSERT_EQ(std::string_view(f.id), std::string_view("Новый        F1"_cp866));
     DrawButton(&f, kButtonRaised);
-    EXPECT_TRUE(textCells(75 - 60 + 1, 41, "Новый        F1"_cp866, 1, 15));
+    EXPECT_TRUE(textIs(75 - 60 + 1, 41, "Новый        F1"_cp866, 1, 15));
 }
 
 TEST_F(ButtonsTest, HideMenuOfSubmenuClearsExactlyItsThreeAreasWithRims) {

@@ -12,50 +12,53 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "support/scr_pixels.h"
+#include "support/screen_checks.h"
 
 namespace {
 
-using scr_test::areaIs;
-using scr_test::onlyAreas;
-using scr_test::px;
-using scr_test::Rect;
-using scr_test::textCells;
+using screen_checks::areaIs;
+using screen_checks::DrawingState;
+using screen_checks::drawingState;
+using screen_checks::kSentinel;
+using screen_checks::onlyAreas;
+using screen_checks::px;
+using screen_checks::Rect;
+using screen_checks::textArea;
+using screen_checks::textIs;
 
 namespace keys = platform::keys;
 
-class MessageBoxTest : public scr_test::FreshScreen {
-  protected:
-    void TearDown() override {
-        platform::attachHost(nullptr);
-        FreshScreen::TearDown();
-    }
-};
+using MessageBoxTest = screen_checks::FreshScreen;
 
 // "Нет элементов." is 14 bytes: half width 4 * 14 + 7 = 63 around column 319.
 constexpr Rect kBox{256, 214, 382, 264};
 constexpr int kTextLeft = 263, kTextTop = 235; // (left + 7, 239) centred vertically
 
 ::testing::AssertionResult boxIsUp(std::string_view text) {
+    const Rect cells = textArea(kTextLeft, kTextTop, text.size());
     for (int y = kBox.t; y <= kBox.b; ++y)
         for (int x = kBox.l; x <= kBox.r; ++x)
-            if (!scr_test::inText(x, y, kTextLeft, kTextTop, text.size()) && px(x, y) != 4)
+            if (!cells.contains(x, y) && px(x, y) != 4)
                 return ::testing::AssertionFailure() << "box not red at " << x << ", " << y;
-    if (auto r = textCells(kTextLeft, kTextTop, text, 10, 4); !r)
+    if (auto r = textIs(kTextLeft, kTextTop, text, 10, 4); !r)
         return r;
-    if (auto r = areaIs({383, 219, 387, 269}, 8); !r)
-        return r << " (right shadow)";
-    if (auto r = areaIs({261, 265, 382, 269}, 8); !r)
-        return r << " (bottom shadow)";
-    // The corners the shadow leaves out, and the row and column past it.
-    if (auto r = areaIs({256, 265, 260, 269}, scr_test::kSentinel); !r)
-        return r << " (lower left corner)";
-    if (auto r = areaIs({383, 214, 387, 218}, scr_test::kSentinel); !r)
-        return r << " (upper right corner)";
-    if (auto r = areaIs({255, 214, 255, 270}, scr_test::kSentinel); !r)
-        return r << " (left of the box)";
-    if (auto r = areaIs({256, 270, 388, 270}, scr_test::kSentinel); !r)
-        return r << " (below the shadow)";
+    struct Part {
+        Rect area;
+        int color;
+        const char* what;
+    };
+    const Part around[] = {
+        {{383, 219, 387, 269}, 8, "right shadow"},
+        {{261, 265, 382, 269}, 8, "bottom shadow"},
+        // The corners the shadow leaves out, and the row and column past it.
+        {{256, 265, 260, 269}, kSentinel, "lower left corner"},
+        {{383, 214, 387, 218}, kSentinel, "upper right corner"},
+        {{255, 214, 255, 270}, kSentinel, "left of the box"},
+        {{256, 270, 388, 270}, kSentinel, "below the shadow"},
+    };
+    for (const Part& p : around)
+        if (auto r = areaIs(p.area, p.color); !r)
+            return r << " (" << p.what << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -143,15 +146,7 @@ TEST_F(MessageBoxTest, ErasesBoxAndShadowAndSizesByByteLength) {
         setfillstyle(SOLID_FILL, 2);
         CMsgBox(1, c.text);
         EXPECT_TRUE(onlyAreas({{c.left, 214, c.right + 5, 269}}, 9, kSentinel));
-        EXPECT_EQ(getcolor(), 63);
-        fillsettingstype fill{};
-        getfillsettings(&fill);
-        EXPECT_EQ(fill.pattern, SOLID_FILL);
-        EXPECT_EQ(fill.color, 63);
-        textsettingstype text{};
-        gettextsettings(&text);
-        EXPECT_EQ(text.horiz, LEFT_TEXT);
-        EXPECT_EQ(text.vert, CENTER_TEXT);
+        EXPECT_EQ(drawingState(), (DrawingState{63, SOLID_FILL, 63, LEFT_TEXT, CENTER_TEXT}));
     }
 }
 

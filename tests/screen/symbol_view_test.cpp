@@ -8,15 +8,18 @@
 
 #include "platform/graphics.h"
 #include "platform/mouse.h"
-#include "support/scr_pixels.h"
+#include "support/screen_checks.h"
 
 namespace {
 
-using scr_test::areaIs;
-using scr_test::onlyAreas;
-using scr_test::px;
-using scr_test::Rect;
-using scr_test::textCells;
+using screen_checks::areaIs;
+using screen_checks::DrawingState;
+using screen_checks::drawingState;
+using screen_checks::onlyAreas;
+using screen_checks::px;
+using screen_checks::Rect;
+using screen_checks::textArea;
+using screen_checks::textIs;
 
 struct Pin {
     int isInput;
@@ -43,7 +46,7 @@ struct Symbol {
     }
 };
 
-class SymbolViewTest : public scr_test::FreshScreen {
+class SymbolViewTest : public screen_checks::FreshScreen {
   protected:
     void SetUp() override {
         FreshScreen::SetUp();
@@ -158,19 +161,20 @@ TEST_F(SymbolViewTest, InfoLinesStepByAQuarterOfTheBodyComputedFirst) {
     std::strcpy(s.e.eInfo[2], "EF");
     std::strcpy(s.e.eInfo[3], "GHI");
     draw(s, 10);
-    EXPECT_TRUE(textCells(482, 142, "AB", 8, 15));
-    EXPECT_TRUE(textCells(482, 154, "CD", 8, 15));
-    EXPECT_TRUE(textCells(482, 166, "EF", 8, 15));
-    EXPECT_TRUE(textCells(482, 178, "GHI", 8, 15));
+    EXPECT_TRUE(textIs(482, 142, "AB", 8, 15));
+    EXPECT_TRUE(textIs(482, 154, "CD", 8, 15));
+    EXPECT_TRUE(textIs(482, 166, "EF", 8, 15));
+    EXPECT_TRUE(textIs(482, 178, "GHI", 8, 15));
 }
 
 TEST_F(SymbolViewTest, AdditionalFieldIsGreyLeftOfTheBodyWithItsText) {
     Symbol s(5, "XY");
     draw(s, 10);
-    EXPECT_TRUE(textCells(452, 142, "XY", 8, 7));
+    EXPECT_TRUE(textIs(452, 142, "XY", 8, 7));
+    const Rect text = textArea(452, 142, 2);
     for (int y = 140; y <= 190; ++y)
         for (int x = 450; x <= 479; ++x)
-            if (!scr_test::inText(x, y, 452, 142, 2)) {
+            if (!text.contains(x, y)) {
                 ASSERT_EQ(px(x, y), 7) << x << ", " << y;
             }
     EXPECT_TRUE(areaIs({480, 140, 480, 190}, 15)); // the body covers the shared edge
@@ -253,15 +257,7 @@ TEST_F(SymbolViewTest, LeavesDarkGreyWhiteFillLeftTopAndPairsTheCursor) {
         Symbol s(4, "A", {{1, 1}});
         draw(s, 10);
         EXPECT_EQ(platform::mouseCursorCounter(), before);
-        EXPECT_EQ(getcolor(), 8);
-        fillsettingstype fill{};
-        getfillsettings(&fill);
-        EXPECT_EQ(fill.pattern, SOLID_FILL);
-        EXPECT_EQ(fill.color, 63);
-        textsettingstype text{};
-        gettextsettings(&text);
-        EXPECT_EQ(text.horiz, LEFT_TEXT);
-        EXPECT_EQ(text.vert, TOP_TEXT);
+        EXPECT_EQ(drawingState(), (DrawingState{8, SOLID_FILL, 63, LEFT_TEXT, TOP_TEXT}));
         hideElement();
         EXPECT_EQ(platform::mouseCursorCounter(), before);
     }
@@ -301,7 +297,7 @@ TEST_F(SymbolViewTest, HugeElementAtTheLargestStepRunsAndCoversTheScreenColumn) 
     Symbol s(9999, "Z", {{1, 30000}, {0, -30000}, {0, 5000}, {0, 32767}, {1, -32768}});
     std::strcpy(s.e.eInfo[2], "Q");
     draw(s, 99);
-    EXPECT_TRUE(textCells(482, 211, "Q", 8, 15));
+    EXPECT_TRUE(textIs(482, 211, "Q", 8, 15));
     EXPECT_TRUE(areaIs({480, 0, 481, 479}, 15));
     EXPECT_TRUE(areaIs({490, 0, 639, 479}, 15));
     EXPECT_TRUE(areaIs({183, 0, 479, 479}, 7));

@@ -8,13 +8,13 @@
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
-#include "support/screen_text.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using platform::HeadlessHost;
+using screen_checks::px;
 using testing_support::leftClick;
-using testing_support::pixel;
 namespace keys = platform::keys;
 
 constexpr int kLeft = 1, kRight = 2;
@@ -22,10 +22,10 @@ constexpr std::uint16_t kKeyE = 0x1265, kKeyF = 0x2166;
 
 // Points inside the faces of submenu buttons, above their labels.
 bool fileMenuShown() {
-    return pixel(15, 37) == 15;
+    return px(15, 37) == 15;
 } // "Новый"
 bool elementMenuShown() {
-    return pixel(90, 37) == 15;
+    return px(90, 37) == 15;
 } // "Вставить"
 
 TEST(CheckButtons, ClickOnFileOpensTheFileSubmenu) {
@@ -68,7 +68,7 @@ TEST(CheckButtons, ReleaseAnywhereAndOtherButtonsDoNotEndTheWait) {
         .then([&] {
             openWhileHeld = fileMenuShown();
             // Pressed: the face moved 3 right and up, so (81, 9) is face and (11, 29) is not.
-            pressedDrawn = pixel(81, 9) == 15 && pixel(11, 29) == 9;
+            pressedDrawn = px(81, 9) == 15 && px(11, 29) == 9;
         })
         .mouse(400, 400, kRight)
         .mouse(400, 400, 0)
@@ -101,7 +101,7 @@ TEST(CheckButtons, PressOnEmptySpaceWhileASubmenuIsOpenClosesIt) {
         .mouse(300, 300, 0)
         .then([&] {
             openAfter = fileMenuShown();
-            mainMenu = curMenu == p1mmenu && mOpen == FALSE && pixel(45, 15) == 15;
+            mainMenu = curMenu == p1mmenu && mOpen == FALSE && px(45, 15) == 15;
         });
     runEditor(host);
     EXPECT_TRUE(openBefore);
@@ -118,7 +118,7 @@ TEST(CheckButtons, ClickOnFileHeldAcrossAPassWhileElementMenuIsOpenOpensFile) {
         .mouse(45, 20, 0)
         .then([&] {
             file = fileMenuShown() && curMenu == p1fmenu;
-            elementGone = pixel(150, 37) == 9; // right of "Новый", inside "Вставить"
+            elementGone = px(150, 37) == 9; // right of "Новый", inside "Вставить"
         });
     runEditor(host);
     EXPECT_TRUE(element);
@@ -150,9 +150,9 @@ TEST(CheckButtons, FileThenNewThenElementLeavesMainMenuAndElementSubmenu) {
     host.key(kKeyF).key(keys::F1);
     testing_support::answerEmptyElement(host, "");
     host.key(kKeyE).then([&] {
-        mainShown = pixel(45, 15) == 15 && pixel(120, 15) == 15 && pixel(195, 15) == 15;
+        mainShown = px(45, 15) == 15 && px(120, 15) == 15 && px(195, 15) == 15;
         element = elementMenuShown() && curMenu == p1emenu;
-        file = pixel(15, 37) == 15;
+        file = px(15, 37) == 15;
     });
     runEditor(host);
     EXPECT_TRUE(mainShown);

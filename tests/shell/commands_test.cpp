@@ -13,27 +13,27 @@
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
-#include "support/screen_text.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using platform::HeadlessHost;
+using screen_checks::px;
+using screen_checks::textIs;
 using testing_support::answerEmptyElement;
 using testing_support::leftClick;
-using testing_support::pixel;
 namespace keys = platform::keys;
 
 // A message box of n characters spans columns 319 - (4n + 7) .. 319 + (4n + 7), rows 214..264.
 bool messageBoxUp(int n) {
     int w = 4 * n + 7;
-    return pixel(319 - w, 214) == 4 && pixel(319 + w, 264) == 4 && pixel(319 - w - 1, 240) != 4;
+    return px(319 - w, 214) == 4 && px(319 + w, 264) == 4 && px(319 - w - 1, 240) != 4;
 }
 
 bool messageShown(const char* cp866Text) {
     int n = int(std::strlen(cp866Text));
     int left = 319 - (4 * n + 7);
-    return messageBoxUp(n) &&
-           testing_support::textAt(platform::activeFramebuffer(), left + 7, 235, cp866Text, 10);
+    return messageBoxUp(n) && textIs(left + 7, 235, cp866Text, 10);
 }
 
 std::string currentName() {
@@ -154,9 +154,8 @@ TEST(Scale, TypedStepIsUsedWhenAtLeastOne) {
         bool prompt = false;
         leftClick(host, 120, 20);
         leftClick(host, 140, 95).then([&] {
-            prompt = pixel(100, 100) == 2 && pixel(305, 155) == 8 &&
-                     testing_support::textAt(platform::activeFramebuffer(), 115, 121,
-                                             "Введите делитель: "_cp866, 1);
+            prompt = px(100, 100) == 2 && px(305, 155) == 8 &&
+                     textIs(115, 121, "Введите делитель: "_cp866, 1);
         });
         if (*c.typed)
             host.type(c.typed);
@@ -175,11 +174,11 @@ TEST(Scale, NewStepRedrawsTheGridAndZeroLeavesTheEditorWorking) {
     leftClick(host, 120, 20);
     leftClick(host, 140, 95).type("20").key(keys::Enter).then([&] {
         // Grid lines at x = 350, 370, ...: light grey; x = 340 is no longer one.
-        at20 = pixel(350, 12) == 7 && pixel(370, 12) == 7 && pixel(340, 12) == 9;
+        at20 = px(350, 12) == 7 && px(370, 12) == 7 && px(340, 12) == 9;
     });
     leftClick(host, 120, 20);
     leftClick(host, 140, 95).type("0").key(keys::Enter).then([&] {
-        still20 = DELTA == 20 && pixel(350, 12) == 7;
+        still20 = DELTA == 20 && px(350, 12) == 7;
     });
     host.key(keys::Right).then([&] { responsive = messageShown("Этот элемент последний."_cp866); });
     runEditor(host);
@@ -229,7 +228,7 @@ TEST(Load, MissingFileKeepsTheLibrary) {
     });
     host.key(keys::Enter).then([&] {
         kept = felem != nullptr && std::strcmp(felem->stringID, "A") == 0 && maxENum == 0 &&
-               pixel(480, 160) != 0; // the symbol is drawn again
+               px(480, 160) != 0; // the symbol is drawn again
     });
     runEditor(host);
     EXPECT_TRUE(shown);

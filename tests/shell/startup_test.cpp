@@ -8,13 +8,13 @@
 #include "platform/mouse.h"
 #include "shell/editor.h"
 #include "shell/title.h"
-#include "support/screen_text.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using platform::HeadlessHost;
-using testing_support::pixel;
-using testing_support::textAt;
+using screen_checks::px;
+using screen_checks::textIs;
 namespace keys = platform::keys;
 
 TEST(Startup, ScreenShowsBackgroundStatusBarTitleAndMenus) {
@@ -22,29 +22,28 @@ TEST(Startup, ScreenShowsBackgroundStatusBarTitleAndMenus) {
     bool checked = false;
     host.then([&] {
         checked = true;
-        const auto& fb = platform::activeFramebuffer();
         EXPECT_EQ(getbkcolor(), 9);
-        EXPECT_EQ(pixel(300, 300), 0); // background: index 0, shown light blue
+        EXPECT_EQ(px(300, 300), 0); // background: index 0, shown light blue
         EXPECT_EQ(platform::displayColor(0, getbkcolor()), (platform::Rgb{0x55, 0x55, 0xFF}));
         // Status bar: dark grey edge at left and top, white at right and bottom, light grey face.
-        EXPECT_EQ(pixel(0, 460), 8);
-        EXPECT_EQ(pixel(1, 479), 8);
-        EXPECT_EQ(pixel(639, 461), 8);
-        EXPECT_EQ(pixel(638, 470), 15);
-        EXPECT_EQ(pixel(100, 478), 15);
-        EXPECT_EQ(pixel(2, 462), 7);
-        EXPECT_EQ(pixel(637, 477), 7);
+        EXPECT_EQ(px(0, 460), 8);
+        EXPECT_EQ(px(1, 479), 8);
+        EXPECT_EQ(px(639, 461), 8);
+        EXPECT_EQ(px(638, 470), 15);
+        EXPECT_EQ(px(100, 478), 15);
+        EXPECT_EQ(px(2, 462), 7);
+        EXPECT_EQ(px(637, 477), 7);
         // The title, left-justified and centred on row 470: cells from (20, 466).
-        EXPECT_TRUE(textAt(fb, 20, 466, kTitle.view(), 11));
+        EXPECT_TRUE(textIs(20, 466, kTitle.view(), 11));
         // The menu bar and the navigation buttons are up; the submenus are not.
-        EXPECT_EQ(pixel(45, 15), 15);   // face of "Файл"
-        EXPECT_EQ(pixel(10, 10), 15);   // its outline, drawn white
-        EXPECT_EQ(pixel(335, 358), 15); // "В начало"
-        EXPECT_EQ(pixel(515, 328), 15); // "Следующий->"
-        EXPECT_EQ(pixel(50, 45), 0);    // no "Новый"
+        EXPECT_EQ(px(45, 15), 15);   // face of "Файл"
+        EXPECT_EQ(px(10, 10), 15);   // its outline, drawn white
+        EXPECT_EQ(px(335, 358), 15); // "В начало"
+        EXPECT_EQ(px(515, 328), 15); // "Следующий->"
+        EXPECT_EQ(px(50, 45), 0);    // no "Новый"
         // Nothing in the info panel or the symbol view yet.
-        EXPECT_EQ(pixel(100, 250), 0);
-        EXPECT_EQ(pixel(480, 160), 0);
+        EXPECT_EQ(px(100, 250), 0);
+        EXPECT_EQ(px(480, 160), 0);
         EXPECT_EQ(platform::mouseCursorCounter(), 0);
         EXPECT_EQ(mo.key, 0x1111);
     });
@@ -63,8 +62,8 @@ TEST(Startup, ExitErasesTheMenus) {
     host.key(keys::F10);
     runEditor(host);
     // Hidden buttons are painted over in light blue.
-    EXPECT_EQ(pixel(45, 15), 9);
-    EXPECT_EQ(pixel(335, 358), 9);
+    EXPECT_EQ(px(45, 15), 9);
+    EXPECT_EQ(px(335, 358), 9);
 }
 
 TEST(Startup, CapitalDLeavesLikeF10) {
@@ -92,8 +91,8 @@ TEST(Startup, WithoutAMouseDriverStopsWithStatus1AndItsMessage) {
     host.key(keys::F10);
     EXPECT_EQ(runEditor(host), 1);
     // White on the untouched black-background screen, at (100, 100), left / top.
-    EXPECT_TRUE(textAt(platform::activeFramebuffer(), 100, 100, "Mouse not installed", 15));
-    EXPECT_EQ(pixel(20, 470), 0); // no status bar
+    EXPECT_TRUE(textIs(100, 100, "Mouse not installed", 15));
+    EXPECT_EQ(px(20, 470), 0); // no status bar
 }
 
 } // namespace

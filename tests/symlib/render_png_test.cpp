@@ -6,7 +6,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "screen/symbol_view.h"
-#include "support/scr_pixels.h"
+#include "support/screen_checks.h"
 #include "symlib/file_names.h"
 #include "symlib/pictures.h"
 #include "symlib/render_png.h"
@@ -211,13 +211,9 @@ TEST_F(TempDirTest, SheetHoldsEachPictureWithItsTypeName) {
             for (int x = c.area.l; x <= c.area.r; ++x)
                 ASSERT_EQ(sheet.at(c.x + x - c.area.l, c.y + y - c.area.t), own.at(x, y))
                     << "cell " << c.element << " at (" << x << ", " << y << ")";
-        for (std::size_t j = 0; j < c.label.size(); ++j)
-            for (int r = 0; r < 8; ++r)
-                for (int col = 0; col < 8; ++col) {
-                    const bool on = scr_test::glyphBit(c.label[j], r, col);
-                    EXPECT_EQ(sheet.at(c.labelX + 8 * int(j) + col, c.labelY + r),
-                              on ? symlib::kSheetLabelColor : 0);
-                }
+        EXPECT_TRUE(
+            screen_checks::textIs(sheet, c.labelX, c.labelY, c.label, symlib::kSheetLabelColor, 0))
+            << "label of cell " << c.element;
     }
     // Cells do not overlap: the pictures and labels of neighbours are apart.
     for (std::size_t i = 1; i < layout.cells.size(); ++i) {

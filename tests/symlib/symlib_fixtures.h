@@ -1,7 +1,7 @@
 #pragma once
-// What the symlib tests share: library files written byte by byte from plain values, a
-// private directory per test, the real symlib program run with its exit status and output,
-// and PNG files read back into pixels.
+// What the symlib tests share: elements from plain values, a private directory per test,
+// the real symlib program run with its exit status and output, and PNG files read back
+// into pixels.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -21,49 +19,18 @@
 
 #include "platform/framebuffer.h"
 #include "support/element_lists.h"
+#include "support/library_bytes.h"
+#include "support/scratch_dir.h"
 
 namespace symlib_test {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::Bytes;
 using testing_support::ElementData;
+using testing_support::fileOf;
 using testing_support::LibraryData;
 using testing_support::PinData;
-
-// The library file of `library`, written from the file layout by hand: the count, then per
-// element the type name (20 bytes), height, four info lines (4 bytes each), kNum, the pins
-// (IsInput, kHight) and the additional field (4 bytes), integers little-endian.
-struct FileBytes {
-    Bytes bytes;
-    FileBytes& i16(int value) {
-        bytes.push_back(std::uint8_t(value & 0xFF));
-        bytes.push_back(std::uint8_t((value >> 8) & 0xFF));
-        return *this;
-    }
-    FileBytes& text(std::string_view text, std::size_t width) {
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.insert(bytes.end(), width - text.size(), 0);
-        return *this;
-    }
-    FileBytes& record(const ElementData& e) {
-        text(e.stringID, 20).i16(e.eHight);
-        for (const auto& line : e.eInfo)
-            text(line, 4);
-        i16(e.kNum);
-        for (const auto& pin : e.pins)
-            i16(pin.isInput).i16(pin.kHight);
-        return text(e.extInfo, 4);
-    }
-    FileBytes& library(const LibraryData& library) {
-        i16(int(library.size()) - 1);
-        for (const auto& e : library)
-            record(e);
-        return *this;
-    }
-};
-
-inline Bytes fileOf(const LibraryData& library) {
-    return FileBytes{}.library(library).bytes;
-}
+using testing_support::readBytes;
+using testing_support::writeBytes;
 
 inline ElementData element(std::string id, std::int16_t height, std::vector<PinData> pins = {},
                            std::string ext = "", std::string info0 = "") {
@@ -84,19 +51,9 @@ inline constexpr PinData out(std::int16_t at) {
     return {0, at};
 }
 
-inline Bytes readBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 inline std::string readText(const std::filesystem::path& path) {
     const Bytes b = readBytes(path);
     return std::string(b.begin(), b.end());
-}
-
-inline void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline void writeText(const std::filesystem::path& path, std::string_view text) {
