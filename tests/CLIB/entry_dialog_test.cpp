@@ -22,14 +22,7 @@
 namespace {
 
 using platform::HeadlessHost;
-using screen_checks::areaIs;
-using screen_checks::expectedScreen;
-using screen_checks::Fill;
-using screen_checks::kSentinel;
-using screen_checks::onlyAreas;
-using screen_checks::Rect;
-using screen_checks::screenIs;
-using screen_checks::Text;
+using namespace screen_checks;
 namespace keys = platform::keys;
 
 constexpr int kGrey = 8, kMagenta = 5, kGreen = 2, kLightMagenta = 13, kLightGreen = 10;
@@ -121,7 +114,7 @@ platform::Framebuffer dialogScreen(const Stage& s) {
     return expectedScreen(kSentinel, fills, texts);
 }
 
-class EntryDialog : public screen_checks::EditorScreen {
+class EntryDialog : public EditorScreen {
   protected:
     void SetUp() override {
         EditorScreen::SetUp();

@@ -15,16 +15,13 @@
 
 namespace {
 
-using screen_checks::areaIs;
-using screen_checks::expectedScreen;
-using screen_checks::onlyAreas;
-using screen_checks::screenIs;
+using namespace screen_checks;
 namespace keys = platform::keys;
 
 constexpr int kRed = 4, kGrey = 8, kYellow = 14, kGreen = 10;
 constexpr int kRowTop = 235; // row 239, vertical centre
 
-using FileDialog = screen_checks::EditorScreen;
+using FileDialog = EditorScreen;
 
 TEST_F(FileDialog, BoxLabelAndTypedNameWhileTheDialogIsUp) {
     pushText("A:\\LIB.SYM");
@@ -55,10 +52,8 @@ TEST_F(FileDialog, DestructorErasesBoxAndShadowAndShowsTheCursor) {
     dialog.reset();
     EXPECT_TRUE(onlyAreas({{173, 209, 470, 274}}, 9, kSentinel));
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
-    EXPECT_EQ(getcolor(), 63);
-    fillsettingstype fill;
-    getfillsettings(&fill);
-    EXPECT_EQ(fill.color, 9);
+    EXPECT_EQ(drawingState().color, 63);
+    EXPECT_EQ(drawingState().fillColor, 9);
 }
 
 TEST_F(FileDialog, BackspaceErasesInTheRedOfTheBox) {
@@ -82,8 +77,7 @@ const NameCase kNameCases[] = {
     {"TheTwentyThirdIsIgnored", false, "C:\\SYMBOLS\\LIBRARY.SYMX", "C:\\SYMBOLS\\LIBRARY.SYM"},
 };
 
-class FileDialogName : public screen_checks::EditorScreen,
-                       public ::testing::WithParamInterface<NameCase> {};
+class FileDialogName : public EditorScreen, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(FileDialogName, NameRead) {
     const NameCase& c = GetParam();

@@ -17,13 +17,7 @@
 
 namespace {
 
-using screen_checks::areaIs;
-using screen_checks::expectedScreen;
-using screen_checks::kSentinel;
-using screen_checks::onlyAreas;
-using screen_checks::px;
-using screen_checks::screenIs;
-using screen_checks::Text;
+using namespace screen_checks;
 
 constexpr int kBlue = 1, kGrey = 8, kYellow = 14;
 constexpr int kColumn = 15; // every line starts at wl + 5
@@ -77,7 +71,7 @@ CElement sample() {
     return e;
 }
 
-using InfoPanel = screen_checks::EditorScreen;
+using InfoPanel = EditorScreen;
 
 TEST_F(InfoPanel, CreatingItHoldsTheMainBoxAndDrawsNothing) {
     CEInfoDialog panel;
@@ -145,8 +139,7 @@ struct HideCase {
     bool shownFirst;
 };
 
-class InfoPanelHide : public screen_checks::EditorScreen,
-                      public ::testing::WithParamInterface<HideCase> {};
+class InfoPanelHide : public EditorScreen, public ::testing::WithParamInterface<HideCase> {};
 
 TEST_P(InfoPanelHide, ErasesBothBoxesWithTheirShadowsOnly) {
     CEInfoDialog panel;
@@ -156,10 +149,8 @@ TEST_P(InfoPanelHide, ErasesBothBoxesWithTheirShadowsOnly) {
     }
     panel.hide();
     EXPECT_TRUE(onlyAreas({{10, 210, 265, 320}, {10, 400, 405, 455}}, 9, kSentinel));
-    fillsettingstype fill;
-    getfillsettings(&fill);
-    EXPECT_EQ(fill.pattern, SOLID_FILL);
-    EXPECT_EQ(fill.color, 63);
+    EXPECT_EQ(drawingState().fillPattern, SOLID_FILL);
+    EXPECT_EQ(drawingState().fillColor, 63);
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }
 

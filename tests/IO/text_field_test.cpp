@@ -23,9 +23,7 @@ using platform::keys::Backspace;
 using platform::keys::Enter;
 using platform::keys::Esc;
 using platform::keys::F1;
-using screen_checks::areaIs;
-using screen_checks::EditorScreen;
-using screen_checks::textIs;
+using namespace screen_checks;
 
 // A keystroke whose character code is 255: the read yields the code that ends every field.
 constexpr std::uint16_t kCode255 = 0x00FF;
@@ -121,10 +119,8 @@ TEST_F(TextField, BackspaceCoversTheLastCellInTheFillColourAndRestoresTheDrawing
     EXPECT_TRUE(textIs(kX + 8, kCellTop, "A", 14, kSentinel));
     EXPECT_TRUE(areaIs({kX + 16, kCellTop, kX + 23, kCellTop + 7}, 13));
     EXPECT_TRUE(areaIs({kX + 24, kCellTop, kX + 31, kCellTop + 7}, kSentinel));
-    EXPECT_EQ(getcolor(), 62);
-    fillsettingstype fill;
-    getfillsettings(&fill);
-    EXPECT_EQ(fill.color, 61);
+    EXPECT_EQ(drawingState().color, 62);
+    EXPECT_EQ(drawingState().fillColor, 61);
 }
 
 TEST_F(TextField, RetypedCharacterIsDrawnInTheCoveredCell) {

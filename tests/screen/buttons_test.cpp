@@ -13,14 +13,7 @@
 
 namespace {
 
-using screen_checks::areaIs;
-using screen_checks::DrawingState;
-using screen_checks::drawingState;
-using screen_checks::onlyAreas;
-using screen_checks::px;
-using screen_checks::Rect;
-using screen_checks::textArea;
-using screen_checks::textIs;
+using namespace screen_checks;
 
 // What a button clears: its face with the 3-D rim above and to the right.
 Rect clearArea(const CButton& b) {
@@ -46,7 +39,7 @@ LabelAt labelAt(const CButton& b) {
     return ::testing::AssertionSuccess();
 }
 
-using ButtonsTest = screen_checks::FreshScreen;
+using ButtonsTest = FreshScreen;
 
 TEST_F(ButtonsTest, RaisedButtonIsWhiteFaceWithRimAndCentredBlueLabel) {
     fillSentinel();
@@ -124,12 +117,7 @@ TEST_F(ButtonsTest, LeftoverDrawingStateByButtonState) {
 
 TEST_F(ButtonsTest, EveryDrawingPairsCursorHideAndShow) {
     CButton* chain = createMenu(mmenu, 7);
-    for (bool shownBefore : {false, true}) {
-        SCOPED_TRACE(shownBefore);
-        platform::mouseReset();
-        if (shownBefore)
-            platform::mouseShowCursor();
-        const int before = platform::mouseCursorCounter();
+    withCursorHiddenAndShown([&](int before) {
         for (int state : {kButtonRaised, kButtonPressed, kButtonHidden, 9}) {
             DrawButton(chain, state);
             EXPECT_EQ(platform::mouseCursorCounter(), before) << "state " << state;
@@ -138,7 +126,7 @@ TEST_F(ButtonsTest, EveryDrawingPairsCursorHideAndShow) {
         EXPECT_EQ(platform::mouseCursorCounter(), before);
         hideMenu(chain);
         EXPECT_EQ(platform::mouseCursorCounter(), before);
-    }
+    });
     deleteMenu(chain);
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
 }
@@ -166,10 +154,8 @@ TEST_F(ButtonsTest, ShowMenuDrawsEveryButtonOfTheChainRaisedAndLeavesBlue) {
             const LabelAt at = labelAt(b);
             EXPECT_TRUE(textIs(at.x, at.y, b.id, 1, 15));
         }
-        EXPECT_EQ(getcolor(), 1);
-        fillsettingstype fill{};
-        getfillsettings(&fill);
-        EXPECT_EQ(fill.color, 63);
+        EXPECT_EQ(drawingState().color, 1);
+        EXPECT_EQ(drawingState().fillColor, 63);
         deleteMenu(chain);
     }
 }
@@ -193,10 +179,8 @@ TEST_F(ButtonsTest, HideMenuOfSubmenuClearsExactlyItsThreeAreasWithRims) {
     hideMenu(chain);
     EXPECT_TRUE(
         onlyAreas({{10, 32, 143, 55}, {10, 57, 143, 80}, {10, 82, 143, 105}}, 9, kSentinel));
-    EXPECT_EQ(getcolor(), 63);
-    fillsettingstype fill{};
-    getfillsettings(&fill);
-    EXPECT_EQ(fill.color, 63);
+    EXPECT_EQ(drawingState().color, 63);
+    EXPECT_EQ(drawingState().fillColor, 63);
     deleteMenu(chain);
 }
 

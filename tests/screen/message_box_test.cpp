@@ -16,19 +16,11 @@
 
 namespace {
 
-using screen_checks::areaIs;
-using screen_checks::DrawingState;
-using screen_checks::drawingState;
-using screen_checks::kSentinel;
-using screen_checks::onlyAreas;
-using screen_checks::px;
-using screen_checks::Rect;
-using screen_checks::textArea;
-using screen_checks::textIs;
+using namespace screen_checks;
 
 namespace keys = platform::keys;
 
-using MessageBoxTest = screen_checks::FreshScreen;
+using MessageBoxTest = FreshScreen;
 
 // "Нет элементов." is 14 bytes: half width 4 * 14 + 7 = 63 around column 319.
 constexpr Rect kBox{256, 214, 382, 264};
@@ -151,15 +143,11 @@ TEST_F(MessageBoxTest, ErasesBoxAndShadowAndSizesByByteLength) {
 }
 
 TEST_F(MessageBoxTest, PairsTheCursor) {
-    for (bool shown : {false, true}) {
-        platform::mouseReset();
-        if (shown)
-            platform::mouseShowCursor();
-        const int before = platform::mouseCursorCounter();
+    withCursorHiddenAndShown([](int before) {
         platform::pushKeystroke(keys::Enter);
         CMsgBox(1, "Файл не найден."_cp866);
         EXPECT_EQ(platform::mouseCursorCounter(), before);
-    }
+    });
 }
 
 } // namespace

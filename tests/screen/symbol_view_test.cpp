@@ -12,14 +12,7 @@
 
 namespace {
 
-using screen_checks::areaIs;
-using screen_checks::DrawingState;
-using screen_checks::drawingState;
-using screen_checks::onlyAreas;
-using screen_checks::px;
-using screen_checks::Rect;
-using screen_checks::textArea;
-using screen_checks::textIs;
+using namespace screen_checks;
 
 struct Pin {
     int isInput;
@@ -46,7 +39,7 @@ struct Symbol {
     }
 };
 
-class SymbolViewTest : public screen_checks::FreshScreen {
+class SymbolViewTest : public FreshScreen {
   protected:
     void SetUp() override {
         FreshScreen::SetUp();
@@ -249,18 +242,14 @@ TEST_F(SymbolViewTest, PinCountGovernsHowManyPinsAreDrawn) {
 }
 
 TEST_F(SymbolViewTest, LeavesDarkGreyWhiteFillLeftTopAndPairsTheCursor) {
-    for (bool shown : {false, true}) {
-        platform::mouseReset();
-        if (shown)
-            platform::mouseShowCursor();
-        const int before = platform::mouseCursorCounter();
+    withCursorHiddenAndShown([](int before) {
         Symbol s(4, "A", {{1, 1}});
         draw(s, 10);
         EXPECT_EQ(platform::mouseCursorCounter(), before);
         EXPECT_EQ(drawingState(), (DrawingState{8, SOLID_FILL, 63, LEFT_TEXT, TOP_TEXT}));
         hideElement();
         EXPECT_EQ(platform::mouseCursorCounter(), before);
-    }
+    });
 }
 
 TEST_F(SymbolViewTest, HideElementErasesTheViewWithItsFrame) {
@@ -270,9 +259,7 @@ TEST_F(SymbolViewTest, HideElementErasesTheViewWithItsFrame) {
     setfillstyle(SOLID_FILL, 4);
     hideElement();
     EXPECT_TRUE(onlyAreas({{329, 9, 631, 311}}, 9, kSentinel));
-    fillsettingstype fill{};
-    getfillsettings(&fill);
-    EXPECT_EQ(fill.color, 63);
+    EXPECT_EQ(drawingState().fillColor, 63);
 }
 
 TEST_F(SymbolViewTest, StepBelowOneIsDrawnAsStepOne) {

@@ -151,6 +151,16 @@ void PrintTo(const DrawingState& s, std::ostream* os) {
         << s.fillColor << ", justification " << s.horiz << ", " << s.vert << "}";
 }
 
+void withCursorHiddenAndShown(const std::function<void(int before)>& run) {
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "cursor shown" : "cursor hidden");
+        platform::mouseReset();
+        if (shown)
+            platform::mouseShowCursor();
+        run(platform::mouseCursorCounter());
+    }
+}
+
 void FreshScreen::SetUp() {
     platform::attachHost(nullptr);
     int gd = DETECT, gm = 0;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string_view>
@@ -84,6 +85,10 @@ struct DrawingState {
 };
 DrawingState drawingState();
 void PrintTo(const DrawingState& s, std::ostream* os);
+
+// Runs `run` twice, each time after a mouse reset: with the cursor hidden (counter -1), then
+// shown (counter 0). `before` is the counter it starts with, which a drawing must give back.
+void withCursorHiddenAndShown(const std::function<void(int before)>& run);
 
 // A freshly started screen (black, the drawing layer's defaults), an empty keystroke
 // buffer, a reset mouse (cursor hidden, counter -1) and no host attached, for every test.
