@@ -104,22 +104,14 @@ void goFirst() {
         celem = felem;
 }
 
-void goNext() {
+// Next or previous: the neighbour along `link`, or the message that there is none.
+void goAlong(CElement* CElement::*link, const char* noneMessage) {
     if (!haveElements())
         return;
-    if (celem->next != nullptr)
-        celem = celem->next;
+    if (celem->*link != nullptr)
+        celem = celem->*link;
     else
-        CMsgBox(1, "Этот элемент последний."_cp866);
-}
-
-void goPrevious() {
-    if (!haveElements())
-        return;
-    if (celem->prev != nullptr)
-        celem = celem->prev;
-    else
-        CMsgBox(1, "Этот элемент первый."_cp866);
+        CMsgBox(1, noneMessage);
 }
 
 void goLast() {
@@ -172,10 +164,10 @@ void runCommand(int code) {
         goFirst();
         break;
     case kEventNext:
-        goNext();
+        goAlong(&CElement::next, "Этот элемент последний."_cp866);
         break;
     case kEventPrevious:
-        goPrevious();
+        goAlong(&CElement::prev, "Этот элемент первый."_cp866);
         break;
     case kEventLast:
         goLast();
