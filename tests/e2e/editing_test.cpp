@@ -7,11 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,23 +24,23 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_support.h"
 #include "e2e/x_session.h"
 #include "platform/cp866.h"
-#include "platform/graphics.h"
 #include "platform/headless_host.h"
-#include "shell/editor.h"
-#include "support/pixels.h"
 #include "support/scratch_dir.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace keys = platform::keys;
 using namespace std::chrono_literals;
-using e2e::Rgb24;
-using e2e::XServer;
+using e2e::Screen;
 using platform::Framebuffer;
 using platform::HeadlessHost;
+using screen_checks::areaIs;
+using screen_checks::textIs;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 
@@ -145,38 +143,6 @@ struct Answers {
     std::string extra;
 };
 
-Rgb24 rgb(std::uint8_t index, int bkcolor) {
-    platform::Rgb c = platform::displayColor(index, bkcolor);
-    return Rgb24(c.r) << 16 | Rgb24(c.g) << 8 | c.b;
-}
-
-// The colour index that shows as `c`; 0 (black) for a colour that is none of the palette's.
-std::uint8_t paletteIndex(Rgb24 c) {
-    for (std::size_t i = 0; i < platform::kEgaPalette.size(); ++i)
-        if (rgb(std::uint8_t(i), 0) == c)
-            return std::uint8_t(i);
-    return 0;
-}
-
-// The program's environment on `server`.
-std::map<std::string, std::string> programEnvironment(const XServer& server) {
-    auto env = e2e::symedEnvironment(&server);
-#ifdef SYMED_E2E_SANITIZED
-    env["SDL_RENDER_DRIVER"] = "software";
-    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
-    if (std::getenv("LSAN_OPTIONS") == nullptr)
-        env["LSAN_OPTIONS"] =
-            std::string("suppressions=") + SYMED_LSAN_SUPPRESSIONS + ":print_suppressions=0";
-#endif
-    return env;
-}
-
-// A picture of the scripted host's screen.
-struct Screen {
-    Framebuffer fb;
-    int bkcolor = 0;
-};
-
 Screen replayHere(const std::vector<Input>& inputs) {
     HeadlessHost host;
     for (const Input& in : inputs) {
@@ -192,13 +158,7 @@ Screen replayHere(const std::vector<Input>& inputs) {
             break;
         }
     }
-    Screen screen;
-    host.then([&] {
-        screen.fb = platform::activeFramebuffer();
-        screen.bkcolor = getbkcolor();
-    });
-    runEditor(host);
-    return screen;
+    return e2e::editorScreen(host);
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -267,28 +227,9 @@ std::optional<Screen> replay(const std::vector<Input>& inputs, const fs::path& d
     return screen;
 }
 
-// The text's 8 x 8 cells from (left, top) show its glyphs exactly: ink on paper.
-testing::AssertionResult textShown(const Framebuffer& fb, int left, int top, std::string_view text,
-                                   int ink, int paper) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto cell = pixels::glyphAt(fb, left + 8 * int(i), top, std::uint8_t(text[i]), ink, paper);
-        if (!cell)
-            return cell << "in \"" << cp866::toUtf8(text) << "\"";
-    }
-    return testing::AssertionSuccess();
-}
-
-testing::AssertionResult pixelIs(const Framebuffer& fb, int x, int y, int color) {
-    if (fb.at(x, y) == color)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "(" << x << ", " << y << ") is " << int(fb.at(x, y)) << ", not " << color;
-}
-
 // The info panel's first line names `name`, and nothing follows it.
 testing::AssertionResult panelNames(const Framebuffer& fb, const std::string& name) {
-    return textShown(fb, kPanelColumn, cellTop(kIdRow), "Element ID: " + name + "  ", kYellow,
-                     kBlue);
+    return textIs(fb, kPanelColumn, cellTop(kIdRow), "Element ID: " + name + "  ", kYellow, kBlue);
 }
 
 // A message box with `message` (code page 866) is up, and nothing of it beyond its edges.
@@ -297,17 +238,17 @@ void expectMessageBox(const Framebuffer& fb, std::string_view message) {
     const int left = kBoxCentre - half, right = kBoxCentre + half;
     const int textLeft = left + 7, textRight = textLeft + 8 * int(message.size()) - 1;
     const int textTop = cellTop(kBoxTextRow), textBottom = textTop + 7;
-    EXPECT_TRUE(textShown(fb, textLeft, textTop, message, kLightGreen, kRed));
+    EXPECT_TRUE(textIs(fb, textLeft, textTop, message, kLightGreen, kRed));
     // The red face round the text, edges included.
-    EXPECT_TRUE(pixels::rectIs(fb, left, kBoxTop, right, textTop - 1, kRed));
-    EXPECT_TRUE(pixels::rectIs(fb, left, textBottom + 1, right, kBoxBottom, kRed));
-    EXPECT_TRUE(pixels::rectIs(fb, left, kBoxTop, textLeft - 1, kBoxBottom, kRed));
-    EXPECT_TRUE(pixels::rectIs(fb, textRight + 1, kBoxTop, right, kBoxBottom, kRed));
+    EXPECT_TRUE(areaIs(fb, {left, kBoxTop, right, textTop - 1}, kRed));
+    EXPECT_TRUE(areaIs(fb, {left, textBottom + 1, right, kBoxBottom}, kRed));
+    EXPECT_TRUE(areaIs(fb, {left, kBoxTop, textLeft - 1, kBoxBottom}, kRed));
+    EXPECT_TRUE(areaIs(fb, {textRight + 1, kBoxTop, right, kBoxBottom}, kRed));
     // The shadow below and to the right.
-    EXPECT_TRUE(pixels::rectIs(fb, right + 1, kBoxTop + kShadow, right + kShadow,
-                               kBoxBottom + kShadow, kDarkGrey));
-    EXPECT_TRUE(pixels::rectIs(fb, left + kShadow, kBoxBottom + 1, right + kShadow,
-                               kBoxBottom + kShadow, kDarkGrey));
+    EXPECT_TRUE(areaIs(fb, {right + 1, kBoxTop + kShadow, right + kShadow, kBoxBottom + kShadow},
+                       kDarkGrey));
+    EXPECT_TRUE(areaIs(fb, {left + kShadow, kBoxBottom + 1, right + kShadow, kBoxBottom + kShadow},
+                       kDarkGrey));
     // Just outside: no red, and no shadow where the shadow does not reach.
     EXPECT_NE(fb.at(left - 1, kBoxTextRow), kRed);
     EXPECT_NE(fb.at(right + 1, kBoxTop), kRed);
@@ -318,20 +259,16 @@ void expectMessageBox(const Framebuffer& fb, std::string_view message) {
 
 // A row or column of the symbol view where the element draws nothing: the grid's light grey
 // lines exactly every `step` pixels from the view's edge, light blue between them.
-testing::AssertionResult gridRowIs(const Framebuffer& fb, int y, int step) {
-    for (int x = kViewLeft + 1; x < kViewRight; ++x) {
-        int want = (x - kViewLeft) % step == 0 ? kLightGrey : kLightBlue;
-        if (auto result = pixelIs(fb, x, y, want); !result)
-            return result << " on row " << y << " at step " << step;
-    }
-    return testing::AssertionSuccess();
-}
+enum class Along { Row, Column };
 
-testing::AssertionResult gridColumnIs(const Framebuffer& fb, int x, int step) {
-    for (int y = kViewTop + 1; y < kViewBottom; ++y) {
-        int want = (y - kViewTop) % step == 0 ? kLightGrey : kLightBlue;
-        if (auto result = pixelIs(fb, x, y, want); !result)
-            return result << " in column " << x << " at step " << step;
+testing::AssertionResult gridLineIs(const Framebuffer& fb, Along along, int at, int step) {
+    const bool row = along == Along::Row;
+    const int edge = row ? kViewLeft : kViewTop, end = row ? kViewRight : kViewBottom;
+    for (int i = edge + 1; i < end; ++i) {
+        const int want = (i - edge) % step == 0 ? kLightGrey : kLightBlue;
+        auto result = row ? areaIs(fb, {i, at, i, at}, want) : areaIs(fb, {at, i, at, i}, want);
+        if (!result)
+            return result << (row ? " on row " : " in column ") << at << " at step " << step;
     }
     return testing::AssertionSuccess();
 }
@@ -365,21 +302,16 @@ std::vector<std::uint8_t> record(const std::string& name, int height, char info0
     return r;
 }
 
-class EditingTest : public testing::Test {
+class EditingTest : public e2e::ProgramTest {
   protected:
     void SetUp() override {
-        if (!e2e::onPath("Xvfb") || !e2e::onPath("xdotool"))
-            GTEST_SKIP() << "Xvfb and xdotool are needed to run the program in an X server";
-        binary_ = e2e::symedBinary();
-        ASSERT_FALSE(binary_.empty()) << "SYMED_BINARY names the program to test";
-        binary_ = fs::absolute(binary_).string();
-        ASSERT_TRUE(fs::exists(binary_)) << binary_;
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        if (IsSkipped())
+            return;
         work_ = makeTempDir("symed-e2e-work");
         replayDir_ = makeTempDir("symed-e2e-replay");
         ASSERT_FALSE(work_.empty() || replayDir_.empty()) << std::strerror(errno);
-        std::string error;
-        x_ = XServer::start(&error);
-        ASSERT_TRUE(x_) << error;
+        startServer();
     }
 
     void TearDown() override {
@@ -395,23 +327,16 @@ class EditingTest : public testing::Test {
     // The program started with `work_` as its current directory, its first frame shown.
     void startSymed() {
         inputs_.clear();
-        std::string error;
-        symed_ = e2e::Process::start({binary_}, programEnvironment(*x_), &error, -1, work_);
-        ASSERT_TRUE(symed_) << error;
-        auto window = x_->waitForWindow(symed_->pid());
-        ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
-        window_ = *window;
+        ASSERT_NO_FATAL_FAILURE(startProgram(work_));
         ASSERT_EQ(window_.width, platform::kScreenWidth);
         ASSERT_EQ(window_.height, platform::kScreenHeight);
         ASSERT_TRUE(x_->waitForPixel(window_.x + kBackgroundSpot.x, window_.y + kBackgroundSpot.y,
-                                     rgb(kLightBlue, 0)));
+                                     e2e::rgb(kLightBlue, 0)));
     }
 
     void quitSymed() {
         key("F10");
-        auto exit = symed_->waitExit();
-        ASSERT_TRUE(exit) << "the editor did not end; it was killed";
-        EXPECT_EQ(*exit, 0) << symed_->stderrText();
+        ASSERT_NO_FATAL_FAILURE(expectExit(0));
         EXPECT_EQ(symed_->stderrText(), "");
     }
 
@@ -469,64 +394,17 @@ class EditingTest : public testing::Test {
         keys({"Return", "Return", "Return", "Return", "Return", "Return", "Return", "Return"});
     }
 
-    // The window as colour indices.
-    Framebuffer shown() const {
-        auto window =
-            x_->capture(window_.x, window_.y, platform::kScreenWidth, platform::kScreenHeight);
-        Framebuffer fb;
-        if (window.size() != std::size_t(platform::kScreenWidth) * platform::kScreenHeight)
-            return fb;
-        for (int y = 0; y < platform::kScreenHeight; ++y)
-            for (int x = 0; x < platform::kScreenWidth; ++x)
-                fb.set(x, y, paletteIndex(window[std::size_t(y * platform::kScreenWidth + x)]));
-        return fb;
-    }
-
     // Waits until the window shows what the same inputs draw on the scripted host, then
     // returns the window's picture for checks of what the user sees there.
     Framebuffer expectReplayedScreen() {
         const std::optional<Screen> replayed = replay(inputs_, replayDir_);
         if (!replayed) {
             ADD_FAILURE() << "the same inputs did not finish on the scripted host";
-            return shown();
+            return e2e::indexedPicture(
+                x_->capture(window_.x, window_.y, platform::kScreenWidth, platform::kScreenHeight),
+                1);
         }
-        const Screen& expected = *replayed;
-        Framebuffer fb;
-        int differ = 0;
-        std::string first;
-        auto deadline = e2e::Clock::now() + 5s;
-        do {
-            fb = shown();
-            differ = 0;
-            first.clear();
-            for (int y = 0; y < platform::kScreenHeight; ++y)
-                for (int x = 0; x < platform::kScreenWidth; ++x) {
-                    std::uint8_t want = paletteIndex(rgb(expected.fb.at(x, y), expected.bkcolor));
-                    if (fb.at(x, y) == want)
-                        continue;
-                    if (differ++ < 5)
-                        first += " (" + std::to_string(x) + "," + std::to_string(y) + ") " +
-                                 std::to_string(fb.at(x, y)) + " not " + std::to_string(want) + ";";
-                }
-            if (differ == 0)
-                return fb;
-            std::this_thread::sleep_for(20ms);
-        } while (e2e::Clock::now() < deadline);
-        ADD_FAILURE() << differ << " pixels differ:" << first << savePictures(expected, fb);
-        return fb;
-    }
-
-    // Both screens as PNG files beside the test's other output, for a look at a failure.
-    std::string savePictures(const Screen& expected, const Framebuffer& fb) const {
-        std::string stem = testing::TempDir() + "/editing-" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                           std::to_string(inputs_.size());
-        for (std::size_t i = testing::TempDir().size(); i < stem.size(); ++i)
-            if (stem[i] == '/')
-                stem[i] = '_';
-        platform::writePng(expected.fb, expected.bkcolor, stem + "-expected.png");
-        platform::writePng(fb, kLightBlue, stem + "-shown.png");
-        return "\n see " + stem + "-expected.png and -shown.png";
+        return expectScreen(*replayed, 1, "-" + std::to_string(inputs_.size()));
     }
 
     // Waits until `name` in the program's directory holds `size` bytes; its bytes then.
@@ -544,10 +422,7 @@ class EditingTest : public testing::Test {
         return readBytes(path);
     }
 
-    std::string binary_, work_, replayDir_;
-    std::unique_ptr<XServer> x_;
-    std::unique_ptr<e2e::Process> symed_;
-    e2e::WindowInfo window_;
+    std::string work_, replayDir_;
     std::vector<Input> inputs_; // what this run of the program was sent, for the replay
 };
 
@@ -557,14 +432,13 @@ TEST_F(EditingTest, FileMenuOpensOnAClickAndClosesOnEsc) {
     Framebuffer fb = expectReplayedScreen();
     for (const Label& label : kFileLabels) {
         int n = int(std::strlen(label.text));
-        EXPECT_TRUE(textShown(fb, label.centre.x - 4 * n + 1, cellTop(label.centre.y), label.text,
-                              kBlue, kWhite));
+        EXPECT_TRUE(textIs(fb, label.centre.x - 4 * n + 1, cellTop(label.centre.y), label.text,
+                           kBlue, kWhite));
     }
 
     key("Escape");
     fb = expectReplayedScreen();
-    EXPECT_TRUE(
-        pixels::rectIs(fb, kSubmenuLeft, kSubmenuTop, kSubmenuRight, kSubmenuBottom, kLightBlue));
+    EXPECT_TRUE(areaIs(fb, {kSubmenuLeft, kSubmenuTop, kSubmenuRight, kSubmenuBottom}, kLightBlue));
     quitSymed();
 }
 
@@ -615,15 +489,15 @@ TEST_F(EnteredElementTest, SymbolAndInfoPanelShowTheAnswers) {
     // At step 10 a body of height 4 spans rows 140-180, x 480-510; the additional field
     // x 450-480; inputs (an additional field is there) from x 440 to 450, the output from
     // 510 to 520, at rows 140 + 10k.
-    EXPECT_TRUE(pixels::rectIs(fb, 490, 140, 509, 180, kWhite)) << "body right of the text";
-    EXPECT_TRUE(pixels::rectIs(fb, 480, 150, 509, 180, kWhite)) << "body below the text";
-    EXPECT_TRUE(pixels::glyphAt(fb, 482, 142, '&', kDarkGrey, kWhite)) << "info line 0";
-    EXPECT_TRUE(textShown(fb, 452, 142, "DD", kDarkGrey, kLightGrey)) << "additional field";
-    EXPECT_TRUE(pixels::rectIs(fb, 451, 150, 479, 169, kLightGrey)) << "additional field";
-    EXPECT_TRUE(pixels::rectIs(fb, 451, 171, 479, 180, kLightGrey)) << "additional field";
-    EXPECT_TRUE(pixels::rectIs(fb, 440, 150, 450, 150, kDarkGrey)) << "input at 1";
-    EXPECT_TRUE(pixels::rectIs(fb, 440, 170, 450, 170, kDarkGrey)) << "input at 3";
-    EXPECT_TRUE(pixels::rectIs(fb, 510, 160, 520, 160, kDarkGrey)) << "output at 2";
+    EXPECT_TRUE(areaIs(fb, {490, 140, 509, 180}, kWhite)) << "body right of the text";
+    EXPECT_TRUE(areaIs(fb, {480, 150, 509, 180}, kWhite)) << "body below the text";
+    EXPECT_TRUE(textIs(fb, 482, 142, "&", kDarkGrey, kWhite)) << "info line 0";
+    EXPECT_TRUE(textIs(fb, 452, 142, "DD", kDarkGrey, kLightGrey)) << "additional field";
+    EXPECT_TRUE(areaIs(fb, {451, 150, 479, 169}, kLightGrey)) << "additional field";
+    EXPECT_TRUE(areaIs(fb, {451, 171, 479, 180}, kLightGrey)) << "additional field";
+    EXPECT_TRUE(areaIs(fb, {440, 150, 450, 150}, kDarkGrey)) << "input at 1";
+    EXPECT_TRUE(areaIs(fb, {440, 170, 450, 170}, kDarkGrey)) << "input at 3";
+    EXPECT_TRUE(areaIs(fb, {510, 160, 520, 160}, kDarkGrey)) << "output at 2";
     struct Spot {
         int x, y, color;
         const char* what;
@@ -642,7 +516,7 @@ TEST_F(EnteredElementTest, SymbolAndInfoPanelShowTheAnswers) {
         {465, 181, kLightBlue, "below the additional field"},
     };
     for (const Spot& s : around)
-        EXPECT_TRUE(pixelIs(fb, s.x, s.y, s.color)) << s.what;
+        EXPECT_TRUE(areaIs(fb, {s.x, s.y, s.x, s.y}, s.color)) << s.what;
 
     struct Line {
         int row;
@@ -657,7 +531,7 @@ TEST_F(EnteredElementTest, SymbolAndInfoPanelShowTheAnswers) {
         {kExtraRow, "Дополнительная информация: DD  "_cp866},
     };
     for (const Line& line : panel)
-        EXPECT_TRUE(textShown(fb, kPanelColumn, cellTop(line.row), line.text, kYellow, kBlue));
+        EXPECT_TRUE(textIs(fb, kPanelColumn, cellTop(line.row), line.text, kYellow, kBlue));
     quitSymed();
 }
 
@@ -672,7 +546,7 @@ TEST_F(EnteredElementTest, RightOnTheLastElementShowsAMessageUntilEnter) {
 
     key("Return");
     fb = expectReplayedScreen();
-    EXPECT_TRUE(pixels::rectIs(fb, 266, kBoxTop, 329, kBoxBottom + kShadow, kLightBlue))
+    EXPECT_TRUE(areaIs(fb, {266, kBoxTop, 329, kBoxBottom + kShadow}, kLightBlue))
         << "the box is erased between the panel and the view";
     EXPECT_TRUE(panelNames(fb, "7400"));
     int changed = 0;
@@ -688,32 +562,32 @@ TEST_F(EnteredElementTest, ScaleRedrawsTheGridAndZeroKeepsIt) {
     enter7400();
     Framebuffer fb = expectReplayedScreen();
     // Row 15 and column 335 cross no part of the symbol.
-    EXPECT_TRUE(gridRowIs(fb, 15, 10));
-    EXPECT_TRUE(gridColumnIs(fb, 335, 10));
+    EXPECT_TRUE(gridLineIs(fb, Along::Row, 15, 10));
+    EXPECT_TRUE(gridLineIs(fb, Along::Column, 335, 10));
 
     click(kElementButton);
     click(kScaleButton);
     type("20");
     fb = expectReplayedScreen();
-    EXPECT_TRUE(textShown(fb, kScalePrompt.x, cellTop(kScalePrompt.y), "Введите делитель: "_cp866,
-                          kBlue, kGreen));
-    EXPECT_TRUE(textShown(fb, kScaleField.x + 8, cellTop(kScaleField.y), "20", kBlue, kGreen));
+    EXPECT_TRUE(textIs(fb, kScalePrompt.x, cellTop(kScalePrompt.y), "Введите делитель: "_cp866,
+                       kBlue, kGreen));
+    EXPECT_TRUE(textIs(fb, kScaleField.x + 8, cellTop(kScaleField.y), "20", kBlue, kGreen));
 
     key("Return");
     fb = expectReplayedScreen();
-    EXPECT_TRUE(pixels::rectIs(fb, 100, 100, 305, 155, kLightBlue)) << "the prompt is erased";
-    EXPECT_TRUE(gridRowIs(fb, 15, 20)) << "lines at x = 350, 370, ...";
-    EXPECT_TRUE(gridColumnIs(fb, 335, 20)) << "lines at y = 30, 50, ...";
+    EXPECT_TRUE(areaIs(fb, {100, 100, 305, 155}, kLightBlue)) << "the prompt is erased";
+    EXPECT_TRUE(gridLineIs(fb, Along::Row, 15, 20)) << "lines at x = 350, 370, ...";
+    EXPECT_TRUE(gridLineIs(fb, Along::Column, 335, 20)) << "lines at y = 30, 50, ...";
     // The body at step 20: rows 120-200, x 480-540; the output from 540 to 560 at row 160.
-    EXPECT_TRUE(pixels::rectIs(fb, 490, 130, 539, 200, kWhite));
-    EXPECT_TRUE(pixels::rectIs(fb, 540, 160, 560, 160, kDarkGrey));
+    EXPECT_TRUE(areaIs(fb, {490, 130, 539, 200}, kWhite));
+    EXPECT_TRUE(areaIs(fb, {540, 160, 560, 160}, kDarkGrey));
 
     click(kElementButton);
     click(kScaleButton);
     answer("0");
     fb = expectReplayedScreen();
-    EXPECT_TRUE(gridRowIs(fb, 15, 20)) << "step 0 keeps the grid at 20";
-    EXPECT_TRUE(gridColumnIs(fb, 335, 20));
+    EXPECT_TRUE(gridLineIs(fb, Along::Row, 15, 20)) << "step 0 keeps the grid at 20";
+    EXPECT_TRUE(gridLineIs(fb, Along::Column, 335, 20));
 
     // The editor still answers keys.
     key("Right");
@@ -758,14 +632,14 @@ TEST_F(EditingTest, SavedLibraryLoadsBackInANewRun) {
     fb = expectReplayedScreen();
     EXPECT_TRUE(panelNames(fb, "AND2"));
     EXPECT_TRUE(
-        textShown(fb, kPanelColumn, cellTop(kHeightRow), "Element hight: 4  ", kYellow, kBlue));
-    EXPECT_TRUE(pixels::rectIs(fb, 490, 140, 510, 180, kWhite)) << "body of height 4";
+        textIs(fb, kPanelColumn, cellTop(kHeightRow), "Element hight: 4  ", kYellow, kBlue));
+    EXPECT_TRUE(areaIs(fb, {490, 140, 510, 180}, kWhite)) << "body of height 4";
 
     key("Right");
     fb = expectReplayedScreen();
     EXPECT_TRUE(panelNames(fb, "OR3"));
     EXPECT_TRUE(
-        textShown(fb, kPanelColumn, cellTop(kHeightRow), "Element hight: 3  ", kYellow, kBlue));
+        textIs(fb, kPanelColumn, cellTop(kHeightRow), "Element hight: 3  ", kYellow, kBlue));
     quitSymed();
 }
 

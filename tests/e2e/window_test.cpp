@@ -1,26 +1,24 @@
 // The shipped program in a real X server: what its window shows, how keys, clicks and the
 // window's close button reach it, and how it ends.
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_support.h"
 #include "e2e/x_session.h"
-#include "platform/graphics.h"
+#include "platform/cp866.h"
 #include "platform/headless_host.h"
-#include "shell/editor.h"
 #include "shell/title.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::hex;
 using e2e::Rgb24;
+using e2e::Screen;
 using e2e::WindowInfo;
 using e2e::XServer;
 using platform::HeadlessHost;
@@ -39,57 +37,12 @@ constexpr int kFileButtonX = 40, kFileButtonY = 20;
 constexpr int kTypeFieldLeft = 322, kTypeFieldTop = 100, kTypeFieldRight = 470,
               kTypeFieldBottom = 114;
 
-std::string hex(Rgb24 c) {
-    std::ostringstream out;
-    out << std::hex << std::uppercase << c;
-    return out.str();
-}
-
-// The program's environment on `server` (nullptr: no display).
-std::map<std::string, std::string> programEnvironment(const XServer* server) {
-    auto env = e2e::symedEnvironment(server);
-#ifdef SYMED_E2E_SANITIZED
-    env["SDL_RENDER_DRIVER"] = "software";
-    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
-    if (std::getenv("LSAN_OPTIONS") == nullptr)
-        env["LSAN_OPTIONS"] =
-            std::string("suppressions=") + SYMED_LSAN_SUPPRESSIONS + ":print_suppressions=0";
-#endif
-    return env;
-}
-
-// The EGA colour index that shows as `c` (15 for a colour that is none of them).
-std::uint8_t paletteIndex(Rgb24 c) {
-    for (std::size_t i = 0; i < platform::kEgaPalette.size(); ++i) {
-        const platform::Rgb& p = platform::kEgaPalette[i];
-        if ((Rgb24(p.r) << 16 | Rgb24(p.g) << 8 | p.b) == c)
-            return std::uint8_t(i);
-    }
-    return 15;
-}
-
 // The screen as the editor draws it after `script`, run on the scripted host in this process;
 // the window must show the same pixels.
-struct Screen {
-    platform::Framebuffer fb;
-    int bkcolor = 0;
-
-    Rgb24 at(int x, int y) const {
-        platform::Rgb c = platform::displayColor(fb.at(x, y), bkcolor);
-        return Rgb24(c.r) << 16 | Rgb24(c.g) << 8 | c.b;
-    }
-};
-
 Screen headlessScreen(const std::function<void(HeadlessHost&)>& script) {
     HeadlessHost host;
     script(host);
-    Screen screen;
-    host.then([&] {
-        screen.fb = platform::activeFramebuffer();
-        screen.bkcolor = getbkcolor();
-    });
-    runEditor(host);
-    return screen;
+    return e2e::editorScreen(host);
 }
 
 // Pixels of the text typed into the type-name field: green on the magenta dialog.
@@ -102,97 +55,13 @@ int typeFieldInk(const Screen& screen) {
     return ink;
 }
 
-// Pixels of the window that differ from `expected`: window pixel (x, y) at `scale` shows
-// screen pixel (x / scale, y / scale).
-struct Difference {
-    int count = 0;
-    std::string first;
-};
-
-Difference compare(const std::vector<Rgb24>& window, int scale, const Screen& expected) {
-    Difference d;
-    int width = platform::kScreenWidth * scale;
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        int x = int(i) % width, y = int(i) / width;
-        Rgb24 want = expected.at(x / scale, y / scale);
-        if (window[i] == want)
-            continue;
-        if (d.count++ < 5)
-            d.first += " (" + std::to_string(x) + "," + std::to_string(y) + ") " + hex(window[i]) +
-                       " not " + hex(want) + ";";
-    }
-    return d;
-}
-
-class WindowTest : public testing::Test {
+class WindowTest : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        if (!e2e::onPath("Xvfb") || !e2e::onPath("xdotool"))
-            GTEST_SKIP() << "Xvfb and xdotool are needed to run the program in an X server";
-        binary_ = e2e::symedBinary();
-        ASSERT_FALSE(binary_.empty()) << "SYMED_BINARY names the program to test";
-        ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_;
-    }
-
     // An X server of `width` x `height`, the editor started on it and its window up.
     void startEditor(int width = 640, int height = 480) {
-        std::string error;
-        x_ = XServer::start(&error, width, height);
-        ASSERT_TRUE(x_) << error;
-        symed_ = e2e::Process::start({binary_}, programEnvironment(x_.get()), &error);
-        ASSERT_TRUE(symed_) << error;
-        auto window = x_->waitForWindow(symed_->pid());
-        ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
-        window_ = *window;
+        ASSERT_NO_FATAL_FAILURE(startServer(width, height));
+        startProgram();
     }
-
-    // Waits until the window shows `expected` at `scale`, then checks it pixel for pixel.
-    void expectScreen(const Screen& expected, int scale = 1) {
-        Difference d;
-        auto deadline = e2e::Clock::now() + 5s;
-        do {
-            auto window = x_->capture(window_.x, window_.y, platform::kScreenWidth * scale,
-                                      platform::kScreenHeight * scale);
-            ASSERT_FALSE(window.empty());
-            d = compare(window, scale, expected);
-            if (d.count == 0)
-                return;
-            std::this_thread::sleep_for(20ms);
-        } while (e2e::Clock::now() < deadline);
-        ADD_FAILURE() << d.count << " pixels differ:" << d.first << savePictures(expected, scale);
-    }
-
-    // Both screens as PNG files beside the test's other output, for a look at a failure.
-    std::string savePictures(const Screen& expected, int scale) {
-        auto window = x_->capture(window_.x, window_.y, platform::kScreenWidth * scale,
-                                  platform::kScreenHeight * scale);
-        platform::Framebuffer shown;
-        for (int y = 0; y < platform::kScreenHeight; ++y)
-            for (int x = 0; x < platform::kScreenWidth; ++x)
-                shown.set(x, y,
-                          paletteIndex(window[std::size_t(y * scale) *
-                                                  std::size_t(platform::kScreenWidth * scale) +
-                                              std::size_t(x * scale)]));
-        std::string stem = testing::TempDir() + "/" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : stem)
-            if (c == '/' && &c > stem.data() + testing::TempDir().size())
-                c = '_';
-        platform::writePng(expected.fb, expected.bkcolor, stem + "-expected.png");
-        platform::writePng(shown, 0, stem + "-shown.png");
-        return "\n see " + stem + "-expected.png and -shown.png";
-    }
-
-    void expectExit(int status) {
-        auto exit = symed_->waitExit();
-        ASSERT_TRUE(exit) << "the editor did not end; it was killed";
-        EXPECT_EQ(*exit, status) << symed_->stderrText();
-    }
-
-    std::string binary_;
-    std::unique_ptr<XServer> x_;
-    std::unique_ptr<e2e::Process> symed_;
-    WindowInfo window_;
 };
 
 TEST_F(WindowTest, OpensOnTheWholeScreenOfAMatchingDisplayWithItsTitle) {
@@ -374,14 +243,12 @@ std::string deadDisplay() {
 TEST_P(NoDisplayTest, PrintsOneLineAndEndsWithStatusTwo) {
     std::string binary = e2e::symedBinary();
     ASSERT_FALSE(binary.empty()) << "SYMED_BINARY names the program to test";
-    auto env = programEnvironment(nullptr);
+    auto env = e2e::programEnvironment(nullptr);
     env["DISPLAY"] = GetParam().display;
     std::string error;
     auto symed = e2e::Process::start({binary}, env, &error);
     ASSERT_TRUE(symed) << error;
-    auto exit = symed->waitExit();
-    ASSERT_TRUE(exit) << "the editor did not end; it was killed";
-    EXPECT_EQ(*exit, 2);
+    ASSERT_NO_FATAL_FAILURE(e2e::expectExit(*symed, 2));
     std::string text = symed->stderrText();
     EXPECT_EQ(text.rfind("symed: cannot open a window: ", 0), 0u) << text;
     ASSERT_FALSE(text.empty());
