@@ -198,26 +198,30 @@ TEST_P(EndingTest, EndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, EndingTest,
-    testing::Values(
-        Ending{"F10",
-               [](XServer& x, const WindowInfo&) {
-                   ASSERT_TRUE(x.xdotool({"key", "F10"}));
-               }},
-        // 'D' is the character whose code is F10's scan code.
-        Ending{"TypedD",
-               [](XServer& x, const WindowInfo&) {
-                   ASSERT_TRUE(x.xdotool({"type", "D"}));
-               }},
-        Ending{"KeyToTheWindow",
-               [](XServer& x, const WindowInfo& w) {
-                   ASSERT_TRUE(x.xdotool({"key", "--window", std::to_string(w.id), "F10"}));
-               }},
-        Ending{"ExitButton",
-               [](XServer& x, const WindowInfo&) {
-                   // "Выход", the third button of the menu bar.
-                   ASSERT_TRUE(x.xdotool({"mousemove", "195", "20", "click", "1"}));
-               }},
-        Ending{"WindowClose", [](XServer& x, const WindowInfo& w) { x.sendDeleteWindow(w.id); }}),
+    testing::Values(Ending{"F10",
+                           [](XServer& x, const WindowInfo&) {
+                               ASSERT_TRUE(x.xdotool({"key", "F10"}));
+                           }},
+                    // 'D' is the character whose code is F10's scan code.
+                    Ending{"TypedD",
+                           [](XServer& x, const WindowInfo&) {
+                               ASSERT_TRUE(x.xdotool({"type", "D"}));
+                           }},
+                    Ending{"KeyToTheWindow",
+                           [](XServer& x, const WindowInfo& w) {
+                               // The editor ends on the key press and its window goes before
+                               // xdotool sends the release to it, so xdotool may report a
+                               // BadWindow: the exit status checked below is what shows the key
+                               // arrived.
+                               x.xdotool({"key", "--window", std::to_string(w.id), "F10"});
+                           }},
+                    Ending{"ExitButton",
+                           [](XServer& x, const WindowInfo&) {
+                               // "Выход", the third button of the menu bar.
+                               ASSERT_TRUE(x.xdotool({"mousemove", "195", "20", "click", "1"}));
+                           }},
+                    Ending{"WindowClose",
+                           [](XServer& x, const WindowInfo& w) { x.sendDeleteWindow(w.id); }}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 // A display that is not there: one line on standard error and status 2.
