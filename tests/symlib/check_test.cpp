@@ -1,6 +1,8 @@
 // symlib check: the loader's verdict on damaged files, the warnings for libraries that
 // would draw badly, and the exit status of each.
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "symlib_fixtures.h"
@@ -69,6 +71,11 @@ TEST_P(DamagedFile, IsReportedWithItsOffsetAndExitStatus2) {
     EXPECT_FALSE(std::filesystem::exists(path("lib.json")));
 }
 
+// Cases print as their names in test listings.
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -134,6 +141,11 @@ TEST_P(Warning, IsPrintedAndGivesExitStatus1) {
     EXPECT_NE(check.out.find(path("lib.sym") + ": " + warning), std::string::npos) << check.out;
     EXPECT_NE(check.out.find(": well-formed, 2 elements, 1 warning\n"), std::string::npos)
         << check.out;
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const WarningCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, Warning, ::testing::ValuesIn(kWarnings),

@@ -1,6 +1,8 @@
 // The command line of symlib: help, version, usage errors (exit 2), the list as the user
 // reads it, files that cannot be written, and the progress bar's line.
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp866.h"
@@ -63,6 +65,11 @@ TEST_P(UsageError, ExitsWith2AndSaysWhy) {
     EXPECT_EQ(run.err.rfind("symlib: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("symlib --help"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, UsageError, ::testing::ValuesIn(kUsage),

@@ -1,6 +1,8 @@
 // symlib import: a JSON form that does not fit a library is refused with the place of each
 // fault, and nothing is written.
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "symlib/json_form.h"
@@ -105,6 +107,11 @@ TEST_P(ImportRefused, NamesThePlaceAndWritesNothing) {
     const Outcome fresh = runSymlib({"import", path("lib.json"), "-o", path("new.sym")}, dir);
     EXPECT_EQ(fresh.status, 2);
     EXPECT_FALSE(std::filesystem::exists(path("new.sym")));
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const ImportFault& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ImportRefused, ::testing::ValuesIn(kFaults),

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp866.h"
@@ -81,6 +83,11 @@ TEST_P(JsonRoundTrip, ExportThenImportGivesTheSameBytes) {
     EXPECT_EQ(check.status, c.checkStatus) << check.out;
     EXPECT_NE(check.out.find(std::to_string(c.library.size()) + " element"), std::string::npos)
         << check.out;
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, JsonRoundTrip, ::testing::ValuesIn(kCases),

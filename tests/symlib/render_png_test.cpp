@@ -1,6 +1,8 @@
 // symlib render: PNG pictures drawn by the editor's symbol view, held pixel for pixel
 // against the editor's own screen, cropped to the symbol; file names; the overview sheet.
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp866.h"
@@ -112,6 +114,11 @@ TEST_P(PngPicture, ShowsTheWindowsPixelsCroppedToTheSymbol) {
                     << "symbol pixel in the margin at (" << x << ", " << y << ")";
             }
         }
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, PngPicture, ::testing::ValuesIn(kPictures),

@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp866.h"
@@ -206,6 +208,11 @@ TEST_P(SamePixels, AsThePngOfTheSameElement) {
             ASSERT_EQ(hex, want) << "at screen (" << x + svg.viewX << ", " << y + svg.viewY << ")";
         }
     EXPECT_GT(painted, 0);
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const SamePixelsCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, SamePixels, ::testing::ValuesIn(kSamePixels),
