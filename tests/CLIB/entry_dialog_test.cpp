@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "CLIB/element.h"
@@ -278,6 +280,11 @@ TEST_P(EntryDialogSide, AnswersTheSideQuestion) {
     EXPECT_EQ(pins(), (std::vector<std::pair<BOOL, int>>{{c.input, 2}}));
 }
 
+// Cases print as their names in test listings.
+void PrintTo(const SideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EntryDialog, EntryDialogSide, ::testing::ValuesIn(kSideCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -305,6 +312,11 @@ TEST_P(EntryDialogNoPins, NoPinIsAsked) {
     EXPECT_EQ(e->kNum, c.kNum);
     EXPECT_EQ(e->firstKont, nullptr);
     EXPECT_STREQ(e->extInfo, "E");
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EntryDialog, EntryDialogNoPins, ::testing::ValuesIn(kNoPinCases),

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "CLIB/file_dialog.h"
@@ -91,6 +93,11 @@ TEST_P(FileDialogName, NameRead) {
     auto dialog = std::make_unique<CLSDialog>(1);
     EXPECT_EQ(std::string_view(dialog->s), c.expected);
     EXPECT_EQ(host.stepsLeft(), 0u);
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FileDialog, FileDialogName, ::testing::ValuesIn(kNameCases),

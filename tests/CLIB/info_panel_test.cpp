@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "CLIB/element.h"
@@ -152,6 +154,11 @@ TEST_P(InfoPanelHide, ErasesBothBoxesWithTheirShadowsOnly) {
     EXPECT_EQ(drawingState().fillPattern, SOLID_FILL);
     EXPECT_EQ(drawingState().fillColor, 63);
     EXPECT_EQ(platform::mouseCursorCounter(), 0);
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const HideCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(InfoPanel, InfoPanelHide,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "IO/text_field.h"
@@ -79,6 +81,11 @@ TEST_P(FieldContent, BufferAndResult) {
         EXPECT_EQ(result, nullptr);
     else
         EXPECT_EQ(result, buffer.data());
+}
+
+// Cases print as their names in test listings.
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(TextField, FieldContent, ::testing::ValuesIn(kFieldCases),
