@@ -38,7 +38,14 @@ void pollHost(bool (*haveSomething)()) {
         presentIfDirty();
         return;
     }
-    // Idle: show the pointer as the cursor counter now says and sleep until the user acts.
+    // Idle: sleep until the user acts.
+    waitForInput();
+}
+
+void waitForInput() {
+    if (gHost == nullptr || gHost->closed())
+        return;
+    presentIfDirty();
     gHost->showCursor(mouseCursorShown());
     gHost->waitEvent();
 }

@@ -35,5 +35,8 @@ bool hostClosed();
 void pollHost(bool (*haveSomething)());
 // Presents the frame when it changed (before a blocking wait, at shutdown).
 void presentIfDirty();
+// Sleeps until the next event, with the frame shown as drawn and the system pointer as the
+// cursor counter says; the idle half of the poll rule, and the wait of the blocking read.
+void waitForInput();
 
 } // namespace platform

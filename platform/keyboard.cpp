@@ -3,7 +3,6 @@
 #include <array>
 
 #include "platform/host.h"
-#include "platform/mouse.h"
 
 namespace platform {
 
@@ -164,9 +163,7 @@ int getch() {
             return kClosedCode;
         if (host->pump())
             continue;
-        presentIfDirty();
-        host->showCursor(mouseCursorShown());
-        host->waitEvent();
+        waitForInput();
     }
 }
 
