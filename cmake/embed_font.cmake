@@ -11,12 +11,12 @@ if(NOT rc EQUAL 0)
 endif()
 file(READ ${OUTPUT}.psf hex HEX)
 file(REMOVE ${OUTPUT}.psf)
-# PSF1 header: magic 36 04, mode, bytes per glyph.
+# PSF1 header: magic 36 04, mode (ignored: the first 256 glyphs are all that is drawn),
+# bytes per glyph.
 string(SUBSTRING "${hex}" 0 8 header)
 if(NOT header MATCHES "^3604..08$")
     message(FATAL_ERROR "${FONT_PSF_GZ} is not an 8x8 PSF1 font (header ${header})")
 endif()
-string(SUBSTRING "${hex}" 4 2 mode)
 math(EXPR glyph_bytes "256 * 8 * 2")
 string(SUBSTRING "${hex}" 8 ${glyph_bytes} glyphs)
 string(LENGTH "${glyphs}" got)
