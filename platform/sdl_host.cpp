@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sdl_keymap.h"
+#include "platform/sdl_x11.h"
 
 namespace platform {
 
@@ -41,6 +44,74 @@ int buttonBit(std::uint8_t sdlButton) {
 int windowScale(const SDL_Rect& bounds) {
     int scale = std::min(bounds.w / kScreenWidth, bounds.h / kScreenHeight);
     return std::max(scale, 1);
+}
+
+// SDL's drivers that show a window on a desktop, in the order SDL prefers them, with the
+// variable that names their display. Every other driver is used only when SDL_VIDEODRIVER
+// asks for it: the invisible offscreen and dummy ones would open nothing and run unseen, and
+// a console driver would take over the screen of whoever started the program.
+struct DesktopDriver {
+    const char* name;
+    const char* variable;
+    const char* server;
+};
+constexpr DesktopDriver kDesktopDrivers[] = {
+    {"x11", "DISPLAY", "X server"},
+    {"wayland", "WAYLAND_DISPLAY", "Wayland compositor"},
+};
+
+const DesktopDriver* desktopDriver(const char* sdlName) {
+    for (const DesktopDriver& d : kDesktopDrivers)
+        if (std::strcmp(d.name, sdlName) == 0)
+            return &d;
+    return nullptr;
+}
+
+// Why `display` (the value of the driver's variable) cannot name a display; empty when it
+// is worth trying. Wayland finds a display that is not a path in XDG_RUNTIME_DIR.
+std::string unreachable(const DesktopDriver& driver, const char* display) {
+    if (!display || !*display)
+        return std::string(driver.variable) + " is not set";
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (std::strcmp(driver.name, "wayland") == 0 && display[0] != '/' &&
+        (!runtimeDir || !*runtimeDir))
+        return std::string(driver.variable) + "=" + display + " without XDG_RUNTIME_DIR";
+    return {};
+}
+
+// Starts SDL's video on a driver that shows a real window: the one SDL_VIDEODRIVER names, or
+// the first desktop driver whose display answers. False with what was tried in *why.
+bool startVideo(std::string* why) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            return true;
+        *why = std::string("SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const DesktopDriver* driver = desktopDriver(SDL_GetVideoDriver(i));
+        if (!driver)
+            continue;
+        const char* display = std::getenv(driver->variable);
+        // A display that cannot be there is not tried: the libraries would guess a default
+        // one and print their own warnings about it.
+        std::string attempt = unreachable(*driver, display);
+        if (attempt.empty()) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver->name);
+            if (SDL_Init(SDL_INIT_VIDEO) == 0)
+                return true;
+            SDL_Quit(); // also forgets the hint
+            attempt =
+                std::string("no ") + driver->server + " at " + driver->variable + "=" + display;
+        }
+        tried += (tried.empty() ? "" : ", ") + attempt;
+    }
+    *why =
+        "no display (" + (tried.empty() ? std::string("SDL has no desktop driver") : tried) + ")";
+    return false;
 }
 
 } // namespace
@@ -166,19 +237,21 @@ struct SdlHost::Impl {
     }
 };
 
-std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, std::string* error) {
+std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
+                                       std::string* error) {
     auto fail = [&](const char* what) -> std::unique_ptr<SdlHost> {
         if (error)
             *error = std::string(what) + SDL_GetError();
         return nullptr;
     };
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::string reason = std::string("cannot open a window: ") + SDL_GetError();
-        SDL_Quit();
+    std::string why;
+    if (!startVideo(&why)) {
         if (error)
-            *error = reason;
+            *error = "cannot open a window: " + why;
         return nullptr;
     }
+    if (lost && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        sdl::onXConnectionLost(lost);
     // From here on the Impl's destructor undoes whatever was made.
     auto impl = std::make_unique<Impl>();
 

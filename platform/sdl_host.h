@@ -2,6 +2,10 @@
 // The host of the shipped program: a real window through SDL2, showing the 640 x 480 screen
 // at the largest integer scale that fits the desktop, letterboxed with square pixels.
 // F11 toggles full screen; closing the window ends the program.
+//
+// Only a real display will do: SDL's invisible drivers (offscreen, dummy) are used only when
+// SDL_VIDEODRIVER names them, so that a program started with no display says so at once
+// instead of running unseen.
 
 #include <memory>
 #include <string>
@@ -12,8 +16,13 @@ namespace platform {
 
 class SdlHost : public Host {
   public:
+    // Called when the connection to the display is lost while the window is open, with what
+    // was lost ("the X server :0"); it ends the program and does not return.
+    using DisplayLost = void (*)(const char* what);
+
     // Opens the window; nullptr with the reason in *error when there is no display.
-    static std::unique_ptr<SdlHost> open(const char* titleUtf8, std::string* error);
+    static std::unique_ptr<SdlHost> open(const char* titleUtf8, DisplayLost lost,
+                                         std::string* error);
     ~SdlHost() override;
 
     bool pump() override;

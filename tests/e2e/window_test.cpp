@@ -224,10 +224,45 @@ INSTANTIATE_TEST_SUITE_P(
                            [](XServer& x, const WindowInfo& w) { x.sendDeleteWindow(w.id); }}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
-// A display that is not there: one line on standard error and status 2.
+// The connection to the X server lost while the editor runs: one line that says so and a
+// status of its own, 3 (1 means no mouse, 2 no display at the start).
+struct Loss {
+    const char* name;
+    std::function<void(XServer&, const WindowInfo&)> act;
+};
+
+// The name alone in test listings.
+void PrintTo(const Loss& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LossTest : public WindowTest, public testing::WithParamInterface<Loss> {};
+
+TEST_P(LossTest, EndsWithStatusThreeAndOneLine) {
+    startEditor();
+    ASSERT_TRUE(x_->waitForPixel(300, 300, kLightBlue));
+    const std::string display = x_->display();
+    GetParam().act(*x_, window_);
+    expectExit(3);
+    EXPECT_EQ(symed_->stderrText(), "symed: lost the connection to the X server " + display + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, LossTest,
+    testing::Values(Loss{"ServerEnds", [](XServer& x, const WindowInfo&) { x.stop(); }},
+                    Loss{"ClientKilled",
+                         [](XServer& x, const WindowInfo& w) {
+                             ASSERT_TRUE(x.xdotool({"windowkill", std::to_string(w.id)}));
+                         }}),
+    [](const testing::TestParamInfo<Loss>& info) { return std::string(info.param.name); });
+
+// No display to open the window on: one line on standard error that names what was tried,
+// and status 2. The program is run as from a console with no desktop at all: DISPLAY,
+// WAYLAND_DISPLAY, SDL_VIDEODRIVER and XDG_RUNTIME_DIR removed, or DISPLAY naming no server.
 struct NoDisplay {
     const char* name;
     std::string display; // empty: DISPLAY unset
+    std::string reason;  // inside the parentheses of the message
 };
 
 // The name alone in test listings.
@@ -248,21 +283,22 @@ TEST_P(NoDisplayTest, PrintsOneLineAndEndsWithStatusTwo) {
     std::string binary = e2e::symedBinary();
     ASSERT_FALSE(binary.empty()) << "SYMED_BINARY names the program to test";
     auto env = e2e::programEnvironment(nullptr);
-    env["DISPLAY"] = GetParam().display;
+    if (!GetParam().display.empty())
+        env["DISPLAY"] = GetParam().display;
     std::string error;
     auto symed = e2e::Process::start({binary}, env, &error);
     ASSERT_TRUE(symed) << error;
     ASSERT_NO_FATAL_FAILURE(e2e::expectExit(*symed, 2));
-    std::string text = symed->stderrText();
-    EXPECT_EQ(text.rfind("symed: cannot open a window: ", 0), 0u) << text;
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+    EXPECT_EQ(symed->stderrText(),
+              "symed: cannot open a window: no display (" + GetParam().reason + ")\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
-                         testing::Values(NoDisplay{"Unset", ""}, NoDisplay{"Dead", deadDisplay()}),
-                         [](const testing::TestParamInfo<NoDisplay>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplayTest,
+    testing::Values(NoDisplay{"Unset", "", "DISPLAY is not set, WAYLAND_DISPLAY is not set"},
+                    NoDisplay{"Dead", deadDisplay(),
+                              "no X server at DISPLAY=" + deadDisplay() +
+                                  ", WAYLAND_DISPLAY is not set"}),
+    [](const testing::TestParamInfo<NoDisplay>& info) { return std::string(info.param.name); });
 
 } // namespace

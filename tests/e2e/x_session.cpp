@@ -309,8 +309,13 @@ std::unique_ptr<XServer> XServer::start(std::string* error, int width, int heigh
 }
 
 XServer::~XServer() {
+    stop();
+}
+
+void XServer::stop() {
     if (x_)
         XCloseDisplay(x_);
+    x_ = nullptr;
     server_.reset();
 }
 
@@ -409,9 +414,12 @@ std::string symedBinary() {
 }
 
 std::map<std::string, std::string> symedEnvironment(const XServer* server) {
-    return {{"DISPLAY", server ? server->display() : ""},
-            {"WAYLAND_DISPLAY", ""},
-            {"SDL_VIDEODRIVER", "x11"}};
+    std::map<std::string, std::string> env{{"DISPLAY", server ? server->display() : ""},
+                                           {"WAYLAND_DISPLAY", ""},
+                                           {"SDL_VIDEODRIVER", ""}};
+    if (!server)
+        env["XDG_RUNTIME_DIR"] = "";
+    return env;
 }
 
 } // namespace e2e

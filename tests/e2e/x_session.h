@@ -80,6 +80,9 @@ class XServer {
     static std::unique_ptr<XServer> start(std::string* error, int width = 640, int height = 480);
     ~XServer(); // closes the connection and ends the server
 
+    // Ends the server now, as when it dies under its clients (its own connection first).
+    void stop();
+
     const std::string& display() const { return display_; }
     Display* connection() const { return x_; }
     // The environment for a program on this server.
@@ -110,8 +113,10 @@ class XServer {
 // The program under test, from the environment variable SYMED_BINARY; empty when unset.
 std::string symedBinary();
 
-// The environment for the program under test on `server` (nullptr: no display at all):
-// SDL pinned to its X11 driver, so that no other video system answers in its place.
+// The environment for the program under test on `server`, as a user's X session gives it:
+// DISPLAY names the server and nothing names another video system or an SDL driver. With
+// nullptr, no display at all: DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER and XDG_RUNTIME_DIR
+// are all removed.
 std::map<std::string, std::string> symedEnvironment(const XServer* server);
 
 } // namespace e2e
