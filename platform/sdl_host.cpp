@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,14 @@ struct SdlHost::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // Full screen at a fraction of a scale: the picture magnified by the whole multiple
+    // `prescale` on its way to the window (see shownTexture).
+    SDL_Texture* prescaled = nullptr;
+    int prescale = 0;
+    // Full screen taken by the window itself, where no window manager answers the request;
+    // `windowed` is where the window was before.
+    bool ownFullScreen = false;
+    SDL_Rect windowed{};
 
     bool closed = false;
     bool haveFrame = false;
@@ -130,6 +139,8 @@ struct SdlHost::Impl {
         std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
 
     ~Impl() {
+        if (prescaled)
+            SDL_DestroyTexture(prescaled);
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -139,12 +150,51 @@ struct SdlHost::Impl {
         SDL_Quit();
     }
 
+    bool fullScreen() const {
+        return ownFullScreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+
     void redraw() {
+        // A window stays at whole multiples, so that every screen pixel is the same square of
+        // window pixels and the rest is black border; full screen uses the whole height (or
+        // width) of the display with the picture's proportions kept.
+        const bool full = fullScreen();
+        SDL_RenderSetIntegerScale(renderer, full ? SDL_FALSE : SDL_TRUE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         if (haveFrame && texture)
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderCopy(renderer, full ? shownTexture() : texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+    }
+
+    // The picture as it goes to a full screen. At a whole multiple it is the screen itself,
+    // magnified pixel for pixel. At a fraction (1.6 on a 1366 x 768 display) it is first
+    // magnified to the next whole multiple pixel for pixel, and only the last step down to
+    // the fraction is smooth: every edge stays sharp to within one display pixel, where
+    // magnifying straight to the fraction would blur every edge or make some screen pixels
+    // one display pixel wider than the others.
+    SDL_Texture* shownTexture() {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        const double fit = std::min(double(w) / kScreenWidth, double(h) / kScreenHeight);
+        const int whole = int(std::ceil(fit));
+        if (whole <= 1 || fit == std::floor(fit))
+            return texture;
+        if (!prescaled || prescale != whole) {
+            if (prescaled)
+                SDL_DestroyTexture(prescaled);
+            prescaled =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  kScreenWidth * whole, kScreenHeight * whole);
+            prescale = whole;
+            if (!prescaled)
+                return texture; // a renderer without target textures: magnified straight
+            SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
+        }
+        SDL_SetRenderTarget(renderer, prescaled);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        return prescaled;
     }
 
     void close() {
@@ -162,8 +212,27 @@ struct SdlHost::Impl {
     static int clampY(int y) { return std::clamp(y, 0, kScreenHeight - 1); }
 
     void toggleFullScreen() {
-        bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (ownFullScreen) {
+            ownFullScreen = false;
+            SDL_SetWindowSize(window, windowed.w, windowed.h);
+            SDL_SetWindowPosition(window, windowed.x, windowed.y);
+        } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+            SDL_SetWindowFullscreen(window, 0);
+        } else if (sdl::managerDoesFullScreen(window)) {
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            // With no window manager the request would go unanswered: the window covers its
+            // display itself.
+            SDL_Rect display;
+            if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) != 0)
+                return;
+            SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+            SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+            ownFullScreen = true;
+            SDL_SetWindowPosition(window, display.x, display.y);
+            SDL_SetWindowSize(window, display.w, display.h);
+        }
+        redraw();
     }
 
     void handle(const SDL_Event& e) {
@@ -192,6 +261,9 @@ struct SdlHost::Impl {
         case SDL_RENDER_DEVICE_RESET:
             // Every texture went with the device; the last frame is still in `pixels`.
             SDL_DestroyTexture(texture);
+            if (prescaled)
+                SDL_DestroyTexture(prescaled);
+            prescaled = nullptr;
             texture = createTexture(renderer);
             if (texture)
                 uploadAndRedraw();
@@ -264,7 +336,6 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!impl->window)
         return fail("cannot open a window: ");
-    SDL_SetWindowMinimumSize(impl->window, kScreenWidth, kScreenHeight);
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
@@ -272,15 +343,18 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer)
         return fail("cannot draw in the window: ");
-    // Whole multiples only, so that every screen pixel is the same square of window pixels;
-    // what is left over is black border.
+    // The picture is drawn onto the screen's 640 x 480, scaled as redraw says; mouse
+    // positions come back in the same 640 x 480.
     SDL_RenderSetLogicalSize(impl->renderer, kScreenWidth, kScreenHeight);
-    SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
 
     impl->texture = Impl::createTexture(impl->renderer);
     if (!impl->texture)
         return fail("cannot draw in the window: ");
 
+    // Only now that the renderer is made: a renderer that needs another kind of window
+    // makes SDL create the window anew, which forgets both.
+    SDL_SetWindowMinimumSize(impl->window, kScreenWidth, kScreenHeight);
+    sdl::setLegacyTitle(impl->window, titleUtf8);
     SDL_ShowWindow(impl->window);
     impl->redraw();
     SDL_StartTextInput();

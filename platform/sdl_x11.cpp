@@ -1,9 +1,13 @@
 #include "platform/sdl_x11.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace platform::sdl {
 
@@ -18,11 +22,70 @@ int handleIOError(Display* x) {
     std::_Exit(EXIT_FAILURE);
 }
 
+struct XWindow {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+XWindow xWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// The 32-bit values of a list property of the root window.
+std::vector<unsigned long> rootList(Display* x, const char* property, Atom type) {
+    Atom actualType;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, property, False), 0, 4096, False,
+                           type, &actualType, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* first = reinterpret_cast<const unsigned long*>(data);
+        values.assign(first, first + count);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
 } // namespace
 
 void onXConnectionLost(void (*lost)(const char* what)) {
     connectionLost = lost;
     XSetIOErrorHandler(handleIOError);
+}
+
+void setLegacyTitle(SDL_Window* window, const char* titleUtf8) {
+    XWindow w = xWindow(window);
+    if (!w.display)
+        return;
+    char* list[] = {const_cast<char*>(titleUtf8)};
+    XTextProperty text{};
+    if (Xutf8TextListToTextProperty(w.display, list, 1, XStdICCTextStyle, &text) != Success)
+        return;
+    XSetWMName(w.display, w.window, &text);
+    XSetWMIconName(w.display, w.window, &text);
+    XFree(text.value);
+    XFlush(w.display);
+}
+
+bool managerDoesFullScreen(SDL_Window* window) {
+    XWindow w = xWindow(window);
+    if (!w.display)
+        return true; // not X: the driver's own full screen
+    // A manager after the extended hints names its check window and what it supports.
+    if (rootList(w.display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
+        return false;
+    const Atom fullScreen = XInternAtom(w.display, "_NET_WM_STATE_FULLSCREEN", False);
+    for (unsigned long atom : rootList(w.display, "_NET_SUPPORTED", XA_ATOM))
+        if (atom == fullScreen)
+            return true;
+    return false;
 }
 
 } // namespace platform::sdl

@@ -1,5 +1,8 @@
 #pragma once
 // What the window needs of Xlib itself, beside SDL's X11 driver (which loads the same Xlib).
+// On another video driver the window functions do nothing.
+
+struct SDL_Window;
 
 namespace platform::sdl {
 
@@ -7,5 +10,14 @@ namespace platform::sdl {
 // its message and exits with status 1, which the editor gives to a missing mouse. This one
 // calls `lost` with what was lost ("the X server :0") instead; `lost` must not return.
 void onXConnectionLost(void (*lost)(const char* what));
+
+// Writes the window's WM_NAME and WM_ICON_NAME as the older window managers read them:
+// STRING when the title is all Latin-1, COMPOUND_TEXT otherwise. SDL puts the UTF-8 bytes
+// there typed as STRING, which those managers show as Latin-1 mojibake.
+void setLegacyTitle(SDL_Window* window, const char* titleUtf8);
+
+// Is the window on an X screen whose window manager answers _NET_WM_STATE_FULLSCREEN? With
+// none, a request for full screen goes unanswered and the window must take the screen itself.
+bool managerDoesFullScreen(SDL_Window* window);
 
 } // namespace platform::sdl

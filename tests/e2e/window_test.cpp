@@ -1,9 +1,12 @@
 // The shipped program in a real X server: what its window shows, how keys, clicks and the
 // window's close button reach it, and how it ends.
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,147 @@ TEST_F(WindowTest, DoubleScaleOnALargerDisplayWithEveryPixelASquare) {
     ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(window_.x + 2 * kFileButtonX),
                              std::to_string(window_.y + 2 * kFileButtonY), "click", "1"}));
     expectScreen(headlessScreen([](HeadlessHost& h) { h.click(kFileButtonX, kFileButtonY); }), 2);
+}
+
+// What `xprop` says of `property` of `window`, read in a UTF-8 locale: its one line, or
+// empty when xprop failed.
+std::string xprop(const XServer& x, Window window, const std::string& property) {
+    auto env = x.environment();
+    env["LC_ALL"] = "C.UTF-8";
+    auto text = e2e::toolOutput({"xprop", "-id", std::to_string(window), property}, env);
+    return text ? *text : std::string();
+}
+
+TEST_F(WindowTest, TellsTheWindowManagerItsMinimumSizeAndTitle) {
+    if (!e2e::onPath("xprop"))
+        GTEST_SKIP() << "xprop is needed to read the window's properties";
+    startEditor();
+    // A manager may not shrink the window below the screen, where the menu bar and the
+    // status bar would be cut off.
+    EXPECT_NE(xprop(*x_, window_.id, "WM_NORMAL_HINTS").find("minimum size: 640 by 480"),
+              std::string::npos)
+        << xprop(*x_, window_.id, "WM_NORMAL_HINTS");
+    // The title reads the same to managers of the extended hints (UTF-8) and to the older
+    // ones, which read WM_NAME in its own encoding (COMPOUND_TEXT for Cyrillic; UTF-8
+    // bytes there typed as STRING show as Latin-1).
+    const std::string quoted = std::string(" = \"") + kTitleUtf8 + "\"\n";
+    EXPECT_EQ(xprop(*x_, window_.id, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING)" + quoted);
+    EXPECT_EQ(xprop(*x_, window_.id, "WM_NAME"), "WM_NAME(COMPOUND_TEXT)" + quoted);
+    EXPECT_EQ(xprop(*x_, window_.id, "WM_ICON_NAME"), "WM_ICON_NAME(COMPOUND_TEXT)" + quoted);
+}
+
+// The palette colour closest to `c`, for a display pixel that the smooth last step of a
+// fractional scale may have mixed a little with its neighbour.
+Rgb24 nearestPaletteColor(Rgb24 c) {
+    auto distance = [](Rgb24 a, Rgb24 b) {
+        int d = 0;
+        for (int shift : {0, 8, 16}) {
+            int delta = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            d += delta * delta;
+        }
+        return d;
+    };
+    Rgb24 best = e2e::rgb(0, 0);
+    for (std::uint8_t i = 1; i < 16; ++i)
+        if (distance(c, e2e::rgb(i, 0)) < distance(c, best))
+            best = e2e::rgb(i, 0);
+    return best;
+}
+
+// A full-screen picture of 640 x 480 at `scale`, `left` display pixels from the display's
+// left edge, on a display `width` wide: black bars on either side, and each screen pixel
+// shown on its square, by at least one of the display pixels whose middle lies in it (the
+// smooth last step may mix the others with a neighbour). What is wrong, or empty when
+// nothing is.
+std::string fullScreenFaults(const std::vector<Rgb24>& display, int width, int left, double scale,
+                             const Screen& expected) {
+    const int height = int(display.size()) / width;
+    const int right = left + int(640 * scale);
+    for (int y = 0; y < height; y += 7)
+        for (int x : {0, left - 1, right, width - 1})
+            if (display[std::size_t(y * width + x)] != 0)
+                return "the bar at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                       hex(display[std::size_t(y * width + x)]);
+    int wrong = 0;
+    std::string first;
+    // The display pixels whose middle lies in screen pixel n's square: from `from(n)` on,
+    // up to from(n + 1).
+    auto from = [scale](int n) { return int(std::ceil(n * scale - 0.5)); };
+    for (int sy = 0; sy < 480; ++sy)
+        for (int sx = 0; sx < 640; ++sx) {
+            bool shown = false;
+            for (int y = from(sy); y < from(sy + 1) && !shown; ++y)
+                for (int x = left + from(sx); x < left + from(sx + 1) && !shown; ++x)
+                    shown = nearestPaletteColor(display[std::size_t(y * width + x)]) ==
+                            expected.at(sx, sy);
+            if (!shown && wrong++ == 0)
+                first = "screen pixel (" + std::to_string(sx) + "," + std::to_string(sy) +
+                        ") is not shown as " + hex(expected.at(sx, sy));
+        }
+    return wrong == 0 ? std::string() : std::to_string(wrong) + " screen pixels wrong, " + first;
+}
+
+TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11GoesBack) {
+    // 1366 x 768 holds 640 x 480 once but not twice: full screen shows it at 768 / 480 = 1.6,
+    // 1024 x 768 in the middle. No window manager runs, so the window must take the display
+    // itself.
+    constexpr int kWidth = 1366, kHeight = 768, kLeft = (kWidth - 1024) / 2;
+    startEditor(kWidth, kHeight);
+    const WindowInfo windowed = window_;
+    EXPECT_EQ(windowed.width, 640) << "a window stays at whole multiples";
+    ASSERT_TRUE(x_->waitForPixel(windowed.x + 300, windowed.y + 300, kLightBlue));
+    const Screen expected = headlessScreen([](HeadlessHost&) {});
+
+    // The display once it shows `screen`, or a failure.
+    std::vector<Rgb24> display;
+    auto waitFor = [&](const Screen& screen) {
+        std::string faults = "no picture";
+        for (auto deadline = e2e::Clock::now() + 5s;
+             !faults.empty() && e2e::Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+            display = x_->capture(0, 0, kWidth, kHeight);
+            faults = display.size() == std::size_t(kWidth * kHeight)
+                         ? fullScreenFaults(display, kWidth, kLeft, 1.6, screen)
+                         : "the display cannot be read";
+        }
+        return faults;
+    };
+    ASSERT_TRUE(x_->xdotool({"key", "F11"}));
+    ASSERT_EQ(waitFor(expected), "");
+
+    // Sharp: the display pixels inside the picture are the palette's own colours, but for a
+    // thin seam where the smooth last step meets a change of colour (1.3 % here). A picture
+    // magnified smoothly in one step mixes colours on every edge, and loses thin lines in
+    // the check above.
+    int exact = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = kLeft; x < kLeft + 1024; ++x) {
+            const Rgb24 c = display[std::size_t(y * kWidth + x)];
+            exact += nearestPaletteColor(c) == c;
+        }
+    const double share = double(exact) / (1024.0 * kHeight);
+    EXPECT_GT(share, 0.95);
+
+    // A click lands where the picture shows the button.
+    ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(kLeft + int(kFileButtonX * 1.6)),
+                             std::to_string(int(kFileButtonY * 1.6)), "click", "1"}));
+    const Screen menu =
+        headlessScreen([](HeadlessHost& h) { h.click(kFileButtonX, kFileButtonY); });
+    ASSERT_EQ(waitFor(menu), "");
+    ASSERT_TRUE(x_->xdotool({"key", "Escape"}));
+    ASSERT_EQ(waitFor(expected), "");
+
+    // F11 again: the window as it was, at its place, showing the screen pixel for pixel.
+    ASSERT_TRUE(x_->xdotool({"key", "F11"}));
+    ASSERT_TRUE(x_->waitForPixel(0, 0, x_->pixel(kWidth - 1, kHeight - 1), 5s))
+        << "the display's corner is background again";
+    auto back = x_->waitForWindow(symed_->pid());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->x, windowed.x);
+    EXPECT_EQ(back->y, windowed.y);
+    EXPECT_EQ(back->width, 640);
+    EXPECT_EQ(back->height, 480);
+    window_ = *back;
+    expectScreen(expected);
 }
 
 TEST_F(WindowTest, ClickOnTheFileButtonOpensTheFileMenu) {

@@ -138,8 +138,9 @@ Process::~Process() {
         kill(pid_, SIGTERM);
         waitExit(kTermGrace); // kills it when SIGTERM was not enough
     }
-    if (!stderrPath_.empty())
-        unlink(stderrPath_.c_str());
+    for (const std::string& path : {stderrPath_, stdoutPath_})
+        if (!path.empty())
+            unlink(path.c_str());
 }
 
 void Process::reap(int status) {
@@ -177,11 +178,25 @@ std::optional<int> Process::waitExit(Clock::duration timeout) {
     return status_;
 }
 
-std::string Process::stderrText() const {
-    std::ifstream in(stderrPath_, std::ios::binary);
+namespace {
+
+std::string fileText(const std::string& path) {
+    if (path.empty())
+        return {};
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+} // namespace
+
+std::string Process::stderrText() const {
+    return fileText(stderrPath_);
+}
+
+std::string Process::stdoutText() const {
+    return fileText(stdoutPath_);
 }
 
 long Process::cpuTicks() const {
@@ -207,10 +222,11 @@ long Process::cpuTicks() const {
 std::unique_ptr<Process> Process::start(const std::vector<std::string>& argv,
                                         const std::map<std::string, std::string>& env,
                                         std::string* error, int inheritFd,
-                                        const std::string& workingDir) {
+                                        const std::string& workingDir, bool keepStdout) {
     std::string errPath = tempFile("e2e-stderr");
-    if (errPath.empty()) {
-        *error = "cannot make a file for standard error";
+    std::string outPath = keepStdout ? tempFile("e2e-stdout") : std::string();
+    if (errPath.empty() || (keepStdout && outPath.empty())) {
+        *error = "cannot make a file for the child's output";
         return nullptr;
     }
     std::vector<std::string> args = argv;
@@ -219,14 +235,15 @@ std::unique_ptr<Process> Process::start(const std::vector<std::string>& argv,
 
     int errFd = open(errPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (errFd < 0 || nullFd < 0) {
+    int outFd = keepStdout ? open(outPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : nullFd;
+    if (errFd < 0 || nullFd < 0 || outFd < 0) {
         *error = "cannot open the files for the child";
         return nullptr;
     }
     pid_t pid = fork();
     if (pid == 0) {
         dup2(nullFd, 0);
-        dup2(nullFd, 1);
+        dup2(outFd, 1);
         dup2(errFd, 2);
         if (inheritFd >= 0)
             fcntl(inheritFd, F_SETFD, 0);
@@ -236,15 +253,17 @@ std::unique_ptr<Process> Process::start(const std::vector<std::string>& argv,
         _exit(127);
     }
     close(errFd);
+    if (keepStdout)
+        close(outFd);
     close(nullFd);
+    auto process = std::unique_ptr<Process>(new Process());
+    process->stderrPath_ = errPath;
+    process->stdoutPath_ = outPath;
     if (pid < 0) {
         *error = std::string("fork: ") + std::strerror(errno);
-        unlink(errPath.c_str());
-        return nullptr;
+        return nullptr; // the destructor removes the files
     }
-    auto process = std::unique_ptr<Process>(new Process());
     process->pid_ = pid;
-    process->stderrPath_ = errPath;
     return process;
 }
 
@@ -255,6 +274,16 @@ std::optional<int> runTool(const std::vector<std::string>& argv,
     if (!tool)
         return std::nullopt;
     return tool->waitExit(timeout);
+}
+
+std::optional<std::string> toolOutput(const std::vector<std::string>& argv,
+                                      const std::map<std::string, std::string>& env,
+                                      Clock::duration timeout) {
+    std::string error;
+    auto tool = Process::start(argv, env, &error, -1, {}, true);
+    if (!tool || tool->waitExit(timeout) != 0)
+        return std::nullopt;
+    return tool->stdoutText();
 }
 
 // --- XServer -----------------------------------------------------------------------------

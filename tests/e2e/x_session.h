@@ -36,10 +36,12 @@ class Process {
     // Variables of `env` replace those of this process; an empty value removes one. The
     // descriptor `inheritFd` stays open in the child (Xvfb's -displayfd). A non-empty
     // `workingDir` is the child's current directory (the child fails with 127 without it).
+    // With `keepStdout` its standard output is kept too; otherwise it goes to /dev/null.
     static std::unique_ptr<Process> start(const std::vector<std::string>& argv,
                                           const std::map<std::string, std::string>& env,
                                           std::string* error, int inheritFd = -1,
-                                          const std::string& workingDir = {});
+                                          const std::string& workingDir = {},
+                                          bool keepStdout = false);
     ~Process(); // kills the process if it still runs
 
     pid_t pid() const { return pid_; }
@@ -47,8 +49,9 @@ class Process {
     // The exit status (128 + signal when a signal ended it), or nothing when the process
     // was still running after `timeout`; it is then killed.
     std::optional<int> waitExit(Clock::duration timeout = kStepTimeout);
-    // What the process wrote on standard error.
+    // What the process wrote on standard error, and on standard output when it was kept.
     std::string stderrText() const;
+    std::string stdoutText() const;
     // CPU time used so far (user + system) from /proc, in clock ticks; -1 when unknown.
     long cpuTicks() const;
 
@@ -59,12 +62,19 @@ class Process {
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::string stderrPath_;
+    std::string stdoutPath_;
 };
 
 // Runs a tool to its end; its exit status, or nothing when it failed to end in time.
 std::optional<int> runTool(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env,
                            Clock::duration timeout = kStepTimeout);
+
+// Runs a tool to its end; what it wrote on standard output, or nothing when it failed or did
+// not end in time.
+std::optional<std::string> toolOutput(const std::vector<std::string>& argv,
+                                      const std::map<std::string, std::string>& env,
+                                      Clock::duration timeout = kStepTimeout);
 
 struct WindowInfo {
     Window id = 0;
