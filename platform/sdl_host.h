@@ -1,7 +1,9 @@
 #pragma once
 // The host of the shipped program: a real window through SDL2, showing the 640 x 480 screen
 // at the largest integer scale that fits the desktop, letterboxed with square pixels.
-// F11 toggles full screen; closing the window ends the program.
+// F11 toggles full screen, which uses the whole display at the largest scale that keeps the
+// picture's proportions (whole or not), also with no window manager; closing the window
+// ends the program.
 //
 // Only a real display will do: SDL's invisible drivers (offscreen, dummy) are used only when
 // SDL_VIDEODRIVER names them, so that a program started with no display says so at once
