@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/x_session.h"
@@ -58,6 +60,57 @@ int typeFieldInk(const Screen& screen) {
     return ink;
 }
 
+// The palette colour closest to `c`, for a display pixel that the smooth last step of a
+// fractional scale may have mixed a little with its neighbour.
+Rgb24 nearestPaletteColor(Rgb24 c) {
+    auto distance = [](Rgb24 a, Rgb24 b) {
+        int d = 0;
+        for (int shift : {0, 8, 16}) {
+            int delta = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            d += delta * delta;
+        }
+        return d;
+    };
+    Rgb24 best = e2e::rgb(0, 0);
+    for (std::uint8_t i = 1; i < 16; ++i)
+        if (distance(c, e2e::rgb(i, 0)) < distance(c, best))
+            best = e2e::rgb(i, 0);
+    return best;
+}
+
+// A full-screen picture of 640 x 480 at `scale`, `left` display pixels from the display's
+// left edge, on a display `width` wide: black bars on either side, and each screen pixel
+// shown on its square, by at least one of the display pixels whose middle lies in it (the
+// smooth last step may mix the others with a neighbour). What is wrong, or empty when
+// nothing is.
+std::string fullScreenFaults(const std::vector<Rgb24>& display, int width, int left, double scale,
+                             const Screen& expected) {
+    const int height = int(display.size()) / width;
+    const int right = left + int(640 * scale);
+    for (int y = 0; y < height; y += 7)
+        for (int x : {0, left - 1, right, width - 1})
+            if (display[std::size_t(y * width + x)] != 0)
+                return "the bar at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                       hex(display[std::size_t(y * width + x)]);
+    int wrong = 0;
+    std::string first;
+    // The display pixels whose middle lies in screen pixel n's square: from `from(n)` on,
+    // up to from(n + 1).
+    auto from = [scale](int n) { return int(std::ceil(n * scale - 0.5)); };
+    for (int sy = 0; sy < 480; ++sy)
+        for (int sx = 0; sx < 640; ++sx) {
+            bool shown = false;
+            for (int y = from(sy); y < from(sy + 1) && !shown; ++y)
+                for (int x = left + from(sx); x < left + from(sx + 1) && !shown; ++x)
+                    shown = nearestPaletteColor(display[std::size_t(y * width + x)]) ==
+                            expected.at(sx, sy);
+            if (!shown && wrong++ == 0)
+                first = "screen pixel (" + std::to_string(sx) + "," + std::to_string(sy) +
+                        ") is not shown as " + hex(expected.at(sx, sy));
+        }
+    return wrong == 0 ? std::string() : std::to_string(wrong) + " screen pixels wrong, " + first;
+}
+
 class WindowTest : public e2e::ProgramTest {
   protected:
     // An X server of `width` x `height`, the editor started on it and its window up.
@@ -65,6 +118,31 @@ class WindowTest : public e2e::ProgramTest {
         ASSERT_NO_FATAL_FAILURE(startServer(width, height));
         startProgram();
     }
+    void startServer(int width = 640, int height = 480) {
+        width_ = width;
+        height_ = height;
+        ProgramTest::startServer(width, height);
+    }
+
+    // Waits until the whole display shows `expected` full screen, at the largest scale that
+    // keeps its proportions, in the middle; what is wrong, or empty. The display's pixels
+    // are left in `display_`.
+    std::string waitForFullScreen(const Screen& expected) {
+        const double scale = std::min(width_ / 640.0, height_ / 480.0);
+        const int left = (width_ - int(640 * scale)) / 2;
+        std::string faults = "no picture";
+        for (auto deadline = e2e::Clock::now() + 5s;
+             !faults.empty() && e2e::Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+            display_ = x_->capture(0, 0, width_, height_);
+            faults = display_.size() == std::size_t(width_ * height_)
+                         ? fullScreenFaults(display_, width_, left, scale, expected)
+                         : "the display cannot be read";
+        }
+        return faults;
+    }
+
+    int width_ = 0, height_ = 0;
+    std::vector<Rgb24> display_;
 };
 
 TEST_F(WindowTest, OpensOnTheWholeScreenOfAMatchingDisplayWithItsTitle) {
@@ -153,57 +231,6 @@ TEST_F(WindowTest, TellsTheWindowManagerItsMinimumSizeAndTitle) {
     EXPECT_EQ(xprop(*x_, window_.id, "WM_ICON_NAME"), "WM_ICON_NAME(COMPOUND_TEXT)" + quoted);
 }
 
-// The palette colour closest to `c`, for a display pixel that the smooth last step of a
-// fractional scale may have mixed a little with its neighbour.
-Rgb24 nearestPaletteColor(Rgb24 c) {
-    auto distance = [](Rgb24 a, Rgb24 b) {
-        int d = 0;
-        for (int shift : {0, 8, 16}) {
-            int delta = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-            d += delta * delta;
-        }
-        return d;
-    };
-    Rgb24 best = e2e::rgb(0, 0);
-    for (std::uint8_t i = 1; i < 16; ++i)
-        if (distance(c, e2e::rgb(i, 0)) < distance(c, best))
-            best = e2e::rgb(i, 0);
-    return best;
-}
-
-// A full-screen picture of 640 x 480 at `scale`, `left` display pixels from the display's
-// left edge, on a display `width` wide: black bars on either side, and each screen pixel
-// shown on its square, by at least one of the display pixels whose middle lies in it (the
-// smooth last step may mix the others with a neighbour). What is wrong, or empty when
-// nothing is.
-std::string fullScreenFaults(const std::vector<Rgb24>& display, int width, int left, double scale,
-                             const Screen& expected) {
-    const int height = int(display.size()) / width;
-    const int right = left + int(640 * scale);
-    for (int y = 0; y < height; y += 7)
-        for (int x : {0, left - 1, right, width - 1})
-            if (display[std::size_t(y * width + x)] != 0)
-                return "the bar at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-                       hex(display[std::size_t(y * width + x)]);
-    int wrong = 0;
-    std::string first;
-    // The display pixels whose middle lies in screen pixel n's square: from `from(n)` on,
-    // up to from(n + 1).
-    auto from = [scale](int n) { return int(std::ceil(n * scale - 0.5)); };
-    for (int sy = 0; sy < 480; ++sy)
-        for (int sx = 0; sx < 640; ++sx) {
-            bool shown = false;
-            for (int y = from(sy); y < from(sy + 1) && !shown; ++y)
-                for (int x = left + from(sx); x < left + from(sx + 1) && !shown; ++x)
-                    shown = nearestPaletteColor(display[std::size_t(y * width + x)]) ==
-                            expected.at(sx, sy);
-            if (!shown && wrong++ == 0)
-                first = "screen pixel (" + std::to_string(sx) + "," + std::to_string(sy) +
-                        ") is not shown as " + hex(expected.at(sx, sy));
-        }
-    return wrong == 0 ? std::string() : std::to_string(wrong) + " screen pixels wrong, " + first;
-}
-
 TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11GoesBack) {
     // 1366 x 768 holds 640 x 480 once but not twice: full screen shows it at 768 / 480 = 1.6,
     // 1024 x 768 in the middle. No window manager runs, so the window must take the display
@@ -215,21 +242,8 @@ TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11Goe
     ASSERT_TRUE(x_->waitForPixel(windowed.x + 300, windowed.y + 300, kLightBlue));
     const Screen expected = headlessScreen([](HeadlessHost&) {});
 
-    // The display once it shows `screen`, or a failure.
-    std::vector<Rgb24> display;
-    auto waitFor = [&](const Screen& screen) {
-        std::string faults = "no picture";
-        for (auto deadline = e2e::Clock::now() + 5s;
-             !faults.empty() && e2e::Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-            display = x_->capture(0, 0, kWidth, kHeight);
-            faults = display.size() == std::size_t(kWidth * kHeight)
-                         ? fullScreenFaults(display, kWidth, kLeft, 1.6, screen)
-                         : "the display cannot be read";
-        }
-        return faults;
-    };
     ASSERT_TRUE(x_->xdotool({"key", "F11"}));
-    ASSERT_EQ(waitFor(expected), "");
+    ASSERT_EQ(waitForFullScreen(expected), "");
 
     // Sharp: the display pixels inside the picture are the palette's own colours, but for a
     // thin seam where the smooth last step meets a change of colour (1.3 % here). A picture
@@ -238,7 +252,7 @@ TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11Goe
     int exact = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = kLeft; x < kLeft + 1024; ++x) {
-            const Rgb24 c = display[std::size_t(y * kWidth + x)];
+            const Rgb24 c = display_[std::size_t(y * kWidth + x)];
             exact += nearestPaletteColor(c) == c;
         }
     const double share = double(exact) / (1024.0 * kHeight);
@@ -249,9 +263,9 @@ TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11Goe
                              std::to_string(int(kFileButtonY * 1.6)), "click", "1"}));
     const Screen menu =
         headlessScreen([](HeadlessHost& h) { h.click(kFileButtonX, kFileButtonY); });
-    ASSERT_EQ(waitFor(menu), "");
+    ASSERT_EQ(waitForFullScreen(menu), "");
     ASSERT_TRUE(x_->xdotool({"key", "Escape"}));
-    ASSERT_EQ(waitFor(expected), "");
+    ASSERT_EQ(waitForFullScreen(expected), "");
 
     // F11 again: the window as it was, at its place, showing the screen pixel for pixel.
     ASSERT_TRUE(x_->xdotool({"key", "F11"}));
@@ -261,6 +275,70 @@ TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11Goe
     ASSERT_TRUE(back);
     EXPECT_EQ(back->x, windowed.x);
     EXPECT_EQ(back->y, windowed.y);
+    EXPECT_EQ(back->width, 640);
+    EXPECT_EQ(back->height, 480);
+    window_ = *back;
+    expectScreen(expected);
+}
+
+// The editor under a window manager: JWM, small and after the extended hints, with a
+// configuration of nothing (no tray, no menus).
+class ManagedWindowTest : public WindowTest {
+  protected:
+    void startManagedEditor(int width, int height) {
+        if (!e2e::onPath("jwm"))
+            GTEST_SKIP() << "jwm is needed to run the editor under a window manager";
+        ASSERT_NO_FATAL_FAILURE(startServer(width, height));
+        config_ = std::filesystem::path(testing::TempDir()) / ("jwmrc-" + std::to_string(getpid()));
+        std::ofstream(config_) << "<?xml version=\"1.0\"?>\n<JWM/>\n";
+        std::string error;
+        manager_ = e2e::Process::start({"jwm", "-f", config_.string()}, x_->environment(), &error);
+        ASSERT_TRUE(manager_) << error;
+        ASSERT_TRUE(x_->waitForWindowManager()) << manager_->stderrText();
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_TRUE(x_->xdotool({"windowactivate", "--sync", std::to_string(window_.id)}));
+    }
+    void TearDown() override {
+        manager_.reset();
+        if (!config_.empty())
+            std::filesystem::remove(config_);
+    }
+
+    std::filesystem::path config_;
+    std::unique_ptr<e2e::Process> manager_;
+};
+
+TEST_F(ManagedWindowTest, CannotBeShrunkBelowTheScreen) {
+    startManagedEditor(1366, 768);
+    const std::string id = std::to_string(window_.id);
+    // The manager answers the requests in turn: once the window has moved, the resize before
+    // the move has been answered too.
+    ASSERT_TRUE(x_->xdotool({"windowsize", id, "320", "240"}));
+    ASSERT_TRUE(x_->xdotool({"windowmove", id, "20", "30"}));
+    std::optional<WindowInfo> now;
+    for (auto deadline = e2e::Clock::now() + 5s; e2e::Clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+        now = x_->waitForWindow(symed_->pid());
+        if (now && (now->x != window_.x || now->y != window_.y))
+            break;
+    }
+    ASSERT_TRUE(now);
+    ASSERT_NE(now->x, window_.x) << "the manager did not move the window";
+    EXPECT_EQ(now->width, 640);
+    EXPECT_EQ(now->height, 480);
+}
+
+TEST_F(ManagedWindowTest, FullScreenThroughTheManagerFillsTheHeightAndF11GoesBack) {
+    startManagedEditor(1366, 768);
+    const WindowInfo windowed = window_;
+    ASSERT_TRUE(x_->waitForPixel(windowed.x + 300, windowed.y + 300, kLightBlue));
+    const Screen expected = headlessScreen([](HeadlessHost&) {});
+    ASSERT_TRUE(x_->xdotool({"key", "F11"}));
+    ASSERT_EQ(waitForFullScreen(expected), "");
+    ASSERT_TRUE(x_->xdotool({"key", "F11"}));
+    ASSERT_TRUE(x_->waitForPixel(windowed.x + 300, windowed.y + 300, kLightBlue));
+    auto back = x_->waitForWindow(symed_->pid());
+    ASSERT_TRUE(back);
     EXPECT_EQ(back->width, 640);
     EXPECT_EQ(back->height, 480);
     window_ = *back;

@@ -385,34 +385,68 @@ bool XServer::waitForPixel(int x, int y, Rgb24 color, Clock::duration timeout) c
     }
 }
 
+namespace {
+
+// The first viewable window of process `pid` under `parent`, depth first: a top-level window,
+// or one that a window manager has put inside its frame.
+std::optional<WindowInfo> findWindow(Display* x, Window parent, pid_t pid) {
+    Window rootOut, parentOut;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<WindowInfo> found;
+    if (!XQueryTree(x, parent, &rootOut, &parentOut, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (windowPid(x, children[i]) != pid) {
+            found = findWindow(x, children[i], pid);
+            continue;
+        }
+        WindowInfo info;
+        info.id = children[i];
+        Window child;
+        XTranslateCoordinates(x, children[i], DefaultRootWindow(x), 0, 0, &info.x, &info.y, &child);
+        info.width = attributes.width;
+        info.height = attributes.height;
+        info.title = windowTitle(x, children[i]);
+        found = info;
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+} // namespace
+
 std::optional<WindowInfo> XServer::waitForWindow(pid_t pid, Clock::duration timeout) {
     auto deadline = Clock::now() + timeout;
-    Window root = DefaultRootWindow(x_);
     for (;;) {
-        Window rootOut, parent;
-        Window* children = nullptr;
-        unsigned count = 0;
-        std::optional<WindowInfo> found;
-        if (XQueryTree(x_, root, &rootOut, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && !found; ++i) {
-                XWindowAttributes attributes;
-                if (!XGetWindowAttributes(x_, children[i], &attributes) ||
-                    attributes.map_state != IsViewable || windowPid(x_, children[i]) != pid)
-                    continue;
-                WindowInfo info;
-                info.id = children[i];
-                Window child;
-                XTranslateCoordinates(x_, children[i], root, 0, 0, &info.x, &info.y, &child);
-                info.width = attributes.width;
-                info.height = attributes.height;
-                info.title = windowTitle(x_, children[i]);
-                found = info;
-            }
-            if (children)
-                XFree(children);
-        }
+        std::optional<WindowInfo> found = findWindow(x_, DefaultRootWindow(x_), pid);
         if (found || Clock::now() >= deadline)
             return found;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+bool XServer::waitForWindowManager(Clock::duration timeout) const {
+    Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data);
+        if (data)
+            XFree(data);
+        if (count == 1)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(kPollStep);
     }
 }

@@ -104,8 +104,11 @@ class XServer {
     // Waits until (x, y) shows `color`; false when it did not within `timeout`.
     bool waitForPixel(int x, int y, Rgb24 color, Clock::duration timeout = 5s) const;
 
-    // The first mapped top-level window of process `pid`, waiting up to `timeout`.
+    // The first mapped window of process `pid`, top-level or inside a window manager's
+    // frame, waiting up to `timeout`.
     std::optional<WindowInfo> waitForWindow(pid_t pid, Clock::duration timeout = kStepTimeout);
+    // Waits until a window manager of the extended hints runs on the server.
+    bool waitForWindowManager(Clock::duration timeout = kStepTimeout) const;
     // What a window manager sends when the user closes the window.
     void sendDeleteWindow(Window window);
 
