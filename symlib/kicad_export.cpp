@@ -1,11 +1,11 @@
 #include "symlib/kicad_export.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string_view>
 
-#include "symlib/symbol_geometry.h"
+#include "screen/symbol_layout.h"
+
 #include "symlib/text_display.h"
 
 namespace symlib {
@@ -17,11 +17,9 @@ constexpr const char* kGenerator = "symlib";
 constexpr const char* kReference = "U";
 constexpr double kFontSize = 1.27;
 constexpr double kStrokeWidth = 0.254;
-constexpr int kBodyUnits = 3;
 // Texts are placed as the view places them at its default step of 10 pixels a unit.
 constexpr int kViewStep = 10;
 constexpr double kMillimetresPerPixel = kMillimetresPerUnit / kViewStep;
-constexpr int kTextInset = 2; // pixels right of and below a field's corner
 // A symbol name may not hold these (the tools' library identifiers forbid them).
 constexpr std::string_view kNameForbidden = ":/\\\"";
 
@@ -68,50 +66,55 @@ std::string property(const char* key, const std::string& value, int id, double x
            ") (at " + mm(x) + " " + mm(y) + " 0)\n      " + effects(extra) + "\n    )\n";
 }
 
+// The view's pixels at its default step, as millimetres from the body's top left corner
+// of the view (the centre column, the centre row), Y up.
+double mmX(int x) {
+    return (x - kViewCentreX) * kMillimetresPerPixel;
+}
+double mmY(int y) {
+    return (kViewCentreY - y) * kMillimetresPerPixel;
+}
+
+void rectangle(std::string& out, const SymbolField& f) {
+    out += rectangle(mmX(f.area.l), mmY(f.area.t), mmX(f.area.r), mmY(f.area.b), "      ");
+}
+
+void text(std::string& out, const SymbolText& t) {
+    out += text(t.bytes, mmX(t.x), mmY(t.y), "      ");
+}
+
 void symbol(std::string& out, const CElement& e, const std::string& name) {
-    const int h = e.eHight;
-    const double top = (h / 2) * kMillimetresPerUnit;
-    const double bottom = -((h + 1) / 2) * kMillimetresPerUnit;
-    const double bodyRight = kBodyUnits * kMillimetresPerUnit;
-    const bool ext = e.extInfo[0] != 0;
-    const double left = ext ? -kBodyUnits * kMillimetresPerUnit : 0.0;
-    const double upper = std::max(top, bottom), lower = std::min(top, bottom);
+    const SymbolLayout s = symbolLayout(e, kViewStep);
+    const double left = mmX(s.hasExtField ? s.extField.area.l : s.body.area.l);
 
     out += "  (symbol " + quoted(name) + " (pin_names hide) (in_bom yes) (on_board yes)\n";
-    out += property("Reference", kReference, 0, left, upper + kFontSize, " (justify left)");
-    out += property("Value", displayUtf8(fieldText(e.stringID)), 1, left, lower - kFontSize,
+    out += property("Reference", kReference, 0, left, mmY(s.body.area.t) + kFontSize,
                     " (justify left)");
+    out += property("Value", displayUtf8(fieldText(e.stringID)), 1, left,
+                    mmY(s.body.area.b) - kFontSize, " (justify left)");
     out += property("Footprint", "", 2, 0, 0, " hide");
     out += property("Datasheet", "", 3, 0, 0, " hide");
 
     out += "    (symbol " + quoted(name + "_0_1") + "\n";
-    const double inset = kTextInset * kMillimetresPerPixel;
-    if (ext) {
-        out += rectangle(left, top, 0, bottom, "      ");
-        out += text(fieldText(e.extInfo), left + inset, top - inset, "      ");
+    if (s.hasExtField) {
+        rectangle(out, s.extField);
+        text(out, s.extText);
     }
-    out += rectangle(0, top, bodyRight, bottom, "      ");
-    const int quarter = (h * kViewStep) / 4;
-    for (int i = 0; i < 4; ++i) {
-        const std::string_view line = fieldText(e.eInfo[i]);
-        if (!line.empty())
-            out += text(line, inset, top - (i * quarter + kTextInset) * kMillimetresPerPixel,
-                        "      ");
-    }
+    rectangle(out, s.body);
+    for (const SymbolText& t : s.info)
+        text(out, t);
     out += "    )\n";
 
     out += "    (symbol " + quoted(name + "_1_1") + "\n";
     int number = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next) {
+    for (const PinStroke& p : s.pins) {
         ++number;
-        const double y = top - k->kHight * kMillimetresPerUnit;
-        const bool input = k->IsInput == TRUE;
         // A pin's position is its free end; the angle points from there into the body.
-        const double x = input ? left - kMillimetresPerUnit : bodyRight + kMillimetresPerUnit;
-        out += std::string("      (pin ") + (input ? "input" : "output") + " line (at " + mm(x) +
-               " " + mm(y) + (input ? " 0" : " 180") + ") (length " + mm(kMillimetresPerUnit) +
-               ")\n        (name \"\" " + effects() + ")\n        (number " +
-               quoted(std::to_string(number)) + " " + effects() + ")\n      )\n";
+        out += std::string("      (pin ") + (p.input ? "input" : "output") + " line (at " +
+               mm(mmX(p.input ? p.x1 : p.x2)) + " " + mm(mmY(p.y)) + (p.input ? " 0" : " 180") +
+               ") (length " + mm(kMillimetresPerUnit) + ")\n        (name \"\" " + effects() +
+               ")\n        (number " + quoted(std::to_string(number)) + " " + effects() +
+               ")\n      )\n";
     }
     out += "    )\n  )\n";
 }

@@ -10,7 +10,6 @@
 #include "symlib/progress.h"
 #include "symlib/render_png.h"
 #include "symlib/render_svg.h"
-#include "symlib/symbol_geometry.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
@@ -63,7 +62,7 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
         const std::string name =
             pictureFileName(i, count, fieldText(e.stringID), extensionOf(options.format));
         const std::string path = (std::filesystem::path(options.output) / name).string();
-        const SymbolGeometry g = symbolGeometry(e, options.scale);
+        const SymbolLayout g = symbolLayout(e, options.scale);
         const PixelRect area = pictureArea(g);
         if (std::string problem = pictureSizeProblem(area.width(), area.height());
             !problem.empty()) {
@@ -88,10 +87,10 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
 int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std::ostream& err) {
     int status = kExitOk;
     std::vector<SheetCell> cells;
-    std::vector<SymbolGeometry> geometries;
+    std::vector<SymbolLayout> geometries;
     for (std::size_t i = 0; i < library.elements.size(); ++i) {
         const CElement& e = *library.elements[i];
-        SymbolGeometry g = symbolGeometry(e, options.scale);
+        SymbolLayout g = symbolLayout(e, options.scale);
         const PixelRect area = pictureArea(g);
         if (std::string problem = pictureSizeProblem(area.width(), area.height());
             !problem.empty()) {
