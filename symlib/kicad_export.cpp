@@ -244,6 +244,17 @@ std::string kicadLibrary(const std::vector<CElement*>& elements, Progress* progr
     out += kGenerator;
     out += ")\n";
     const std::vector<std::string> names = kicadSymbolNames(elements);
+    // Room for the whole text at once, rather than the copies of growing into it: a symbol
+    // takes about 1 kB and each pin it draws 250 bytes more.
+    std::size_t estimate = 0;
+    for (const CElement* e : elements) {
+        estimate += 1024;
+        int pins = 0;
+        for (const CKontact* k = e->firstKont; k != nullptr && pins < e->kNum; k = k->next)
+            ++pins;
+        estimate += 256 * std::size_t(pins);
+    }
+    out.reserve(estimate);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         appendSymbol(out, *elements[i], names[i]);
         if (progress)
