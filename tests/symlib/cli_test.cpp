@@ -31,22 +31,54 @@ TEST_F(TempDirTest, HelpAndVersion) {
         EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
 }
 
+// Usage errors: exit 2, nothing on standard output, and a reason on standard error; where
+// `said` is given, that is the first line, in plain words: the command or option and what
+// is wrong with it, never the parser's own terms or a bound of 300 digits.
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
+    std::string said = {};
 };
 
 const UsageCase kUsage[] = {
-    {"no_command", {}},
-    {"unknown_command", {"draw", "lib.sym"}},
+    {"no_command", {}, "symlib: no command given"},
+    {"unknown_command", {"frobnicate"}, "symlib: unknown command 'frobnicate'"},
+    {"unknown_command_with_library", {"draw", "lib.sym"}, "symlib: unknown command 'draw'"},
+    {"unknown_command_before_options",
+     {"frobnicate", "--json"},
+     "symlib: unknown command 'frobnicate'"},
     {"no_library", {"list"}},
     {"unknown_option", {"list", "lib.sym", "--colour"}},
-    {"scale_zero", {"render", "lib.sym", "-o", "out", "--scale", "0"}},
-    {"scale_100", {"render", "lib.sym", "-o", "out", "--scale", "100"}},
-    {"scale_not_a_number", {"render", "lib.sym", "-o", "out", "--scale", "ten"}},
+    {"scale_zero",
+     {"render", "lib.sym", "-o", "out", "--scale", "0"},
+     "symlib: --scale: 0 is not a grid step; the step goes from 1 to 99 pixels"},
+    {"scale_100",
+     {"render", "lib.sym", "-o", "out", "--scale", "100"},
+     "symlib: --scale: 100 is not a grid step; the step goes from 1 to 99 pixels"},
+    {"scale_not_a_number",
+     {"render", "lib.sym", "-o", "out", "--scale", "ten"},
+     "symlib: --scale: 'ten' is not a whole number"},
     {"format_jpeg", {"render", "lib.sym", "-o", "out", "--format", "jpeg"}},
-    {"element_zero", {"render", "lib.sym", "-o", "out", "--element", "0"}},
-    {"sheet_and_element", {"render", "lib.sym", "-o", "out", "--sheet", "--element", "1"}},
+    {"element_zero",
+     {"render", "lib.sym", "-o", "out", "--element", "0"},
+     "symlib: --element: 0 is not an element number; elements are numbered from 1"},
+    {"element_negative",
+     {"render", "lib.sym", "-o", "out", "--element", "-3"},
+     "symlib: --element: -3 is not an element number; elements are numbered from 1"},
+    {"element_past_any_number",
+     {"render", "lib.sym", "-o", "out", "--element", "99999999999999999999999"},
+     "symlib: --element: 99999999999999999999999 is not an element number; elements are "
+     "numbered from 1"},
+    {"element_not_a_number",
+     {"render", "lib.sym", "-o", "out", "--element", "2x"},
+     "symlib: --element: '2x' is not a whole number"},
+    {"sheet_and_element",
+     {"render", "lib.sym", "-o", "out", "--sheet", "--element", "1"},
+     "symlib: render: --sheet draws every element, so it takes no --element"},
+    {"pictures_to_standard_output",
+     {"render", "lib.sym", "-o", "-"},
+     "symlib: render: standard output (-o -) takes one picture: the sheet of --sheet; pictures "
+     "of elements go to a directory"},
     {"render_without_output", {"render", "lib.sym"}},
     {"export_without_format", {"export", "lib.sym", "-o", "x"}},
     {"export_to_csv", {"export", "lib.sym", "--to", "csv", "-o", "x"}},
@@ -66,6 +98,10 @@ TEST_P(UsageError, ExitsWith2AndSaysWhy) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("symlib: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("symlib --help"), std::string::npos) << run.err;
+    if (!GetParam().said.empty()) {
+        EXPECT_EQ(run.err,
+                  GetParam().said + "\nRun 'symlib --help' for the commands and their options.\n");
+    }
     EXPECT_FALSE(std::filesystem::exists(path("out")));
 }
 
@@ -75,74 +111,6 @@ void PrintTo(const UsageCase& c, std::ostream* os) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, UsageError, ::testing::ValuesIn(kUsage),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// What a usage error says first, in plain words: the command or option and what is wrong
-// with it, never the parser's own terms or a bound of 300 digits.
-struct PlainWordsCase {
-    const char* name;
-    std::vector<std::string> args;
-    std::string said; // the first line on standard error
-};
-
-const PlainWordsCase kPlainWords[] = {
-    {"unknown_command", {"frobnicate"}, "symlib: unknown command 'frobnicate'"},
-    {"unknown_command_before_options",
-     {"frobnicate", "--json"},
-     "symlib: unknown command 'frobnicate'"},
-    {"no_command", {}, "symlib: no command given"},
-    {"element_zero",
-     {"render", "lib.sym", "-o", "out", "--element", "0"},
-     "symlib: --element: 0 is not an element number; elements are numbered from 1"},
-    {"element_negative",
-     {"render", "lib.sym", "-o", "out", "--element", "-3"},
-     "symlib: --element: -3 is not an element number; elements are numbered from 1"},
-    {"element_past_any_number",
-     {"render", "lib.sym", "-o", "out", "--element", "99999999999999999999999"},
-     "symlib: --element: 99999999999999999999999 is not an element number; elements are "
-     "numbered from 1"},
-    {"element_not_a_number",
-     {"render", "lib.sym", "-o", "out", "--element", "2x"},
-     "symlib: --element: '2x' is not a whole number"},
-    {"scale_zero",
-     {"render", "lib.sym", "-o", "out", "--scale", "0"},
-     "symlib: --scale: 0 is not a grid step; the step goes from 1 to 99 pixels"},
-    {"scale_100",
-     {"render", "lib.sym", "-o", "out", "--scale", "100"},
-     "symlib: --scale: 100 is not a grid step; the step goes from 1 to 99 pixels"},
-    {"scale_not_a_number",
-     {"render", "lib.sym", "-o", "out", "--scale", "ten"},
-     "symlib: --scale: 'ten' is not a whole number"},
-    {"sheet_and_element",
-     {"render", "lib.sym", "-o", "out", "--sheet", "--element", "1"},
-     "symlib: render: --sheet draws every element, so it takes no --element"},
-    {"pictures_to_standard_output",
-     {"render", "lib.sym", "-o", "-"},
-     "symlib: render: standard output (-o -) takes one picture: the sheet of --sheet; pictures "
-     "of elements go to a directory"},
-};
-
-class PlainWords : public TempDirTest, public ::testing::WithParamInterface<PlainWordsCase> {};
-
-TEST_P(PlainWords, UsageErrorsSayWhatIsWrong) {
-    writeBytes(path("lib.sym"), fileOf({element("A", 4)}));
-    std::vector<std::string> args = GetParam().args;
-    for (std::string& a : args)
-        if (a == "lib.sym" || a == "out")
-            a = path(a);
-    const Outcome run = runSymlib(args, dir);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              GetParam().said + "\nRun 'symlib --help' for the commands and their options.\n");
-    EXPECT_FALSE(std::filesystem::exists(path("out")));
-}
-
-void PrintTo(const PlainWordsCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, PlainWords, ::testing::ValuesIn(kPlainWords),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every command whose output is one file writes it to standard output for "-": the same
