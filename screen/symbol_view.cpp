@@ -2,27 +2,14 @@
 
 #include "IO/keyboard_mouse.h"
 #include "platform/graphics.h"
+#include "screen/symbol_layout.h"
 
 std::int16_t DELTA = 10;
 
 namespace {
 
-// The drawing area and its centre; the body's left edge stands on the centre column and
-// the centre row splits its height.
-constexpr int wl = 330, wt = 10, wr = 630, wb = 310;
-constexpr int wcx = wl + (wr - wl) / 2; // 480
-constexpr int wcy = wt + (wb - wt) / 2; // 160
-
-constexpr int kBackground = 57; // light blue
-constexpr int kGrid = 7;        // light grey
-constexpr int kFrameLight = 63; // white, right and bottom edges
-constexpr int kFrameDark = 8;   // dark grey, top and left edges; also texts and pins
-constexpr int kBody = 63;       // white
-constexpr int kExtField = 7;    // light grey
-constexpr int kErase = 9;       // light blue
-
-constexpr int kBodyUnits = 3; // the body and the additional field are three units wide
-constexpr int kTextInset = 2; // texts start this far right of and below a field's corner
+constexpr int wl = kViewLeft, wt = kViewTop, wr = kViewRight, wb = kViewBottom;
+constexpr int kErase = 9; // light blue
 
 // A step below 1 would never leave the grid loops (0) or run them away from their bounds
 // (negative); such a scale is drawn as the finest one.
@@ -30,65 +17,59 @@ int gridStep() {
     return DELTA < 1 ? 1 : DELTA;
 }
 
-} // namespace
-
-void drawElement(CElement* e) {
-    hideMouse();
-    settextjustify(LEFT_TEXT, TOP_TEXT);
-    setfillstyle(SOLID_FILL, kBackground);
-    setcolor(kGrid);
+void drawGridAndFrame(int d) {
+    setfillstyle(SOLID_FILL, kViewBackground);
+    setcolor(kViewGrid);
     bar(wl, wt, wr, wb);
-
-    // All in int: a large height or step must not wrap around 16 bits.
-    const int d = gridStep();
     for (int x = wl + d; x < wr; x += d)
         line(x, wt, x, wb);
     for (int y = wt + d; y < wb; y += d)
         line(wl, y, wr, y);
 
-    setcolor(kFrameLight);
+    setcolor(kViewFrameLight);
     line(wr + 1, wt, wr + 1, wb);
     line(wl, wb + 1, wr, wb + 1);
-    setcolor(kFrameDark);
+    setcolor(kViewFrameDark);
     line(wl, wt, wr, wt);
     line(wl, wt, wl, wb);
+}
 
-    const int h = e->eHight;
-    const int y0 = wcy - (h / 2) * d;
-    const int y1 = wcy + ((h + 1) / 2) * d;
-    const bool extField = e->extInfo[0] != 0;
-    const int bodyLeft = wcx;
-    const int bodyRight = wcx + kBodyUnits * d;
-    const int extLeft = wcx - kBodyUnits * d;
+void fill(const SymbolField& f) {
+    setfillstyle(SOLID_FILL, f.colour);
+    bar(f.area.l, f.area.t, f.area.r, f.area.b);
+}
 
-    if (extField) {
-        setfillstyle(SOLID_FILL, kExtField);
-        bar(extLeft, y0, bodyLeft, y1);
-        outtextxy(extLeft + kTextInset, y0 + kTextInset, e->extInfo);
+void write(const SymbolText& t) {
+    setcolor(t.colour);
+    outtextxy(t.x, t.y, t.bytes.c_str());
+}
+
+} // namespace
+
+void drawElement(CElement* e) {
+    hideMouse();
+    settextjustify(LEFT_TEXT, TOP_TEXT);
+    const SymbolLayout s = symbolLayout(*e, gridStep());
+    drawGridAndFrame(s.step);
+
+    if (s.hasExtField) {
+        fill(s.extField);
+        write(s.extText);
     }
-    setfillstyle(SOLID_FILL, kBody);
-    bar(bodyLeft, y0, bodyRight, y1);
-    for (int i = 0; i < 4; ++i) {
-        const int quarter = (h * d) / 4;
-        outtextxy(bodyLeft + kTextInset, y0 + i * quarter + kTextInset, e->eInfo[i]);
-    }
+    fill(s.body);
+    for (const SymbolText& t : s.info)
+        write(t);
 
-    // Inputs end at the symbol's left edge, outputs start at the body's right edge. Any
-    // IsInput other than TRUE (a loaded file may hold anything) is an output. The walk
-    // stops at the end of the list should kNum promise more pins than there are.
-    const int symbolLeft = extField ? extLeft : bodyLeft;
+    // The pins' cursor walks along, and ends past the last pin drawn as the walk of the
+    // list leaves it.
     e->curKont = e->firstKont;
-    for (int i = 0; i < e->kNum && e->curKont != nullptr; ++i) {
-        const CKontact* k = e->curKont;
-        const int y = y0 + k->kHight * d;
-        if (k->IsInput == TRUE)
-            line(symbolLeft - d, y, symbolLeft, y);
-        else
-            line(bodyRight, y, bodyRight + d, y);
-        e->curKont = k->next;
+    for (const PinStroke& p : s.pins) {
+        setcolor(p.colour);
+        line(p.x1, p.y, p.x2, p.y);
+        e->curKont = e->curKont->next;
     }
 
-    setfillstyle(SOLID_FILL, kBody);
+    setfillstyle(SOLID_FILL, kBodyColour);
     showMouse();
 }
 
@@ -96,6 +77,6 @@ void hideElement() {
     hideMouse();
     setfillstyle(SOLID_FILL, kErase);
     bar(wl - 1, wt - 1, wr + 1, wb + 1);
-    setfillstyle(SOLID_FILL, kBody);
+    setfillstyle(SOLID_FILL, kBodyColour);
     showMouse();
 }

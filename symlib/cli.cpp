@@ -1,5 +1,8 @@
+#include <charconv>
+#include <climits>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -11,18 +14,97 @@ namespace {
 
 constexpr const char* kDescription =
     "symlib: symbol libraries of the symed editor from the command line";
-constexpr const char* kFooter = R"(Examples:
-  symlib list lib.sym
-  symlib check lib.sym
-  symlib render lib.sym -o pictures --scale 12
-  symlib render lib.sym --sheet -o sheet.png
-  symlib export lib.sym --to json -o lib.json
-  symlib import lib.json -o lib.sym
-  symlib export lib.sym --to kicad -o lib.kicad_sym
-
+constexpr const char* kExitStatus = R"(
 Exit status: 0 done; 1 check found warnings; 2 usage error, unreadable or damaged file,
 or a file that could not be written.
 )";
+constexpr const char* kHint = "Run 'symlib --help' for the commands and their options.\n";
+
+// Each command with what its --help shows at the end; the overview shows them all.
+struct CommandText {
+    const char* name;
+    const char* summary;
+    const char* examples;
+};
+
+constexpr CommandText kCommands[] = {
+    {"list", "List the elements, one line each",
+     "  symlib list lib.sym\n"
+     "  symlib list lib.sym --json -o list.json\n"},
+    {"check", "Check a library: damage (exit 2), or what would draw badly (exit 1)",
+     "  symlib check lib.sym\n"},
+    {"render", "Draw each element as the editor does, one picture per element",
+     "  symlib render lib.sym -o pictures --scale 12\n"
+     "  symlib render lib.sym -o pictures --format svg --element 3\n"
+     "  symlib render lib.sym --sheet -o sheet.png\n"
+     "  symlib render lib.sym --sheet --format svg -o - > sheet.svg\n"},
+    {"export", "Write the library as JSON (lossless) or as a KiCad symbol library",
+     "  symlib export lib.sym --to json -o lib.json\n"
+     "  symlib export lib.sym --to kicad -o lib.kicad_sym\n"
+     "  symlib export lib.sym --to json -o - | less\n"},
+    {"import", "Write a library file from its JSON form, after checking it",
+     "  symlib import lib.json -o lib.sym\n"},
+};
+
+std::string allExamples() {
+    std::string text = "Examples:\n";
+    for (const CommandText& c : kCommands)
+        text += c.examples;
+    return text + kExitStatus;
+}
+
+CLI::App* addCommand(CLI::App& app, const CommandText& c) {
+    CLI::App* command = app.add_subcommand(c.name, c.summary);
+    command->footer(std::string("Examples:\n") + c.examples + kExitStatus);
+    return command;
+}
+
+const CommandText* findCommand(std::string_view name) {
+    for (const CommandText& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+// The first argument that is not an option: the command, or nullptr when there is none.
+const char* commandArgument(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            return argv[i];
+    return nullptr;
+}
+
+bool asksForHelpOrVersion(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-h" || a == "--help" || a == "--version")
+            return true;
+    }
+    return false;
+}
+
+// A whole number in [min, max]; `outOfRange` says in words what the number is for, as in
+// "0 is not an element number; elements are numbered from 1".
+CLI::Validator wholeNumber(int min, int max, std::string outOfRange) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || stop != end ||
+                (error != std::errc() && error != std::errc::result_out_of_range))
+                return "'" + text + "' is not a whole number";
+            if (error == std::errc::result_out_of_range || value < min || value > max)
+                return text + " is not " + outOfRange;
+            return {};
+        },
+        "");
+}
+
+int usageError(std::ostream& err, const std::string& what) {
+    err << "symlib: " << what << "\n" << kHint;
+    return kExitError;
+}
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -30,71 +112,89 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 } // namespace
 
+bool writeToStandardOutput(std::ostream& out, std::string_view bytes, std::ostream& err) {
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    if (out)
+        return true;
+    err << "symlib: standard output: cannot write\n";
+    return false;
+}
+
 int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    if (!asksForHelpOrVersion(argc, argv)) {
+        const char* command = commandArgument(argc, argv);
+        if (command == nullptr)
+            return usageError(err, "no command given");
+        if (findCommand(command) == nullptr)
+            return usageError(err, "unknown command '" + std::string(command) + "'");
+    }
+
     CLI::App app{kDescription, "symlib"};
-    app.footer(kFooter);
+    app.footer(allExamples());
     app.set_version_flag("--version", std::string("symlib ") + SYMLIB_VERSION);
     app.require_subcommand(1);
 
     ListOptions list;
-    CLI::App* listCommand = app.add_subcommand("list", "List the elements, one line each");
+    CLI::App* listCommand = addCommand(app, *findCommand("list"));
     listCommand->add_option("LIB", list.library, "Library file")->required();
     listCommand->add_flag("--json", list.json, "Print the list as JSON");
+    listCommand->add_option("-o,--output", list.output,
+                            "Write the list to this file; '-' or none: standard output");
 
     CheckOptions check;
-    CLI::App* checkCommand = app.add_subcommand(
-        "check", "Check a library: damage (exit 2), or what would draw badly (exit 1)");
+    CLI::App* checkCommand = addCommand(app, *findCommand("check"));
     checkCommand->add_option("LIB", check.library, "Library file")->required();
 
     RenderOptions render;
     std::string renderFormat = "png";
-    CLI::App* renderCommand = app.add_subcommand(
-        "render", "Draw each element as the editor does, one picture per element");
+    CLI::App* renderCommand = addCommand(app, *findCommand("render"));
     renderCommand->add_option("LIB", render.library, "Library file")->required();
     renderCommand
         ->add_option("-o,--output", render.output,
                      "Directory for the pictures (made when missing); with --sheet, the "
-                     "sheet's file")
+                     "sheet's file, '-' for standard output")
         ->required();
-    renderCommand->add_option("--scale", render.scale, "Grid step in pixels")
-        ->check(CLI::Range(kMinScale, kMaxScale))
+    renderCommand->add_option("--scale", render.scale, "Grid step in pixels, 1 to 99")
+        ->check(wholeNumber(kMinScale, kMaxScale,
+                            "a grid step; the step goes from " + std::to_string(kMinScale) +
+                                " to " + std::to_string(kMaxScale) + " pixels"))
         ->default_val(kDefaultScale);
     CLI::Option* formatOption =
         renderCommand->add_option("--format", renderFormat, "png (default) or svg")
             ->check(CLI::IsMember({"png", "svg"}));
     CLI::Option* elementOption =
         renderCommand->add_option("--element", render.element, "Only element N, from 1")
-            ->check(CLI::PositiveNumber);
-    renderCommand
-        ->add_flag("--sheet", render.sheet,
-                   "One overview picture of the whole library, labelled with the type names")
-        ->excludes(elementOption);
+            ->check(wholeNumber(1, INT_MAX, "an element number; elements are numbered from 1"));
+    renderCommand->add_flag(
+        "--sheet", render.sheet,
+        "One overview picture of the whole library, labelled with the type names");
 
     ExportOptions exportOptions;
     std::string exportTo;
-    CLI::App* exportCommand = app.add_subcommand(
-        "export", "Write the library as JSON (lossless) or as a KiCad symbol library");
+    CLI::App* exportCommand = addCommand(app, *findCommand("export"));
     exportCommand->add_option("LIB", exportOptions.library, "Library file")->required();
     exportCommand->add_option("--to", exportTo, "json or kicad")
         ->required()
         ->check(CLI::IsMember({"json", "kicad"}));
-    exportCommand->add_option("-o,--output", exportOptions.output, "Output file")->required();
+    exportCommand
+        ->add_option("-o,--output", exportOptions.output, "Output file, '-' for standard output")
+        ->required();
 
     ImportOptions import;
-    CLI::App* importCommand =
-        app.add_subcommand("import", "Write a library file from its JSON form, after checking it");
+    CLI::App* importCommand = addCommand(app, *findCommand("import"));
     importCommand->add_option("JSON", import.json, "JSON file made by export --to json")
         ->required();
-    importCommand->add_option("-o,--output", import.output, "Library file to write")->required();
+    importCommand
+        ->add_option("-o,--output", import.output, "Library file to write, '-' for standard output")
+        ->required();
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0)
             return app.exit(e, out, err);
-        err << "symlib: " << e.what() << "\n";
-        err << "Run 'symlib --help' for the commands and their options.\n";
-        return kExitError;
+        return usageError(err, e.what());
     }
 
     if (*listCommand)
@@ -102,6 +202,12 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (*checkCommand)
         return runCheck(check, out, err);
     if (*renderCommand) {
+        if (render.sheet && elementOption->count() > 0)
+            return usageError(err, "render: --sheet draws every element, so it takes no "
+                                   "--element");
+        if (!render.sheet && render.output == kStandardOutput)
+            return usageError(err, "render: standard output (-o -) takes one picture: the "
+                                   "sheet of --sheet; pictures of elements go to a directory");
         const bool svg = formatOption->count() > 0
                              ? renderFormat == "svg"
                              : render.sheet && endsWith(render.output, ".svg");

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace symlib {
 
@@ -14,9 +15,14 @@ inline constexpr int kExitError = 2;    // usage, unreadable or damaged files, f
 inline constexpr int kDefaultScale = 10;            // the editor's own starting step
 inline constexpr int kMinScale = 1, kMaxScale = 99; // what the editor's Scale prompt takes
 
+// The output name that stands for standard output, for every command whose output is one
+// file.
+inline constexpr std::string_view kStandardOutput = "-";
+
 struct ListOptions {
     std::string library;
     bool json = false;
+    std::string output; // a file; empty or kStandardOutput: standard output
 };
 
 struct CheckOptions {
@@ -27,7 +33,7 @@ enum class PictureFormat { Png, Svg };
 
 struct RenderOptions {
     std::string library;
-    std::string output; // a directory; with `sheet`, the sheet's file
+    std::string output; // a directory; with `sheet`, the sheet's file or kStandardOutput
     int scale = kDefaultScale;
     PictureFormat format = PictureFormat::Png;
     int element = 0; // from 1; 0 for every element
@@ -52,6 +58,10 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err);
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
+
+// Writes `bytes` to `out`, standard output; false, said on `err`, when they could not all
+// be written.
+bool writeToStandardOutput(std::ostream& out, std::string_view bytes, std::ostream& err);
 
 // The whole command line: parses argv, runs the command, returns the exit status.
 int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -1,11 +1,10 @@
 #include "symlib/kicad_export.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <set>
-#include <string_view>
+#include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "symlib/symbol_geometry.h"
+#include "screen/symbol_layout.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
@@ -15,133 +14,249 @@ namespace {
 constexpr const char* kVersion = "20211014";
 constexpr const char* kGenerator = "symlib";
 constexpr const char* kReference = "U";
-constexpr double kFontSize = 1.27;
-constexpr double kStrokeWidth = 0.254;
-constexpr int kBodyUnits = 3;
-// Texts are placed as the view places them at its default step of 10 pixels a unit.
-constexpr int kViewStep = 10;
-constexpr double kMillimetresPerPixel = kMillimetresPerUnit / kViewStep;
-constexpr int kTextInset = 2; // pixels right of and below a field's corner
-// A symbol name may not hold these (the tools' library identifiers forbid them).
-constexpr std::string_view kNameForbidden = ":/\\\"";
+constexpr const char* kEmptyPinName = "~";
+constexpr std::string_view kEmptyMarkup = "^{}";
+constexpr std::string_view kBraceEscape = "{brace}";
 
-std::string mm(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s == "-0" ? "0" : s;
+// Lengths are whole micrometres, exact for everything written: a unit is 2540, a pixel of
+// the view's default step 254.
+using Micrometres = long long;
+constexpr int kViewStep = 10;
+constexpr Micrometres kUnit = 2540;
+constexpr Micrometres kPixel = kUnit / kViewStep;
+constexpr Micrometres kFontSize = 1270;
+constexpr Micrometres kStrokeWidth = 254;
+
+// Millimetres with as few decimals as the value needs: "-2.54", "0", "0.508".
+void appendMm(std::string& out, Micrometres value) {
+    if (value < 0) {
+        out += '-';
+        value = -value;
+    }
+    char text[24];
+    char* end = std::to_chars(text, text + sizeof text, value / 1000).ptr;
+    if (int fraction = int(value % 1000); fraction != 0) {
+        *end++ = '.';
+        for (int digit = 100; fraction != 0; digit /= 10) {
+            *end++ = char('0' + fraction / digit);
+            fraction %= digit;
+        }
+    }
+    out.append(text, end);
 }
 
-std::string quoted(const std::string& utf8) {
-    std::string out = "\"";
+void appendQuoted(std::string& out, std::string_view utf8) {
+    out += '"';
     for (char c : utf8) {
         if (c == '"' || c == '\\')
             out += '\\';
         out += c;
     }
-    return out + "\"";
+    out += '"';
 }
 
-std::string effects(const char* extra = "") {
-    return "(effects (font (size " + mm(kFontSize) + " " + mm(kFontSize) + "))" + extra + ")";
+// Positions of the view's pixels at its default step: millimetres from the centre column
+// and row, Y up.
+Micrometres mmX(int x) {
+    return Micrometres(x - kViewCentreX) * kPixel;
+}
+Micrometres mmY(int y) {
+    return Micrometres(kViewCentreY - y) * kPixel;
 }
 
-std::string rectangle(double x1, double y1, double x2, double y2, const char* indent) {
-    return std::string(indent) + "(rectangle (start " + mm(x1) + " " + mm(y1) + ") (end " + mm(x2) +
-           " " + mm(y2) + ")\n" + indent + "  (stroke (width " + mm(kStrokeWidth) +
-           ") (type default) (color 0 0 0 0))\n" + indent + "  (fill (type background))\n" +
-           indent + ")\n";
+void appendAt(std::string& out, Micrometres x, Micrometres y, int angle) {
+    out += "(at ";
+    appendMm(out, x);
+    out += ' ';
+    appendMm(out, y);
+    out += ' ';
+    out += angle == 0 ? "0" : "180";
+    out += ')';
 }
 
-std::string text(std::string_view bytes, double x, double y, const char* indent) {
-    return std::string(indent) + "(text " + quoted(displayUtf8(bytes)) + " (at " + mm(x) + " " +
-           mm(y) + " 0)\n" + indent + "  " + effects(" (justify left top)") + "\n" + indent + ")\n";
+void appendEffects(std::string& out, std::string_view extra = {}) {
+    out += "(effects (font (size ";
+    appendMm(out, kFontSize);
+    out += ' ';
+    appendMm(out, kFontSize);
+    out += "))";
+    out += extra;
+    out += ')';
 }
 
-std::string property(const char* key, const std::string& value, int id, double x, double y,
-                     const char* extra) {
-    return "    (property " + quoted(key) + " " + quoted(value) + " (id " + std::to_string(id) +
-           ") (at " + mm(x) + " " + mm(y) + " 0)\n      " + effects(extra) + "\n    )\n";
+void appendRectangle(std::string& out, const SymbolField& f) {
+    out += "      (rectangle (start ";
+    appendMm(out, mmX(f.area.l));
+    out += ' ';
+    appendMm(out, mmY(f.area.t));
+    out += ") (end ";
+    appendMm(out, mmX(f.area.r));
+    out += ' ';
+    appendMm(out, mmY(f.area.b));
+    out += ")\n        (stroke (width ";
+    appendMm(out, kStrokeWidth);
+    out += ") (type default) (color 0 0 0 0))\n        (fill (type background))\n      )\n";
 }
 
-void symbol(std::string& out, const CElement& e, const std::string& name) {
-    const int h = e.eHight;
-    const double top = (h / 2) * kMillimetresPerUnit;
-    const double bottom = -((h + 1) / 2) * kMillimetresPerUnit;
-    const double bodyRight = kBodyUnits * kMillimetresPerUnit;
-    const bool ext = e.extInfo[0] != 0;
-    const double left = ext ? -kBodyUnits * kMillimetresPerUnit : 0.0;
-    const double upper = std::max(top, bottom), lower = std::min(top, bottom);
+void appendText(std::string& out, const SymbolText& t) {
+    out += "      (text ";
+    appendQuoted(out, kicadLiteralText(displayUtf8(t.bytes)));
+    out += ' ';
+    appendAt(out, mmX(t.x), mmY(t.y), 0);
+    out += "\n        ";
+    appendEffects(out, " (justify left top)");
+    out += "\n      )\n";
+}
 
-    out += "  (symbol " + quoted(name) + " (pin_names hide) (in_bom yes) (on_board yes)\n";
-    out += property("Reference", kReference, 0, left, upper + kFontSize, " (justify left)");
-    out += property("Value", displayUtf8(fieldText(e.stringID)), 1, left, lower - kFontSize,
-                    " (justify left)");
-    out += property("Footprint", "", 2, 0, 0, " hide");
-    out += property("Datasheet", "", 3, 0, 0, " hide");
+void appendProperty(std::string& out, std::string_view key, std::string_view value, int id,
+                    Micrometres x, Micrometres y, std::string_view extra) {
+    out += "    (property ";
+    appendQuoted(out, key);
+    out += ' ';
+    appendQuoted(out, value);
+    out += " (id ";
+    out += char('0' + id);
+    out += ") ";
+    appendAt(out, x, y, 0);
+    out += "\n      ";
+    appendEffects(out, extra);
+    out += "\n    )\n";
+}
 
-    out += "    (symbol " + quoted(name + "_0_1") + "\n";
-    const double inset = kTextInset * kMillimetresPerPixel;
-    if (ext) {
-        out += rectangle(left, top, 0, bottom, "      ");
-        out += text(fieldText(e.extInfo), left + inset, top - inset, "      ");
+void appendPin(std::string& out, const PinStroke& p, int number) {
+    // A pin's position is its free end; the angle points from there into the body.
+    out += p.input ? "      (pin input line " : "      (pin output line ";
+    appendAt(out, mmX(p.input ? p.x1 : p.x2), mmY(p.y), p.input ? 0 : 180);
+    out += " (length ";
+    appendMm(out, kUnit);
+    out += ")\n        (name ";
+    appendQuoted(out, kEmptyPinName);
+    out += ' ';
+    appendEffects(out);
+    out += ")\n        (number \"";
+    char text[12];
+    out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
+    out += "\" ";
+    appendEffects(out);
+    out += ")\n      )\n";
+}
+
+void appendSymbol(std::string& out, const CElement& e, const std::string& name) {
+    const SymbolLayout s = symbolLayout(e, kViewStep);
+    const Micrometres left = mmX(s.hasExtField ? s.extField.area.l : s.body.area.l);
+
+    out += "  (symbol ";
+    appendQuoted(out, name);
+    out += " (pin_names hide) (in_bom yes) (on_board yes)\n";
+    appendProperty(out, "Reference", kReference, 0, left, mmY(s.body.area.t) + kFontSize,
+                   " (justify left)");
+    appendProperty(out, "Value", kicadLiteralField(displayUtf8(fieldText(e.stringID))), 1, left,
+                   mmY(s.body.area.b) - kFontSize, " (justify left)");
+    appendProperty(out, "Footprint", "", 2, 0, 0, " hide");
+    appendProperty(out, "Datasheet", "", 3, 0, 0, " hide");
+
+    out += "    (symbol ";
+    appendQuoted(out, name + "_0_1");
+    out += '\n';
+    if (s.hasExtField) {
+        appendRectangle(out, s.extField);
+        appendText(out, s.extText);
     }
-    out += rectangle(0, top, bodyRight, bottom, "      ");
-    const int quarter = (h * kViewStep) / 4;
-    for (int i = 0; i < 4; ++i) {
-        const std::string_view line = fieldText(e.eInfo[i]);
-        if (!line.empty())
-            out += text(line, inset, top - (i * quarter + kTextInset) * kMillimetresPerPixel,
-                        "      ");
-    }
+    appendRectangle(out, s.body);
+    for (const SymbolText& t : s.info)
+        appendText(out, t);
     out += "    )\n";
 
-    out += "    (symbol " + quoted(name + "_1_1") + "\n";
+    out += "    (symbol ";
+    appendQuoted(out, name + "_1_1");
+    out += '\n';
     int number = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next) {
-        ++number;
-        const double y = top - k->kHight * kMillimetresPerUnit;
-        const bool input = k->IsInput == TRUE;
-        // A pin's position is its free end; the angle points from there into the body.
-        const double x = input ? left - kMillimetresPerUnit : bodyRight + kMillimetresPerUnit;
-        out += std::string("      (pin ") + (input ? "input" : "output") + " line (at " + mm(x) +
-               " " + mm(y) + (input ? " 0" : " 180") + ") (length " + mm(kMillimetresPerUnit) +
-               ")\n        (name \"\" " + effects() + ")\n        (number " +
-               quoted(std::to_string(number)) + " " + effects() + ")\n      )\n";
-    }
+    for (const PinStroke& p : s.pins)
+        appendPin(out, p, ++number);
     out += "    )\n  )\n";
+}
+
+constexpr bool forbiddenInName(unsigned char byte) {
+    return !printableByte(byte) || byte == ':' || byte == '\\' || byte == '<' || byte == '>' ||
+           byte == '"' || byte == '/';
+}
+
+bool startsMarkup(char c) {
+    return c == '~' || c == '^' || c == '_' || c == '$';
+}
+
+std::string literal(std::string_view utf8, bool field) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '{' && field)
+            out += kBraceEscape;
+        else
+            out += utf8[i];
+        if (startsMarkup(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
+            out += kEmptyMarkup;
+    }
+    return out;
 }
 
 } // namespace
 
+std::string kicadLiteralText(std::string_view utf8) {
+    return literal(utf8, false);
+}
+
+std::string kicadLiteralField(std::string_view utf8) {
+    return literal(utf8, true);
+}
+
 std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements) {
     std::vector<std::string> names;
-    std::set<std::string> taken;
+    names.reserve(elements.size());
+    std::unordered_set<std::string> taken;
+    taken.reserve(elements.size());
+    // For each base name, the suffix to try next: every suffix below it is taken, so a run
+    // of equal names costs one step each.
+    std::unordered_map<std::string, int> nextSuffix;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        std::string base = displayUtf8(fieldText(elements[i]->stringID));
-        for (char& c : base)
-            if (kNameForbidden.find(c) != std::string_view::npos)
+        std::string bytes(fieldText(elements[i]->stringID));
+        for (char& c : bytes)
+            if (forbiddenInName(static_cast<unsigned char>(c)))
                 c = '_';
-        if (base.empty())
-            base = "element_" + std::to_string(i + 1);
-        std::string name = base;
-        for (int n = 2; !taken.insert(name).second; ++n)
-            name = base + "_" + std::to_string(n);
-        names.push_back(name);
+        std::string base = bytes.empty() ? "element_" + std::to_string(i + 1) : displayUtf8(bytes);
+        if (taken.insert(base).second) {
+            names.push_back(std::move(base));
+            continue;
+        }
+        int& suffix = nextSuffix.try_emplace(base, 2).first->second;
+        std::string name = base + "_" + std::to_string(suffix);
+        while (!taken.insert(name).second)
+            name = base + "_" + std::to_string(++suffix);
+        ++suffix;
+        names.push_back(std::move(name));
     }
     return names;
 }
 
 std::string kicadLibrary(const std::vector<CElement*>& elements, Progress* progress) {
-    std::string out = "(kicad_symbol_lib (version " + std::string(kVersion) + ") (generator " +
-                      kGenerator + ")\n";
+    std::string out = "(kicad_symbol_lib (version ";
+    out += kVersion;
+    out += ") (generator ";
+    out += kGenerator;
+    out += ")\n";
     const std::vector<std::string> names = kicadSymbolNames(elements);
+    // Room for the whole text at once, rather than the copies of growing into it: a symbol
+    // takes about 1 kB and each pin it draws 250 bytes more.
+    std::size_t estimate = 0;
+    for (const CElement* e : elements) {
+        estimate += 1024;
+        int pins = 0;
+        for (const CKontact* k = e->firstKont; k != nullptr && pins < e->kNum; k = k->next)
+            ++pins;
+        estimate += 256 * std::size_t(pins);
+    }
+    out.reserve(estimate);
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        symbol(out, *elements[i], names[i]);
+        appendSymbol(out, *elements[i], names[i]);
         if (progress)
             advanceProgress(*progress, i + 1);
     }

@@ -34,14 +34,30 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The command's one output: standard output for "-", else the file, written as the editor
+// saves.
+bool writeOutput(const std::string& path, std::span<const std::uint8_t> bytes, std::ostream& out,
+                 std::ostream& err) {
+    if (path == kStandardOutput)
+        return writeToStandardOutput(
+            out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, err);
+    if (std::string failure = writeOutputFile(path, bytes); !failure.empty()) {
+        report(err, path, failure);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int runList(const ListOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;
     if (!openLibrary(options.library, library, err))
         return kExitError;
-    out << (options.json ? listJson(library.elements) : listText(library.elements));
-    return kExitOk;
+    const std::string text = options.json ? listJson(library.elements) : listText(library.elements);
+    const std::string& output =
+        options.output.empty() ? std::string(kStandardOutput) : options.output;
+    return writeOutput(output, bytesOf(text), out, err) ? kExitOk : kExitError;
 }
 
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
@@ -70,7 +86,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     return check.warnings.empty() ? kExitOk : kExitWarnings;
 }
 
-int runExport(const ExportOptions& options, std::ostream&, std::ostream& err) {
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;
     if (!openLibrary(options.library, library, err))
         return kExitError;
@@ -79,14 +95,10 @@ int runExport(const ExportOptions& options, std::ostream&, std::ostream& err) {
                                  ? libraryJson(library.elements, &progress)
                                  : kicadLibrary(library.elements, &progress);
     finishProgress(progress);
-    if (std::string failure = writeOutputFile(options.output, bytesOf(text)); !failure.empty()) {
-        report(err, options.output, failure);
-        return kExitError;
-    }
-    return kExitOk;
+    return writeOutput(options.output, bytesOf(text), out, err) ? kExitOk : kExitError;
 }
 
-int runImport(const ImportOptions& options, std::ostream&, std::ostream& err) {
+int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
     FileContents file = readWholeFile(options.json, kMaxJsonFileBytes + 1);
     if (file.error != FileError::None) {
         report(err, options.json,
@@ -108,11 +120,7 @@ int runImport(const ImportOptions& options, std::ostream&, std::ostream& err) {
         return kExitError;
     }
     const std::vector<std::uint8_t> bytes = encodeStoredLibrary(json.list.get());
-    if (std::string failure = writeOutputFile(options.output, bytes); !failure.empty()) {
-        report(err, options.output, failure);
-        return kExitError;
-    }
-    return kExitOk;
+    return writeOutput(options.output, bytes, out, err) ? kExitOk : kExitError;
 }
 
 } // namespace symlib

@@ -87,7 +87,10 @@ std::string listJson(const std::vector<CElement*>& elements) {
                         {"outputs", pins.outputs},
                         {"extInfo", cp866::toUtf8(fieldText(e.extInfo))}});
     }
-    return list.dump(2) + "\n";
+    const nlohmann::ordered_json root = {{"format", kListFormatName},
+                                         {"version", kListFormatVersion},
+                                         {"elements", std::move(list)}};
+    return root.dump(2) + "\n";
 }
 
 } // namespace symlib

@@ -11,7 +11,10 @@ namespace symlib {
 // A table: index (from 1), type name, height, inputs, outputs, additional field; texts in
 // UTF-8 as the editor shows them.
 std::string listText(const std::vector<CElement*>& elements);
-// The same as a JSON array of objects, texts exactly as stored.
+// The same as JSON, texts exactly as stored: an object naming its format and version, as
+// the library's JSON form does, with the rows as "elements", one object each.
+inline constexpr const char* kListFormatName = "symlib list";
+inline constexpr int kListFormatVersion = 1;
 std::string listJson(const std::vector<CElement*>& elements);
 
 } // namespace symlib

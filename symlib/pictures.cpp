@@ -12,8 +12,8 @@ constexpr int kLabelGap = 4;    // between a symbol and its type name
 
 } // namespace
 
-PixelRect pictureArea(const SymbolGeometry& g) {
-    return grow(g.bounds, kCropMargin);
+PixelRect pictureArea(const SymbolLayout& s) {
+    return grow(s.bounds, kCropMargin);
 }
 
 std::string pictureSizeProblem(long long width, long long height) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CLIB/element.h"
-#include "symlib/symbol_geometry.h"
+#include "screen/symbol_layout.h"
 
 namespace symlib {
 
@@ -20,7 +20,7 @@ inline constexpr long long kMaxPicturePixels = 1LL << 25;
 inline constexpr int kMaxPictureSide = 1 << 15;
 
 // The screen area a picture of the symbol covers: the symbol and the margin.
-PixelRect pictureArea(const SymbolGeometry& g);
+PixelRect pictureArea(const SymbolLayout& s);
 // "" when a picture of `width` x `height` may be made; else why not.
 std::string pictureSizeProblem(long long width, long long height);
 

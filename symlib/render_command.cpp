@@ -10,7 +10,6 @@
 #include "symlib/progress.h"
 #include "symlib/render_png.h"
 #include "symlib/render_svg.h"
-#include "symlib/symbol_geometry.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
@@ -63,7 +62,7 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
         const std::string name =
             pictureFileName(i, count, fieldText(e.stringID), extensionOf(options.format));
         const std::string path = (std::filesystem::path(options.output) / name).string();
-        const SymbolGeometry g = symbolGeometry(e, options.scale);
+        const SymbolLayout g = symbolLayout(e, options.scale);
         const PixelRect area = pictureArea(g);
         if (std::string problem = pictureSizeProblem(area.width(), area.height());
             !problem.empty()) {
@@ -85,13 +84,31 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
     return status;
 }
 
-int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std::ostream& err) {
+// The sheet as the bytes of standard output. A PNG goes through the picture writer by the
+// name of standard output, so that there is one PNG writer.
+bool sheetToStandardOutput(const RenderOptions& options, const SheetLayout& layout,
+                           const LoadedLibrary& library, const std::vector<SymbolLayout>& symbols,
+                           Progress* progress, std::ostream& out, std::ostream& err) {
+    if (options.format == PictureFormat::Svg)
+        return writeToStandardOutput(out, sheetSvg(layout, symbols), err);
+    const platform::Framebuffer sheet =
+        drawSheetPicture(layout, library.elements, options.scale, progress);
+    out.flush();
+    std::string failure;
+    if (platform::writePng(sheet, kScreenBackground, "/dev/stdout", &failure))
+        return true;
+    err << "symlib: standard output: " << failure << "\n";
+    return false;
+}
+
+int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std::ostream& out,
+                std::ostream& err) {
     int status = kExitOk;
     std::vector<SheetCell> cells;
-    std::vector<SymbolGeometry> geometries;
+    std::vector<SymbolLayout> geometries;
     for (std::size_t i = 0; i < library.elements.size(); ++i) {
         const CElement& e = *library.elements[i];
-        SymbolGeometry g = symbolGeometry(e, options.scale);
+        SymbolLayout g = symbolLayout(e, options.scale);
         const PixelRect area = pictureArea(g);
         if (std::string problem = pictureSizeProblem(area.width(), area.height());
             !problem.empty()) {
@@ -109,6 +126,12 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
         return kExitError;
     }
     Progress progress = startProgress("render", layout.cells.size());
+    if (options.output == kStandardOutput) {
+        const bool written =
+            sheetToStandardOutput(options, layout, library, geometries, &progress, out, err);
+        finishProgress(progress);
+        return written ? status : kExitError;
+    }
     OutputBatch batch;
     OutputResult result =
         options.format == PictureFormat::Png
@@ -128,7 +151,7 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
 
 } // namespace
 
-int runRender(const RenderOptions& options, std::ostream&, std::ostream& err) {
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;
     const LoadResult result = loadLibrary(options.library, library);
     if (result.error != LoadError::None) {
@@ -143,7 +166,7 @@ int runRender(const RenderOptions& options, std::ostream&, std::ostream& err) {
                    std::to_string(library.elements.size()));
         return kExitError;
     }
-    return options.sheet ? renderSheet(options, library, err)
+    return options.sheet ? renderSheet(options, library, out, err)
                          : renderElements(options, library, err);
 }
 

@@ -65,24 +65,20 @@ void text(std::string& out, const char* cls, int x, int y, const std::string& by
 void pin(std::string& out, const PinStroke& p) {
     out += std::string("<line class=\"pin ") + (p.input ? "input" : "output") + "\" x1=\"" +
            n(p.x1) + "\" y1=\"" + n(p.y) + ".5\" x2=\"" + n(p.x2 + 1) + "\" y2=\"" + n(p.y) +
-           ".5\" stroke=\"" + colour(kInkColor) + "\" stroke-width=\"1\"/>\n";
+           ".5\" stroke=\"" + colour(p.colour) + "\" stroke-width=\"1\"/>\n";
 }
 
 // In the order the symbol view draws them, so that what overlaps overlaps alike.
-void shapes(std::string& out, const SymbolGeometry& g, const PixelRect& area) {
+void shapes(std::string& out, const SymbolLayout& s, const PixelRect& area) {
     rect(out, "background", area, kViewBackground);
-    std::size_t nextText = 0;
-    if (g.hasExtField) {
-        rect(out, "extfield", g.extField, kExtFieldColor);
-        const PlacedText& t = g.texts[nextText++];
-        text(out, "extinfo", t.x, t.y, t.bytes, kInkColor);
+    if (s.hasExtField) {
+        rect(out, "extfield", s.extField.area, s.extField.colour);
+        text(out, "extinfo", s.extText.x, s.extText.y, s.extText.bytes, s.extText.colour);
     }
-    rect(out, "body", g.body, kBodyColor);
-    for (; nextText < g.texts.size(); ++nextText) {
-        const PlacedText& t = g.texts[nextText];
-        text(out, "info", t.x, t.y, t.bytes, kInkColor);
-    }
-    for (const PinStroke& p : g.pins)
+    rect(out, "body", s.body.area, s.body.colour);
+    for (const SymbolText& t : s.info)
+        text(out, "info", t.x, t.y, t.bytes, t.colour);
+    for (const PinStroke& p : s.pins)
         pin(out, p);
 }
 
@@ -96,22 +92,22 @@ std::string header(long long x, long long y, long long width, long long height) 
 
 } // namespace
 
-std::string symbolSvg(const SymbolGeometry& g, const PixelRect& area, const std::string& title) {
+std::string symbolSvg(const SymbolLayout& s, const PixelRect& area, const std::string& title) {
     std::string out = header(area.l, area.t, area.width(), area.height());
     out += "<title>" + xmlEscaped(displayUtf8(title)) + "</title>\n";
-    shapes(out, g, area);
+    shapes(out, s, area);
     out += "</svg>\n";
     return out;
 }
 
-std::string sheetSvg(const SheetLayout& layout, const std::vector<SymbolGeometry>& geometries) {
+std::string sheetSvg(const SheetLayout& layout, const std::vector<SymbolLayout>& symbols) {
     std::string out = header(0, 0, layout.width, layout.height);
     rect(out, "sheet", PixelRect{0, 0, int(layout.width) - 1, int(layout.height) - 1},
          kScreenBackground);
     for (std::size_t i = 0; i < layout.cells.size(); ++i) {
         const SheetCell& c = layout.cells[i];
         out += "<g transform=\"translate(" + n(c.x - c.area.l) + " " + n(c.y - c.area.t) + ")\">\n";
-        shapes(out, geometries[i], c.area);
+        shapes(out, symbols[i], c.area);
         out += "</g>\n";
         text(out, "label", c.labelX, c.labelY, c.label, kSheetLabelColor);
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Symbols as SVG: the symbol view's geometry as vectors, with texts as UTF-8 text. A shape
+// Symbols as SVG: the symbol view's layout as vectors, with texts as UTF-8 text. A shape
 // covers exactly the pixels the view fills: a rectangle from its left column to one past
 // its right one, a pin as a one-pixel-wide stroke through the middle of its row. The
 // coordinates are the screen's, so the view box of a picture is the screen area it shows.
@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "CLIB/element.h"
+#include "screen/symbol_layout.h"
 #include "symlib/pictures.h"
-#include "symlib/symbol_geometry.h"
 
 namespace symlib {
 
 // A picture of one symbol covering the screen area `area`; `title` is code page 866.
-std::string symbolSvg(const SymbolGeometry& g, const PixelRect& area, const std::string& title);
+std::string symbolSvg(const SymbolLayout& s, const PixelRect& area, const std::string& title);
 
-// The overview sheet, the geometry of each cell's element in `geometries` (by cell).
-std::string sheetSvg(const SheetLayout& layout, const std::vector<SymbolGeometry>& geometries);
+// The overview sheet, the layout of each cell's element in `symbols` (by cell).
+std::string sheetSvg(const SheetLayout& layout, const std::vector<SymbolLayout>& symbols);
 
 } // namespace symlib

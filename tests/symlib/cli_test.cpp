@@ -1,7 +1,9 @@
-// The command line of symlib: help, version, usage errors (exit 2), the list as the user
-// reads it, files that cannot be written, and the progress bar's line.
+// The command line of symlib: help, version, usage errors (exit 2) in plain words, "-" for
+// standard output, the list as the user reads it, files that cannot be written, git's view
+// of a library, and the progress bar's line.
 
 #include <ostream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -29,22 +31,54 @@ TEST_F(TempDirTest, HelpAndVersion) {
         EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
 }
 
+// Usage errors: exit 2, nothing on standard output, and a reason on standard error; where
+// `said` is given, that is the first line, in plain words: the command or option and what
+// is wrong with it, never the parser's own terms or a bound of 300 digits.
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
+    std::string said = {};
 };
 
 const UsageCase kUsage[] = {
-    {"no_command", {}},
-    {"unknown_command", {"draw", "lib.sym"}},
+    {"no_command", {}, "symlib: no command given"},
+    {"unknown_command", {"frobnicate"}, "symlib: unknown command 'frobnicate'"},
+    {"unknown_command_with_library", {"draw", "lib.sym"}, "symlib: unknown command 'draw'"},
+    {"unknown_command_before_options",
+     {"frobnicate", "--json"},
+     "symlib: unknown command 'frobnicate'"},
     {"no_library", {"list"}},
     {"unknown_option", {"list", "lib.sym", "--colour"}},
-    {"scale_zero", {"render", "lib.sym", "-o", "out", "--scale", "0"}},
-    {"scale_100", {"render", "lib.sym", "-o", "out", "--scale", "100"}},
-    {"scale_not_a_number", {"render", "lib.sym", "-o", "out", "--scale", "ten"}},
+    {"scale_zero",
+     {"render", "lib.sym", "-o", "out", "--scale", "0"},
+     "symlib: --scale: 0 is not a grid step; the step goes from 1 to 99 pixels"},
+    {"scale_100",
+     {"render", "lib.sym", "-o", "out", "--scale", "100"},
+     "symlib: --scale: 100 is not a grid step; the step goes from 1 to 99 pixels"},
+    {"scale_not_a_number",
+     {"render", "lib.sym", "-o", "out", "--scale", "ten"},
+     "symlib: --scale: 'ten' is not a whole number"},
     {"format_jpeg", {"render", "lib.sym", "-o", "out", "--format", "jpeg"}},
-    {"element_zero", {"render", "lib.sym", "-o", "out", "--element", "0"}},
-    {"sheet_and_element", {"render", "lib.sym", "-o", "out", "--sheet", "--element", "1"}},
+    {"element_zero",
+     {"render", "lib.sym", "-o", "out", "--element", "0"},
+     "symlib: --element: 0 is not an element number; elements are numbered from 1"},
+    {"element_negative",
+     {"render", "lib.sym", "-o", "out", "--element", "-3"},
+     "symlib: --element: -3 is not an element number; elements are numbered from 1"},
+    {"element_past_any_number",
+     {"render", "lib.sym", "-o", "out", "--element", "99999999999999999999999"},
+     "symlib: --element: 99999999999999999999999 is not an element number; elements are "
+     "numbered from 1"},
+    {"element_not_a_number",
+     {"render", "lib.sym", "-o", "out", "--element", "2x"},
+     "symlib: --element: '2x' is not a whole number"},
+    {"sheet_and_element",
+     {"render", "lib.sym", "-o", "out", "--sheet", "--element", "1"},
+     "symlib: render: --sheet draws every element, so it takes no --element"},
+    {"pictures_to_standard_output",
+     {"render", "lib.sym", "-o", "-"},
+     "symlib: render: standard output (-o -) takes one picture: the sheet of --sheet; pictures "
+     "of elements go to a directory"},
     {"render_without_output", {"render", "lib.sym"}},
     {"export_without_format", {"export", "lib.sym", "-o", "x"}},
     {"export_to_csv", {"export", "lib.sym", "--to", "csv", "-o", "x"}},
@@ -64,6 +98,10 @@ TEST_P(UsageError, ExitsWith2AndSaysWhy) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("symlib: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("symlib --help"), std::string::npos) << run.err;
+    if (!GetParam().said.empty()) {
+        EXPECT_EQ(run.err,
+                  GetParam().said + "\nRun 'symlib --help' for the commands and their options.\n");
+    }
     EXPECT_FALSE(std::filesystem::exists(path("out")));
 }
 
@@ -74,6 +112,103 @@ void PrintTo(const UsageCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, UsageError, ::testing::ValuesIn(kUsage),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every command whose output is one file writes it to standard output for "-": the same
+// bytes as the file, and no file named "-".
+struct StandardOutputCase {
+    const char* name;
+    std::vector<std::string> args; // "OUT" stands for the output's name
+};
+
+const StandardOutputCase kStandardOutput[] = {
+    {"export_json", {"export", "lib.sym", "--to", "json", "-o", "OUT"}},
+    {"export_kicad", {"export", "lib.sym", "--to", "kicad", "-o", "OUT"}},
+    {"list_json", {"list", "lib.sym", "--json", "-o", "OUT"}},
+    {"list_text", {"list", "lib.sym", "-o", "OUT"}},
+    {"sheet_png", {"render", "lib.sym", "--sheet", "-o", "OUT"}},
+    {"sheet_svg", {"render", "lib.sym", "--sheet", "--format", "svg", "-o", "OUT"}},
+    {"import", {"import", "lib.json", "-o", "OUT"}},
+};
+
+class StandardOutput : public TempDirTest,
+                       public ::testing::WithParamInterface<StandardOutputCase> {};
+
+TEST_P(StandardOutput, DashWritesTheFileToStandardOutput) {
+    writeBytes(path("lib.sym"),
+               fileOf({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&"),
+                       element("TM2", 6, {in(1), out(5)}, "S")}));
+    ASSERT_EQ(
+        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir).status,
+        0);
+    auto withOutput = [&](const std::string& output) {
+        std::vector<std::string> args = GetParam().args;
+        for (std::string& a : args)
+            a = a == "OUT" ? output : a == "lib.sym" || a == "lib.json" ? path(a) : a;
+        return args;
+    };
+    const Outcome toFile = runSymlib(withOutput(path("out.file")), dir);
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    const Outcome toStdout = runSymlib(withOutput("-"), dir);
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.err, "");
+    EXPECT_FALSE(toStdout.out.empty());
+    EXPECT_TRUE(toStdout.out == readText(path("out.file")));
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+void PrintTo(const StandardOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StandardOutput, ::testing::ValuesIn(kStandardOutput),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A command's --help ends with its own examples, and only those.
+TEST_F(TempDirTest, EachCommandsHelpShowsItsOwnExamples) {
+    for (const char* command : {"list", "check", "render", "export", "import"}) {
+        SCOPED_TRACE(command);
+        const Outcome help = runSymlib({command, "--help"}, dir);
+        EXPECT_EQ(help.status, 0);
+        std::istringstream lines(help.out);
+        int examples = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("  symlib ", 0) != 0)
+                continue;
+            ++examples;
+            EXPECT_EQ(line.rfind("  symlib " + std::string(command) + " ", 0), 0u) << line;
+        }
+        EXPECT_GE(examples, 1);
+    }
+}
+
+// The README's recipe for reading library changes in `git diff` as the JSON form, in a
+// real repository.
+TEST_F(TempDirTest, GitDiffShowsLibrariesAsTextThroughTheJsonForm) {
+    const std::string repo = path("repo");
+    std::filesystem::create_directories(repo);
+    writeText(repo + "/.gitattributes", "*.sym diff=symlib\n");
+    writeBytes(repo + "/lib.sym", fileOf({element("OLD", 4, {in(1)})}));
+    const std::string git = "git -C " + shellQuoted(repo) + " ";
+    const std::string quiet = " >/dev/null 2>&1";
+    ASSERT_EQ(std::system((git + "init -q" + quiet).c_str()), 0);
+    ASSERT_EQ(
+        std::system((git + "config diff.symlib.textconv " +
+                     shellQuoted(shellQuoted(SYMLIB_BINARY) + " export --to json -o -") + quiet)
+                        .c_str()),
+        0);
+    ASSERT_EQ(std::system((git + "add ." + quiet).c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            (git + "-c user.name=t -c user.email=t@example.org commit -q -m one" + quiet).c_str()),
+        0);
+    writeBytes(repo + "/lib.sym", fileOf({element("NEW", 4, {in(1)})}));
+    ASSERT_EQ(std::system((git + "diff >" + shellQuoted(path("diff.txt")) + " 2>&1").c_str()), 0);
+    const std::string diff = readText(path("diff.txt"));
+    EXPECT_NE(diff.find("\n-      \"stringID\": \"OLD\",\n+      \"stringID\": \"NEW\",\n"),
+              std::string::npos)
+        << diff;
+    EXPECT_EQ(diff.find("Binary files"), std::string::npos) << diff;
+}
 
 TEST_F(TempDirTest, ListShowsOneAlignedLinePerElement) {
     writeBytes(path("lib.sym"),
@@ -89,9 +224,14 @@ TEST_F(TempDirTest, ListShowsOneAlignedLinePerElement) {
 
     const Outcome json = runSymlib({"list", "--json", path("lib.sym")}, dir);
     EXPECT_EQ(json.status, 0);
-    EXPECT_NE(json.out.find("\"index\": 2,\n    \"stringID\": \"TM2\",\n    \"eHight\": -6,\n"
-                            "    \"inputs\": 1,\n    \"outputs\": 1,\n    \"extInfo\": \"Ж\""),
-              std::string::npos)
+    EXPECT_EQ(json.out.rfind(
+                  "{\n  \"format\": \"symlib list\",\n  \"version\": 1,\n  \"elements\": [\n", 0),
+              0u)
+        << json.out;
+    EXPECT_NE(
+        json.out.find("\"index\": 2,\n      \"stringID\": \"TM2\",\n      \"eHight\": -6,\n"
+                      "      \"inputs\": 1,\n      \"outputs\": 1,\n      \"extInfo\": \"Ж\""),
+        std::string::npos)
         << json.out;
     EXPECT_NE(json.out.find("\"stringID\": \"esc\\u001b[2J\""), std::string::npos) << json.out;
 }

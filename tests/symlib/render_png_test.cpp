@@ -14,11 +14,9 @@
 #include "symlib/render_png.h"
 #include "symlib_fixtures.h"
 
-namespace symlib {
 void PrintTo(const PixelRect& r, std::ostream* os) {
     *os << "(" << r.l << ", " << r.t << ")-(" << r.r << ", " << r.b << ")";
 }
-} // namespace symlib
 
 namespace {
 
@@ -36,7 +34,7 @@ struct PictureCase {
     const char* name;
     ElementData element;
     int scale;
-    symlib::PixelRect area; // the screen area the picture must show; {} to skip the check
+    PixelRect area; // the screen area the picture must show; {} to skip the check
 };
 
 const PictureCase kPictures[] = {
@@ -84,8 +82,7 @@ TEST_P(PngPicture, ShowsTheWindowsPixelsCroppedToTheSymbol) {
     DELTA = 10;
 
     OwnedList geometryList(buildList({c.element}));
-    const symlib::PixelRect area =
-        symlib::pictureArea(symlib::symbolGeometry(*geometryList.first, c.scale));
+    const PixelRect area = symlib::pictureArea(symbolLayout(*geometryList.first, c.scale));
     if (c.area.r != 0) {
         EXPECT_EQ(area, c.area);
     }
@@ -205,8 +202,8 @@ TEST_F(TempDirTest, SheetHoldsEachPictureWithItsTypeName) {
 
     std::vector<symlib::SheetCell> cells;
     for (std::size_t i = 0; i < elements.size(); ++i)
-        cells.push_back({i, symlib::pictureArea(symlib::symbolGeometry(*elements[i], 10)), 0, 0, 0,
-                         0, i == 2 ? "3" : library[i].stringID});
+        cells.push_back({i, symlib::pictureArea(symbolLayout(*elements[i], 10)), 0, 0, 0, 0,
+                         i == 2 ? "3" : library[i].stringID});
     const symlib::SheetLayout layout = symlib::layoutSheet(cells);
     const platform::Framebuffer sheet = symlib::drawSheetPicture(layout, elements, 10);
     ASSERT_EQ(sheet.width(), layout.width);
