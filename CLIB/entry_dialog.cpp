@@ -50,8 +50,7 @@ constexpr SideAnswer kSideAnswers[] = {
 // Numbers are typed in up to 4 characters.
 constexpr int kNumberSize = 5;
 
-// The console read yields 255 once there is no more input (the window was closed).
-constexpr int kEndOfInput = 255;
+using platform::kEndOfInput;
 
 // Decimal value of a typed number: leading blanks and a sign allowed, reading stops at the
 // first non-digit, no digits give 0. Kept within the 16 bits the records hold.
@@ -74,8 +73,8 @@ std::int16_t toNumber(const char* text) {
     return std::int16_t(value < kMin ? kMin : value > kMax ? kMax : value);
 }
 
-// One number field. A field ended at once with code 255 writes nothing into the buffer, so
-// a buffer still holding a code the field never stores (255 ends it) was left alone: the
+// One number field. A field ended at once by the end of input writes nothing into the buffer, so
+// a buffer still holding a code the field never stores (kEndOfInput ends it) was left alone: the
 // number keeps its former value. Typing that was all erased again leaves the empty text, 0.
 std::int16_t readNumber(int x, int y, std::int16_t former) {
     char sn[kNumberSize] = {char(kEndOfInput), 0};
@@ -93,7 +92,7 @@ BOOL askSide() {
         for (const SideAnswer& answer : kSideAnswers)
             if (code == answer.code)
                 return answer.input;
-        if (code == kEndOfInput && (platform::hostClosed() || platform::attachedHost() == nullptr))
+        if (code == kEndOfInput && platform::inputEnded())
             return FALSE;
     }
 }

@@ -25,7 +25,8 @@ constexpr int kNameSize = 23; // up to 22 characters
 } // namespace
 
 // Centred is the only placement there is; every caller asks for it with just = 1.
-CLSDialog::CLSDialog([[maybe_unused]] int just) : left(0), top(0), right(0), bottom(0), s{} {
+CLSDialog::CLSDialog([[maybe_unused]] int just)
+    : left(0), top(0), right(0), bottom(0), s{}, sLen(0) {
     hideMouse();
     left = std::int16_t(getmaxx() / 2 - kHalfWidth);
     right = std::int16_t(getmaxx() / 2 + kHalfWidth);
@@ -44,7 +45,7 @@ CLSDialog::CLSDialog([[maybe_unused]] int just) : left(0), top(0), right(0), bot
     outtextxy(left + kLabelIndent, row, "File name: ");
     // s starts empty, so a field ended before any key (the window closed) gives no name.
     setcolor(kNameColor);
-    getgtext(left + kFieldIndent, row, s, kNameSize);
+    sLen = std::int16_t(getgname(left + kFieldIndent, row, s, kNameSize));
 }
 
 CLSDialog::~CLSDialog() {

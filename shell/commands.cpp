@@ -8,9 +8,12 @@
 #include "CLIB/library_file.h"
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
+#include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "screen/message_box.h"
+#include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 
@@ -20,8 +23,37 @@ namespace {
 constexpr std::int16_t kMaxLastIndex = 32767;
 
 // The Scale prompt: a green box with a shadow, the step typed in two characters at most.
-constexpr int kScaleShadow = 56, kScaleFace = 2, kErase = 9;
+constexpr int kScaleLeft = 100, kScaleTop = 100, kScaleRight = 300, kScaleBottom = 150;
+constexpr int kScaleFace = colours::kGreen;
 constexpr int kScaleFieldX = 260, kScaleFieldY = 125, kScaleFieldSize = 3;
+
+const char* const kUnsavedQuestion =
+    "Библиотека не сохранена. Enter - продолжить, Esc - отмена."_cp866;
+
+// How the user met the question about unsaved work.
+enum class Answer {
+    GoOn,   // Enter, or nothing was unsaved
+    Cancel, // Esc: the command changes nothing
+    Closed, // the window was closed while the question was up
+};
+
+// Before a command drops the library: when it has changes not saved, the question in the
+// message box's style. The box is erased as a message box is, and the next pass repaints.
+// A close of the window that led here is answered by the question; one while it is up
+// comes back as Closed, and the loop sees that close too.
+Answer askAboutUnsaved() {
+    if (changed == FALSE)
+        return Answer::GoOn;
+    // No input can come any more (a script ran dry): there is no one to ask.
+    if (platform::hostClosed() || platform::attachedHost() == nullptr)
+        return Answer::GoOn;
+    platform::answerClose();
+    const bool goOn = CAskBox(1, kUnsavedQuestion);
+    update = TRUE;
+    if (goOn)
+        return Answer::GoOn;
+    return platform::inputEnded() ? Answer::Closed : Answer::Cancel;
+}
 
 void openSubmenu(CButton* submenu) {
     if (curMenu != p1mmenu)
@@ -31,6 +63,8 @@ void openSubmenu(CButton* submenu) {
 }
 
 void newLibrary() {
+    if (askAboutUnsaved() != Answer::GoOn)
+        return;
     hideMouse();
     cleardevice();
     InitStatusBar();
@@ -43,13 +77,27 @@ void newLibrary() {
     felem = celem = insertElement(nullptr);
     setEInfo(celem);
     maxENum += 1;
+    changed = TRUE;
+}
+
+// A file that cannot be opened or read leaves the library as it was: nothing the user has
+// not saved is lost because of a mistyped name.
+void takeLoaded(CElement* loaded) {
+    if (loaded == nullptr)
+        return;
+    felem = celem = loaded;
+    changed = FALSE;
 }
 
 void loadLibrary() {
-    // A file that cannot be opened or read leaves the library as it was: nothing the user
-    // has not saved is lost because of a mistyped name.
-    if (CElement* loaded = LoadFromFile(maxENum, felem))
-        felem = celem = loaded;
+    if (askAboutUnsaved() != Answer::GoOn)
+        return;
+    takeLoaded(LoadFromFile(maxENum, felem));
+}
+
+void saveLibrary() {
+    if (SaveToFile(maxENum, felem))
+        changed = FALSE;
 }
 
 void insertNewElement() {
@@ -63,21 +111,21 @@ void insertNewElement() {
         celem = insertElement(felem);
     setEInfo(celem);
     maxENum += 1;
+    changed = TRUE;
 }
 
 void changeElement() {
     if (felem == nullptr)
         CMsgBox(1, "Нечего менять."_cp866);
-    else
+    else {
         changeEInfo(celem);
+        changed = TRUE;
+    }
 }
 
 void askScale() {
     hideMouse();
-    setfillstyle(SOLID_FILL, kScaleShadow);
-    bar(105, 105, 305, 155);
-    setfillstyle(SOLID_FILL, kScaleFace);
-    bar(100, 100, 300, 150);
+    drawShadowedBox(kScaleLeft, kScaleTop, kScaleRight, kScaleBottom, kScaleFace);
     settextjustify(LEFT_TEXT, CENTER_TEXT);
     // Written in the colour in force: blue, which the menu redraw of the button test left.
     outtextxy(115, 125, "Введите делитель: "_cp866);
@@ -87,8 +135,7 @@ void askScale() {
     int step = std::atoi(buffer);
     if (step >= 1)
         DELTA = std::int16_t(step);
-    setfillstyle(SOLID_FILL, kErase);
-    bar(100, 100, 305, 155);
+    eraseShadowedBox(kScaleLeft, kScaleTop, kScaleRight, kScaleBottom);
     showMouse();
 }
 
@@ -122,6 +169,8 @@ void goLast() {
 }
 
 void exitEditor() {
+    if (askAboutUnsaved() == Answer::Cancel)
+        return;
     deleteMenu(p1mmenu);
     deleteMenu(p1fmenu);
     deleteMenu(p1emenu);
@@ -149,7 +198,7 @@ void runCommand(int code) {
         loadLibrary();
         break;
     case kEventSave:
-        SaveToFile(maxENum, felem);
+        saveLibrary();
         break;
     case kEventInsert:
         insertNewElement();
@@ -178,4 +227,9 @@ void runCommand(int code) {
     default:
         break;
     }
+}
+
+void loadNamedLibrary(const char* utf8Name) {
+    takeLoaded(LoadFromNamedFile(maxENum, felem, utf8Name));
+    update = TRUE;
 }

@@ -110,7 +110,7 @@ TEST(New, ReplacesTheLibraryWithOneNewElement) {
     answerEmptyElement(host, "A");
     host.key(keys::Ins);
     answerEmptyElement(host, "B");
-    host.key(keys::F1);
+    host.key(keys::F1).key(keys::Enter); // Enter goes on past the question: A and B are unsaved
     answerEmptyElement(host, "N").then([&] {
         count = maxENum + 1;
         name = felem->stringID;
@@ -223,7 +223,8 @@ TEST(Load, MissingFileKeepsTheLibrary) {
     bool shown = false, kept = false;
     host.key(keys::Ins);
     answerEmptyElement(host, "A");
-    host.key(keys::F3).type("no-such-file.lib").key(keys::Enter).then([&] {
+    host.key(keys::F3).key(keys::Enter); // past the question about the unsaved A
+    host.type("no-such-file.lib").key(keys::Enter).then([&] {
         shown = messageShown("Файл не найден."_cp866);
     });
     host.key(keys::Enter).then([&] {
