@@ -4,14 +4,15 @@
 
 #include "IO/event_codes.h"
 #include "IO/keyboard_mouse.h"
+#include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 
 namespace {
 
-constexpr int kErase = 9;   // light blue, the screen's background
-constexpr int kFace = 63;   // white
-constexpr int kLabel = 1;   // blue
+constexpr int kErase = colours::kLightBlue;
+constexpr int kFace = colours::kWhite;
+constexpr int kLabel = colours::kBlue;
 constexpr int kRim = 3;     // depth of the 3-D rim, up and to the right of the face
 constexpr int kPressed = 3; // a pressed face and its label move this far right and up
 
