@@ -1,7 +1,7 @@
 #pragma once
 // The host of the shipped program: a real window through SDL2, showing the 640 x 480 screen
 // at the largest integer scale that fits the desktop, letterboxed with square pixels.
-// F11 toggles full screen; closing the window ends the program.
+// F11 toggles full screen; closing the window asks the program to end (host.h).
 
 #include <memory>
 #include <string>
