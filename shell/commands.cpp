@@ -11,11 +11,11 @@
 #include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
 #include "screen/message_box.h"
 #include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
+#include "shell/unsaved_work.h"
 
 namespace {
 
@@ -26,34 +26,6 @@ constexpr std::int16_t kMaxLastIndex = 32767;
 constexpr int kScaleLeft = 100, kScaleTop = 100, kScaleRight = 300, kScaleBottom = 150;
 constexpr int kScaleFace = colours::kGreen;
 constexpr int kScaleFieldX = 260, kScaleFieldY = 125, kScaleFieldSize = 3;
-
-const char* const kUnsavedQuestion =
-    "Библиотека не сохранена. Enter - продолжить, Esc - отмена."_cp866;
-
-// How the user met the question about unsaved work.
-enum class Answer {
-    GoOn,   // Enter, or nothing was unsaved
-    Cancel, // Esc: the command changes nothing
-    Closed, // the window was closed while the question was up
-};
-
-// Before a command drops the library: when it has changes not saved, the question in the
-// message box's style. The box is erased as a message box is, and the next pass repaints.
-// A close of the window that led here is answered by the question; one while it is up
-// comes back as Closed, and the loop sees that close too.
-Answer askAboutUnsaved() {
-    if (changed == FALSE)
-        return Answer::GoOn;
-    // No input can come any more (a script ran dry): there is no one to ask.
-    if (platform::hostClosed() || platform::attachedHost() == nullptr)
-        return Answer::GoOn;
-    platform::answerClose();
-    const bool goOn = CAskBox(1, kUnsavedQuestion);
-    update = TRUE;
-    if (goOn)
-        return Answer::GoOn;
-    return platform::inputEnded() ? Answer::Closed : Answer::Cancel;
-}
 
 void openSubmenu(CButton* submenu) {
     if (curMenu != p1mmenu)
