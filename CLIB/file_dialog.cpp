@@ -38,7 +38,7 @@ CLSDialog::CLSDialog([[maybe_unused]] int just)
     const int row = top + (bottom - top) / 2;
     setcolor(kLabelColor);
     outtextxy(left + kLabelIndent, row, "File name: ");
-    // s starts empty, so a field ended before any key (the window closed) gives no name.
+    // s starts empty and the field leaves it terminated, however it ends.
     setcolor(kNameColor);
     sLen = std::int16_t(getgname(left + kFieldIndent, row, s, kNameSize));
 }

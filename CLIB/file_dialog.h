@@ -1,6 +1,7 @@
 #pragma once
 // The red box that asks for a library file's name. Constructing it draws the box and reads
-// the name; destroying it erases the box. Esc in the name cancels the dialog.
+// the name; destroying it erases the box. Esc in the name cancels the dialog, and so does
+// the end of input (the window closed while it was up).
 
 #include <cstdint>
 
@@ -14,5 +15,5 @@ class CLSDialog {
     std::int16_t left, top, right, bottom;
     char s[25];        // the name typed, up to 22 characters
     std::int16_t sLen; // characters typed into s, a typed 0 among them; kFieldCancelled
-                       // (text_field.h) when Esc cancelled the dialog
+                       // (text_field.h) when the name was not ended with Enter
 };

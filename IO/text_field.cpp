@@ -83,5 +83,6 @@ int getgname(int x, int y, char* s, int len) {
     int count = 0;
     const FieldEnd end = readField(x, y, s, len, true, count);
     terminate(s, len, count);
-    return end == FieldEnd::Cancel ? kFieldCancelled : count;
+    // A name is only what Enter confirms: a half-typed one is no answer when input ends.
+    return end == FieldEnd::Enter ? count : kFieldCancelled;
 }

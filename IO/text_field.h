@@ -6,9 +6,10 @@
 // nullptr when the field is empty. Every other code is stored, Esc and 0 among them.
 char* getgtext(int x, int y, char* s, int len);
 
-// What getgname returns when Esc ended the field.
+// What getgname returns when the field was not ended with Enter.
 inline constexpr int kFieldCancelled = -1;
-// The field of a name: as getgtext, but Esc ends it as a cancel. The buffer holds the text
-// typed, terminated, in every case. Returns the number of characters typed (a stored 0
-// counts, so a caller can tell "a\0b" from "a"), or kFieldCancelled.
+// The field of a name: as getgtext, but Esc ends it as a cancel, and so does the end of
+// input. The buffer holds the text typed, terminated, in every case. Returns the number of
+// characters typed (a stored 0 counts, so a caller can tell "a\0b" from "a"), or
+// kFieldCancelled.
 int getgname(int x, int y, char* s, int len);

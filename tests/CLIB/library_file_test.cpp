@@ -309,6 +309,25 @@ TEST_F(LibraryFile, EscInTheNameCancelsTheLoadSilently) {
     EXPECT_EQ(listData(current.first), LibraryData{element("KEEP", 1, {})});
 }
 
+// The window closed while a name was half typed: the name is no answer.
+TEST_F(LibraryFile, ACloseInTheSaveDialogWritesNothing) {
+    OwnedList list(buildList(kLibrary));
+    host.type("lib.s").closeWindow();
+    EXPECT_EQ(SaveToFile(2, list.first), FALSE);
+    expectScriptUsedUp(0);
+    EXPECT_TRUE(testing_support::namesIn(dir).empty());
+}
+
+TEST_F(LibraryFile, ACloseInTheLoadDialogLoadsNothingAndSaysNothing) {
+    writeBytes("lib.sym", validFile());
+    OwnedList current(buildList({element("KEEP", 1, {})}));
+    std::int16_t n = 0;
+    host.type("lib.sym").closeWindow();
+    EXPECT_EQ(LoadFromFile(n, current.first), nullptr);
+    expectScriptUsedUp(0);
+    EXPECT_EQ(n, 0);
+}
+
 // A name that holds a control code, typed or reached through a function key's leading 0,
 // which would otherwise cut the name short.
 struct ControlName {
