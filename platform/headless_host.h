@@ -1,10 +1,10 @@
 #pragma once
 // A host for tests: no window, a script of keystrokes and mouse states instead of a user.
 // Each step of the script is delivered when the program next waits for input, so a run is
-// the same every time. When the script runs dry the host closes, as a window close would,
-// and the program ends; the test then reads the framebuffer, the files and its notes.
-// (A close for good, unlike a click on the window's close button, never asks about unsaved
-// work: no one could answer.)
+// the same every time. When the script runs dry the host closes for good and the program
+// ends; the test then reads the framebuffer, the files and its notes. (A close for good,
+// unlike a click on the window's close button, never asks about unsaved work: no one could
+// answer.)
 //
 //     HeadlessHost host;
 //     host.key(keys::F1).type("74LS00").key(keys::Enter)

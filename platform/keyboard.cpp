@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kBufferSize = 256;
 
 // What the buffer yields once input has ended, so that a message box ends.
-constexpr std::uint16_t kEscKeystroke = 0x011B;
+constexpr std::uint16_t kEscKeystroke = scan::Esc << 8 | 27;
 
 struct KeyRow {
     std::uint8_t scan;
