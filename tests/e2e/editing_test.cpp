@@ -924,4 +924,49 @@ INSTANTIATE_TEST_SUITE_P(
                     StartFile{"Damaged", std::vector<std::uint8_t>{0}, kDamagedMessage}),
     [](const testing::TestParamInfo<StartFile>& info) { return std::string(info.param.name); });
 
+// The command line takes one library file at most; what else it is given is refused before
+// any window opens.
+struct CommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* stderrStart; // nullptr: nothing on standard error
+};
+
+void PrintTo(const CommandLine& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CommandLineTest : public testing::TestWithParam<CommandLine> {};
+
+TEST_P(CommandLineTest, EndsWithItsStatus) {
+    const CommandLine& c = GetParam();
+    const std::string binary = e2e::symedBinary();
+    ASSERT_FALSE(binary.empty()) << "SYMED_BINARY names the program to test";
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string error;
+    // No display at all: a program that tried to open its window would end with 2 and say so.
+    auto symed = e2e::Process::start(argv, e2e::programEnvironment(nullptr), &error);
+    ASSERT_TRUE(symed) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::expectExit(*symed, c.status));
+    const std::string text = symed->stderrText();
+    if (c.stderrStart == nullptr)
+        EXPECT_EQ(text, "");
+    else
+        EXPECT_EQ(text.rfind(c.stderrStart, 0), 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    testing::Values(CommandLine{"Help", {"--help"}, 0, nullptr},
+                    CommandLine{
+                        "TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
+                    CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},
+                    CommandLine{"DashDashThenTwoFiles",
+                                {"--", "a.sym", "b.sym"},
+                                2,
+                                "symed: one library file at most\n"}),
+    [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+
 } // namespace
