@@ -69,12 +69,18 @@ const FieldCase kFieldCases[] = {
 
 class FieldContent : public EditorScreen, public ::testing::WithParamInterface<FieldCase> {};
 
-TEST_P(FieldContent, BufferAndResult) {
-    const FieldCase& c = GetParam();
-    for (std::uint16_t k : c.keys)
+// The keys waiting, and a buffer of kBufferBytes 'Z's for a field to read them into.
+std::array<char, kBufferBytes> pushedWithBuffer(const std::vector<std::uint16_t>& keys) {
+    for (std::uint16_t k : keys)
         platform::pushKeystroke(k);
     std::array<char, kBufferBytes> buffer;
     buffer.fill('Z');
+    return buffer;
+}
+
+TEST_P(FieldContent, BufferAndResult) {
+    const FieldCase& c = GetParam();
+    std::array<char, kBufferBytes> buffer = pushedWithBuffer(c.keys);
     char* result = getgtext(kX, kY, buffer.data(), c.len);
     EXPECT_EQ(std::string_view(buffer.data(), buffer.size()), c.buffer);
     if (c.returnsNull)
@@ -111,10 +117,7 @@ class NameField : public EditorScreen, public ::testing::WithParamInterface<Name
 
 TEST_P(NameField, CountAndBuffer) {
     const NameFieldCase& c = GetParam();
-    for (std::uint16_t k : c.keys)
-        platform::pushKeystroke(k);
-    std::array<char, kBufferBytes> buffer;
-    buffer.fill('Z');
+    std::array<char, kBufferBytes> buffer = pushedWithBuffer(c.keys);
     EXPECT_EQ(getgname(kX, kY, buffer.data(), 8), c.result);
     EXPECT_EQ(std::string_view(buffer.data(), buffer.size()), c.buffer);
 }

@@ -101,18 +101,19 @@ void PrintTo(const StateCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ChangedState : public testing_support::ScratchDirTest,
-                     public testing::WithParamInterface<StateCase> {
+// Each test runs in a directory of its own holding old.sym: one element L of height 2.
+class WithOldLibrary : public testing_support::ScratchDirTest {
   protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
-        // old.sym: one element L of height 2.
         std::vector<std::uint8_t> bytes(2 + 44, 0);
         bytes[2] = 'L';
         bytes[2 + 20] = 2;
         testing_support::writeBytes("old.sym", bytes);
     }
 };
+
+class ChangedState : public WithOldLibrary, public testing::WithParamInterface<StateCase> {};
 
 // F10 after the steps: the question when the library is unsaved, and Esc keeps it all;
 // otherwise the editor ends at once.
@@ -176,16 +177,7 @@ void goOnLoad(HeadlessHost& host, bool& done) {
     });
 }
 
-class DropCommands : public testing_support::ScratchDirTest,
-                     public testing::WithParamInterface<DropCase> {
-  protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        std::vector<std::uint8_t> bytes(2 + 44, 0);
-        bytes[2] = 'L';
-        testing_support::writeBytes("old.sym", bytes);
-    }
-};
+class DropCommands : public WithOldLibrary, public testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropCommands, AskWithUnsavedWorkEscKeepsItEnterGoesOn) {
     const DropCase& c = GetParam();
