@@ -6,27 +6,27 @@
 
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
+#include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "screen/shadowed_box.h"
 
 namespace {
 
 // The main rectangle (210, 100)-(470, 220) with its shadow 5 pixels right and down.
 constexpr int kLeft = 210, kTop = 100, kRight = 470, kBottom = 220;
-constexpr int kShadowOffset = 5;
 // The pin panel below it, drawn afresh for every pin.
 constexpr int kPinTop = 240, kPinBottom = 275;
-// The shadow of the pin panel runs up the right side from the main rectangle's shadow.
+// The shadow of the pin panel runs up the right side from the main rectangle's shadow,
+// across the face's last column there.
 constexpr int kPinShadowTop = 160;
 
-constexpr int kShadowColor = 56;  // dark grey
-constexpr int kFaceColor = 5;     // magenta
-constexpr int kTextColor = 2;     // green
-constexpr int kPinFaceColor = 61; // light magenta
-constexpr int kPinTextColor = 58; // light green
-constexpr int kEraseColor = 9;    // light blue, the background
+constexpr int kFaceColor = colours::kMagenta;
+constexpr int kTextColor = colours::kGreen;
+constexpr int kPinFaceColor = colours::kLightMagenta;
+constexpr int kPinTextColor = colours::kLightGreen;
 
 constexpr int kLabelX = 215;
 
@@ -50,8 +50,7 @@ constexpr SideAnswer kSideAnswers[] = {
 // Numbers are typed in up to 4 characters.
 constexpr int kNumberSize = 5;
 
-// The console read yields 255 once there is no more input (the window was closed).
-constexpr int kEndOfInput = 255;
+using platform::kEndOfInput;
 
 // Decimal value of a typed number: leading blanks and a sign allowed, reading stops at the
 // first non-digit, no digits give 0. Kept within the 16 bits the records hold.
@@ -74,8 +73,8 @@ std::int16_t toNumber(const char* text) {
     return std::int16_t(value < kMin ? kMin : value > kMax ? kMax : value);
 }
 
-// One number field. A field ended at once with code 255 writes nothing into the buffer, so
-// a buffer still holding a code the field never stores (255 ends it) was left alone: the
+// One number field. A field ended at once by the end of input writes nothing into the buffer, so
+// a buffer still holding a code the field never stores (kEndOfInput ends it) was left alone: the
 // number keeps its former value. Typing that was all erased again leaves the empty text, 0.
 std::int16_t readNumber(int x, int y, std::int16_t former) {
     char sn[kNumberSize] = {char(kEndOfInput), 0};
@@ -93,17 +92,15 @@ BOOL askSide() {
         for (const SideAnswer& answer : kSideAnswers)
             if (code == answer.code)
                 return answer.input;
-        if (code == kEndOfInput && (platform::hostClosed() || platform::attachedHost() == nullptr))
+        if (code == kEndOfInput && platform::inputEnded())
             return FALSE;
     }
 }
 
 void askPin(CKontact* pin) {
-    setfillstyle(SOLID_FILL, kShadowColor);
-    bar(kLeft + kShadowOffset, kPinBottom, kRight + kShadowOffset, kPinBottom + kShadowOffset);
-    bar(kRight, kPinShadowTop, kRight + kShadowOffset, kPinBottom + kShadowOffset);
-    setfillstyle(SOLID_FILL, kPinFaceColor);
-    bar(kLeft, kPinTop, kRight, kPinBottom);
+    setfillstyle(SOLID_FILL, colours::kDarkGrey);
+    bar(kRight, kPinShadowTop, kRight + kShadowDepth, kPinTop + kShadowDepth);
+    drawShadowedBox(kLeft, kPinTop, kRight, kPinBottom, kPinFaceColor);
     setcolor(kPinTextColor);
     outtextxy(kLabelX, kSideRow, "Вход/Выход: "_cp866);
     pin->IsInput = askSide();
@@ -117,11 +114,7 @@ void askPin(CKontact* pin) {
 void setEInfo(CElement* e) {
     hideMouse();
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    setfillstyle(SOLID_FILL, kShadowColor);
-    bar(kLeft + kShadowOffset, kBottom, kRight + kShadowOffset, kBottom + kShadowOffset);
-    bar(kRight, kTop + kShadowOffset, kRight + kShadowOffset, kBottom + kShadowOffset);
-    setfillstyle(SOLID_FILL, kFaceColor);
-    bar(kLeft, kTop, kRight, kBottom);
+    drawShadowedBox(kLeft, kTop, kRight, kBottom, kFaceColor);
     setcolor(kTextColor);
 
     outtextxy(kLabelX, kTypeRow, "Тип элемента: "_cp866);
@@ -151,8 +144,8 @@ void setEInfo(CElement* e) {
     outtextxy(kLabelX, kExtraRow, "Дополнительная информация: "_cp866);
     getgtext(kExtraFieldX, kExtraRow, e->extInfo, kExtraSize);
 
-    setfillstyle(SOLID_FILL, kEraseColor);
-    bar(kLeft, kTop, kRight + kShadowOffset, kPinBottom + kShadowOffset);
+    // The main rectangle and the pin panel below it go together.
+    eraseShadowedBox(kLeft, kTop, kRight, kPinBottom);
     showMouse();
 }
 

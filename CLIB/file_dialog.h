@@ -1,6 +1,7 @@
 #pragma once
 // The red box that asks for a library file's name. Constructing it draws the box and reads
-// the name; destroying it erases the box.
+// the name; destroying it erases the box. Esc in the name cancels the dialog, and so does
+// the end of input (the window closed while it was up).
 
 #include <cstdint>
 
@@ -12,5 +13,7 @@ class CLSDialog {
     CLSDialog& operator=(const CLSDialog&) = delete;
 
     std::int16_t left, top, right, bottom;
-    char s[25]; // the name typed, up to 22 characters
+    char s[25];        // the name typed, up to 22 characters
+    std::int16_t sLen; // characters typed into s, a typed 0 among them; kFieldCancelled
+                       // (text_field.h) when the name was not ended with Enter
 };

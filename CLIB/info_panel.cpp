@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "IO/keyboard_mouse.h"
+#include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "screen/shadowed_box.h"
 
 namespace {
 
@@ -14,13 +16,10 @@ namespace {
 // and down.
 constexpr int kBoxLeft = 10, kBoxTop = 210, kBoxRight = 260, kBoxBottom = 315;
 constexpr int kStripLeft = 10, kStripTop = 400, kStripRight = 400, kStripBottom = 450;
-constexpr int kShadowOffset = 5;
 
-constexpr int kShadowColor = 56; // dark grey
-constexpr int kBoxColor = 1;     // blue
-constexpr int kTextColor = 62;   // yellow
-constexpr int kLeftColor = 63;   // white, the drawing colour the panel leaves
-constexpr int kEraseColor = 9;   // light blue, the background
+constexpr int kBoxColor = colours::kBlue;
+constexpr int kTextColor = colours::kYellow;
+constexpr int kLeftColor = colours::kWhite; // the drawing colour the panel leaves
 
 constexpr int kTextIndent = 5; // the lines start at wl + 5
 constexpr int kIdRow = 217;
@@ -49,16 +48,8 @@ void CEInfoDialog::show(CElement* e) {
 
     hideMouse();
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    setfillstyle(SOLID_FILL, kShadowColor);
-    bar(wl + kShadowOffset, wb, wr + kShadowOffset, wb + kShadowOffset);
-    bar(wr, wt + kShadowOffset, wr + kShadowOffset, wb + kShadowOffset);
-    bar(kStripLeft + kShadowOffset, kStripBottom, kStripRight + kShadowOffset,
-        kStripBottom + kShadowOffset);
-    bar(kStripRight, kStripTop + kShadowOffset, kStripRight + kShadowOffset,
-        kStripBottom + kShadowOffset);
-    setfillstyle(SOLID_FILL, kBoxColor);
-    bar(wl, wt, wr, wb);
-    bar(kStripLeft, kStripTop, kStripRight, kStripBottom);
+    drawShadowedBox(wl, wt, wr, wb, kBoxColor);
+    drawShadowedBox(kStripLeft, kStripTop, kStripRight, kStripBottom, kBoxColor);
 
     setcolor(kTextColor);
     const int column = wl + kTextIndent;
@@ -83,9 +74,8 @@ void CEInfoDialog::show(CElement* e) {
 
 void CEInfoDialog::hide() {
     hideMouse();
-    setfillstyle(SOLID_FILL, kEraseColor);
-    bar(wl, wt, wr + kShadowOffset, wb + kShadowOffset);
-    bar(kStripLeft, kStripTop, kStripRight + kShadowOffset, kStripBottom + kShadowOffset);
+    eraseShadowedBox(wl, wt, wr, wb);
+    eraseShadowedBox(kStripLeft, kStripTop, kStripRight, kStripBottom);
     setfillstyle(SOLID_FILL, kLeftColor);
     showMouse();
 }

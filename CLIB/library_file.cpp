@@ -1,11 +1,12 @@
 #include "CLIB/library_file.h"
 
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "CLIB/file_dialog.h"
 #include "CLIB/library_codec.h"
 #include "CLIB/safe_file.h"
+#include "IO/text_field.h"
 #include "platform/cp866.h"
 #include "screen/message_box.h"
 
@@ -23,38 +24,47 @@ const char* const kDamaged = "Файл повреждён."_cp866;
 // from reading forever. Bytes past it would lie after the last record of any real file.
 constexpr std::size_t kMaxLibraryBytes = 64u << 20;
 
+// What the user gave as a file name.
+enum class NameKind {
+    Cancelled, // Esc in the dialog: nothing is done and nothing shown
+    Empty,     // Enter at once
+    Unusable,  // holds a control code (Ctrl with a letter, the 0 before a function key's
+               // code): no file the user meant has that name
+    Usable,
+};
+struct FileName {
+    NameKind kind;
+    std::string utf8; // the name for the file system, when usable
+};
+
+// Sorts a name given in code page 866 (typed) or UTF-8 (from the command line); control codes
+// below 32 are the same bytes in both.
+FileName sortName(std::string_view name, bool isCp866) {
+    if (name.empty())
+        return {NameKind::Empty, {}};
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32)
+            return {NameKind::Unusable, {}};
+    return {NameKind::Usable, isCp866 ? cp866::toUtf8(std::string(name)) : std::string(name)};
+}
+
 // Asks for the name and erases the dialog again before anything else is shown. The name is
 // the dialog's code page 866 text, for the file system in UTF-8, taken as typed.
-std::string askFileName() {
+FileName askFileName() {
     CLSDialog dialog(kCentred);
-    return cp866::toUtf8(std::string(dialog.s, strnlen(dialog.s, sizeof dialog.s)));
+    if (dialog.sLen == kFieldCancelled)
+        return {NameKind::Cancelled, {}};
+    return sortName(std::string_view(dialog.s, std::size_t(dialog.sLen)), true);
 }
 
-} // namespace
-
-void SaveToFile(int n, CElement* e) {
-    // A count below 0 says the editor holds no elements, whatever e points to.
-    if (e == nullptr || n < 0) {
-        CMsgBox(kCentred, kNoData);
-        return;
-    }
-    const std::string name = askFileName();
-    if (name.empty())
-        return;
-    const FileResult result = writeFileAtomically(name, encodeLibrary(n, e));
-    if (result.error == FileError::Create)
-        CMsgBox(kCentred, kCannotCreate);
-    else if (result.error != FileError::None)
-        CMsgBox(kCentred, kCannotWrite);
-}
-
-CElement* LoadFromFile(std::int16_t& n, CElement* el) {
-    const std::string name = askFileName();
-    if (name.empty()) {
+CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
+    if (name.kind == NameKind::Cancelled)
+        return nullptr;
+    if (name.kind != NameKind::Usable) {
         CMsgBox(kCentred, kNotFound);
         return nullptr;
     }
-    const FileContents file = readWholeFile(name, kMaxLibraryBytes);
+    const FileContents file = readWholeFile(name.utf8, kMaxLibraryBytes);
     if (file.error == FileError::CannotOpen) {
         CMsgBox(kCentred, kNotFound);
         return nullptr;
@@ -71,4 +81,35 @@ CElement* LoadFromFile(std::int16_t& n, CElement* el) {
     deleteEInfo(el);
     n = library.count;
     return library.first;
+}
+
+} // namespace
+
+BOOL SaveToFile(int n, CElement* e) {
+    // A count below 0 says the editor holds no elements, whatever e points to.
+    if (e == nullptr || n < 0) {
+        CMsgBox(kCentred, kNoData);
+        return FALSE;
+    }
+    const FileName name = askFileName();
+    if (name.kind == NameKind::Cancelled || name.kind == NameKind::Empty)
+        return FALSE;
+    if (name.kind == NameKind::Unusable) {
+        CMsgBox(kCentred, kCannotCreate);
+        return FALSE;
+    }
+    const FileResult result = writeFileAtomically(name.utf8, encodeLibrary(n, e));
+    if (result.error == FileError::Create)
+        CMsgBox(kCentred, kCannotCreate);
+    else if (result.error != FileError::None)
+        CMsgBox(kCentred, kCannotWrite);
+    return result.error == FileError::None ? TRUE : FALSE;
+}
+
+CElement* LoadFromFile(std::int16_t& n, CElement* el) {
+    return loadNamed(n, el, askFileName());
+}
+
+CElement* LoadFromNamedFile(std::int16_t& n, CElement* el, const char* utf8Name) {
+    return loadNamed(n, el, sortName(utf8Name == nullptr ? "" : utf8Name, false));
 }

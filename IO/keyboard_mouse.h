@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "IO/event_codes.h"
+
 // The mouse state of the last poll; `key` is one of the button state codes below.
 struct CMouse {
     std::int16_t x;
@@ -11,11 +13,11 @@ struct CMouse {
     std::int16_t key;
 };
 
-// Button state codes, shared with the editor's event codes.
-inline constexpr std::int16_t kMouseLeft = 0x0100;   // left, with or without others
-inline constexpr std::int16_t kMouseRight = 0x0101;  // right, without left
-inline constexpr std::int16_t kMouseMiddle = 0x0110; // middle only
-inline constexpr std::int16_t kMouseNone = 0x1111;   // none
+// Button state codes: the event codes of the mouse states.
+inline constexpr std::int16_t kMouseLeft = kEventLeftDown;     // left, with or without others
+inline constexpr std::int16_t kMouseRight = kEventRightDown;   // right, without left
+inline constexpr std::int16_t kMouseMiddle = kEventMiddleDown; // middle only
+inline constexpr std::int16_t kMouseNone = kEventNoButton;     // none
 
 extern CMouse mo;
 

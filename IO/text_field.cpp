@@ -5,18 +5,23 @@
 
 namespace {
 
+using platform::kEndOfInput; // what the read yields once there is no more input
+
 // Codes of the console's character read that the field acts on.
 constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
-constexpr int kEndOfInput = 255; // what the read yields once there is no more input
+constexpr int kEsc = 27;
 // The full block of code page 866: written in the background colour it covers a cell.
 constexpr char kFullBlock = char(219);
 
 constexpr int kCellWidth = 8; // pixels of a character at size 1
 
-} // namespace
+enum class FieldEnd { Enter, EndOfInput, Cancel };
 
-char* getgtext(int x, int y, char* s, int len) {
+// The typing itself: reads codes until one ends the field, storing and drawing the others;
+// Esc ends it only when `escCancels`. The characters typed are s[0 .. count - 1]; nothing
+// has been written after them.
+FieldEnd readField(int x, int y, char* s, int len, bool escCancels, int& count) {
     const int drawColor = getcolor();
     fillsettingstype fill;
     getfillsettings(&fill);
@@ -24,10 +29,17 @@ char* getgtext(int x, int y, char* s, int len) {
     gettextsettings(&text);
     const int step = text.charsize * kCellWidth;
 
-    int i = 0;
+    int& i = count;
+    i = 0;
     char* write = s;
-    int code;
-    while ((code = platform::getch()) != kEnter && code != kEndOfInput) {
+    for (;;) {
+        const int code = platform::getch();
+        if (code == kEnter)
+            return FieldEnd::Enter;
+        if (code == kEndOfInput)
+            return FieldEnd::EndOfInput;
+        if (code == kEsc && escCancels)
+            return FieldEnd::Cancel;
         if (code == kBackspace) {
             if (i == 0)
                 continue;
@@ -46,11 +58,31 @@ char* getgtext(int x, int y, char* s, int len) {
             ++write;
         }
     }
-    // Nothing typed: the caller's buffer keeps what it held.
-    if (code == kEndOfInput && i == 0)
-        return nullptr;
-    // A buffer too small for even the terminator is never written.
+}
+
+// Ends the text after its `count` characters; a buffer too small for even the terminator is
+// never written.
+void terminate(char* s, int len, int count) {
     if (len >= 1)
-        write[0] = 0;
+        s[count] = 0;
+}
+
+} // namespace
+
+char* getgtext(int x, int y, char* s, int len) {
+    int count = 0;
+    const FieldEnd end = readField(x, y, s, len, false, count);
+    // Nothing typed: the caller's buffer keeps what it held.
+    if (end == FieldEnd::EndOfInput && count == 0)
+        return nullptr;
+    terminate(s, len, count);
     return s;
+}
+
+int getgname(int x, int y, char* s, int len) {
+    int count = 0;
+    const FieldEnd end = readField(x, y, s, len, true, count);
+    terminate(s, len, count);
+    // A name is only what Enter confirms: a half-typed one is no answer when input ends.
+    return end == FieldEnd::Enter ? count : kFieldCancelled;
 }

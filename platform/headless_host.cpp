@@ -93,6 +93,11 @@ HeadlessHost& HeadlessHost::close() {
     return *this;
 }
 
+HeadlessHost& HeadlessHost::closeWindow() {
+    steps_.push_back([] { requestClose(); });
+    return *this;
+}
+
 bool HeadlessHost::pump() {
     // Nothing arrives on its own here; the driver's reset looks through this to the mouse
     // the script has or lacks, whenever a run starts.

@@ -1,8 +1,10 @@
 #pragma once
 // A host for tests: no window, a script of keystrokes and mouse states instead of a user.
 // Each step of the script is delivered when the program next waits for input, so a run is
-// the same every time. When the script runs dry the host closes, as a window close would,
-// and the program ends; the test then reads the framebuffer, the files and its notes.
+// the same every time. When the script runs dry the host closes for good and the program
+// ends; the test then reads the framebuffer, the files and its notes. (A close for good,
+// unlike a click on the window's close button, never asks about unsaved work: no one could
+// answer.)
 //
 //     HeadlessHost host;
 //     host.key(keys::F1).type("74LS00").key(keys::Enter)
@@ -18,6 +20,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/scan_codes.h"
 
 namespace platform {
 
@@ -38,8 +41,11 @@ class HeadlessHost : public Host {
     HeadlessHost& click(int x, int y);
     // Runs `action` when the program reaches this point of the script.
     HeadlessHost& then(std::function<void()> action);
-    // Ends the run here, as a window close would, even if steps follow.
+    // Ends the run here: no input comes any more, even if steps follow.
     HeadlessHost& close();
+    // The window's close button: a request the program answers (requestClose in host.h);
+    // the script goes on.
+    HeadlessHost& closeWindow();
 
     std::size_t stepsLeft() const { return steps_.size(); }
 
@@ -74,16 +80,27 @@ class HeadlessHost : public Host {
     int frames_ = 0;
 };
 
-// Key values for scripts, as the BIOS keyboard service gives them.
+// Key values for scripts, as the BIOS keyboard service gives them: the scan code in the high
+// byte, the character in the low one.
 namespace keys {
-inline constexpr std::uint16_t Esc = 0x011B, Enter = 0x1C0D, Backspace = 0x0E08, Tab = 0x0F09,
-                               Space = 0x3920;
-inline constexpr std::uint16_t F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00,
-                               F6 = 0x4000, F7 = 0x4100, F8 = 0x4200, F9 = 0x4300, F10 = 0x4400;
-inline constexpr std::uint16_t Home = 0x4700, Up = 0x4800, PgUp = 0x4900, Left = 0x4B00,
-                               Right = 0x4D00, End = 0x4F00, Down = 0x5000, PgDn = 0x5100,
-                               Ins = 0x5200, Del = 0x5300;
-inline constexpr std::uint16_t ShiftF1 = 0x5400, CtrlF8 = 0x6500, CtrlF9 = 0x6600;
+constexpr std::uint16_t keystroke(std::uint8_t scanCode, char character = 0) {
+    return std::uint16_t(scanCode << 8 | std::uint8_t(character));
+}
+inline constexpr std::uint16_t Esc = keystroke(scan::Esc, 27), Enter = keystroke(scan::Enter, 13),
+                               Backspace = keystroke(scan::Backspace, 8),
+                               Tab = keystroke(scan::Tab, 9), Space = keystroke(scan::Space, ' ');
+inline constexpr std::uint16_t F1 = keystroke(scan::F1), F2 = keystroke(scan::F2),
+                               F3 = keystroke(scan::F3), F4 = keystroke(scan::F4),
+                               F5 = keystroke(scan::F5), F6 = keystroke(scan::F6),
+                               F7 = keystroke(scan::F7), F8 = keystroke(scan::F8),
+                               F9 = keystroke(scan::F9), F10 = keystroke(scan::F10);
+inline constexpr std::uint16_t Home = keystroke(scan::Home), Up = keystroke(scan::Up),
+                               PgUp = keystroke(scan::PgUp), Left = keystroke(scan::Left),
+                               Right = keystroke(scan::Right), End = keystroke(scan::End),
+                               Down = keystroke(scan::Down), PgDn = keystroke(scan::PgDn),
+                               Ins = keystroke(scan::Ins), Del = keystroke(scan::Del);
+inline constexpr std::uint16_t ShiftF1 = keystroke(scan::ShiftF1), CtrlF8 = keystroke(scan::CtrlF8),
+                               CtrlF9 = keystroke(scan::CtrlF9);
 } // namespace keys
 
 } // namespace platform

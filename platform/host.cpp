@@ -7,16 +7,31 @@ namespace platform {
 
 namespace {
 Host* gHost = nullptr;
-}
+bool gCloseRequested = false;
+} // namespace
 
 void attachHost(Host* host) {
     gHost = host;
+    gCloseRequested = false;
 }
 Host* attachedHost() {
     return gHost;
 }
 bool hostClosed() {
     return gHost != nullptr && gHost->closed();
+}
+
+void requestClose() {
+    gCloseRequested = true;
+}
+bool closeRequested() {
+    return gCloseRequested;
+}
+void answerClose() {
+    gCloseRequested = false;
+}
+bool inputEnded() {
+    return gHost == nullptr || gHost->closed() || gCloseRequested;
 }
 
 void presentIfDirty() {
@@ -27,7 +42,7 @@ void presentIfDirty() {
 }
 
 void pollHost(bool (*haveSomething)()) {
-    if (gHost == nullptr || gHost->closed())
+    if (inputEnded())
         return;
     bool fresh = gHost->pump();
     if (fresh || haveSomething())
@@ -43,7 +58,7 @@ void pollHost(bool (*haveSomething)()) {
 }
 
 void waitForInput() {
-    if (gHost == nullptr || gHost->closed())
+    if (inputEnded())
         return;
     presentIfDirty();
     gHost->showCursor(mouseCursorShown());

@@ -18,14 +18,28 @@ class Host {
     virtual void present(const Framebuffer& fb, int bkcolor) = 0;
     // Shows the system pointer over the window or hides it (the driver's cursor counter is 0).
     virtual void showCursor(bool shown) = 0;
-    // The window was closed (or the script ran dry): the program must end.
+    // No input will ever come again (a script ran dry): the program must end. A window
+    // close is not this but a request the program answers (requestClose below).
     virtual bool closed() const = 0;
 };
 
-// The host the device calls use; none is attached for offscreen drawing.
+// The host the device calls use; none is attached for offscreen drawing. Attaching one
+// forgets an unanswered close.
 void attachHost(Host* host);
 Host* attachedHost();
 bool hostClosed();
+
+// The user closed the window: hosts report it here, and the program answers it (it ends,
+// or asks first about unsaved work). Until it does, input has ended, so that a dialog that
+// is up ends as it ends without input: the blocking read yields kEndOfInput, the poll Esc.
+void requestClose();
+// A close waits for the program's answer.
+bool closeRequested();
+// The program answers the close it was told of (it is about to ask the user): input flows
+// again, and a close from here on is a new request.
+void answerClose();
+// No input can come now: no host, a host that is closed, or a close not yet answered.
+bool inputEnded();
 
 // The poll rule, shared by every device call that looks for input: take the pending events;
 // if none came and the program drew nothing since the last look, present the frame and wait

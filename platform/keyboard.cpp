@@ -12,11 +12,8 @@ namespace {
 // beeped at the sixteenth. A full buffer drops the new keystroke, as the BIOS does.
 constexpr std::size_t kBufferSize = 256;
 
-// What a blocking read yields once the window is closed: the code that ends a text field.
-constexpr int kClosedCode = 255;
-
-// What the buffer yields once the window is closed, so that a message box ends.
-constexpr std::uint16_t kEscKeystroke = 0x011B;
+// What the buffer yields once input has ended, so that a message box ends.
+constexpr std::uint16_t kEscKeystroke = scan::Esc << 8 | 27;
 
 struct KeyRow {
     std::uint8_t scan;
@@ -140,7 +137,7 @@ std::optional<std::uint16_t> biosPollKey() {
     pollHost(&keystrokeWaiting);
     if (auto key = gBuffer.pop())
         return key;
-    if (hostClosed())
+    if (hostClosed() || closeRequested())
         return kEscKeystroke;
     return std::nullopt;
 }
@@ -158,10 +155,9 @@ int getch() {
                 gPendingScan = std::uint8_t(*key >> 8);
             return character;
         }
-        Host* host = attachedHost();
-        if (host == nullptr || host->closed())
-            return kClosedCode;
-        if (host->pump())
+        if (inputEnded())
+            return kEndOfInput;
+        if (attachedHost()->pump())
             continue;
         waitForInput();
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/scan_codes.h"
+
 namespace platform {
 
 // --- for the program -------------------------------------------------------------------
@@ -15,9 +17,13 @@ namespace platform {
 // next input event, so that a polling loop costs no CPU while the user does nothing.
 std::optional<std::uint16_t> biosPollKey();
 
+// What the blocking read yields once input has ended (inputEnded in host.h): the code that
+// ends every text field.
+inline constexpr int kEndOfInput = 255;
+
 // The console's blocking read: waits for a keystroke and yields its character code; a
 // keystroke without one (function and cursor keys) yields 0, and the next call its scan
-// code. Once the window is closed it yields 255 at once, which ends every text field.
+// code. Once input has ended it yields kEndOfInput at once.
 int getch();
 
 // --- for hosts --------------------------------------------------------------------------

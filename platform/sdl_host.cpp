@@ -197,14 +197,10 @@ struct SdlHost::Impl {
         return prescaled;
     }
 
-    void close() {
-        if (closed)
-            return;
-        closed = true;
-        SDL_HideWindow(window);
-        buttons = 0;
-        resetMouseInput();
-    }
+    // A close of the window is a request the program answers: it asks first when work is
+    // unsaved, and ends by returning, which destroys the window. SDL follows the close of
+    // the only window with SDL_QUIT; a request already waiting takes the second in.
+    void close() { requestClose(); }
 
     // Mouse coordinates of SDL events are already in the 640 x 480 of the logical size;
     // outside the picture (on the black bars) they run past its edges.

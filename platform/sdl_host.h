@@ -3,7 +3,7 @@
 // at the largest integer scale that fits the desktop, letterboxed with square pixels.
 // F11 toggles full screen, which uses the whole display at the largest scale that keeps the
 // picture's proportions (whole or not), also with no window manager; closing the window
-// ends the program.
+// asks the program to end (host.h).
 //
 // Only a real display will do: SDL's invisible drivers (offscreen, dummy) are used only when
 // SDL_VIDEODRIVER names them, so that a program started with no display says so at once

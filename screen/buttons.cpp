@@ -2,15 +2,17 @@
 
 #include <new>
 
+#include "IO/event_codes.h"
 #include "IO/keyboard_mouse.h"
+#include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 
 namespace {
 
-constexpr int kErase = 9;   // light blue, the screen's background
-constexpr int kFace = 63;   // white
-constexpr int kLabel = 1;   // blue
+constexpr int kErase = colours::kLightBlue;
+constexpr int kFace = colours::kWhite;
+constexpr int kLabel = colours::kBlue;
 constexpr int kRim = 3;     // depth of the 3-D rim, up and to the right of the face
 constexpr int kPressed = 3; // a pressed face and its label move this far right and up
 
@@ -40,25 +42,25 @@ void eraseButton(const CButton* b) {
 
 // The labels keep their trailing spaces: they are centred as written.
 constexpr CButton mmenu[7] = {
-    button(10, 10, 80, 30, "Файл"_cp866, 0x2000),
-    button(85, 10, 155, 30, "Элемент"_cp866, 0x3000),
-    button(160, 10, 230, 30, "Выход"_cp866, 0x4005),
-    button(330, 355, 450, 375, "В начало"_cp866, 0x4001),
-    button(510, 325, 630, 345, "Следующий->"_cp866, 0x4002),
-    button(330, 325, 450, 345, "<-Предыдущий"_cp866, 0x4003),
-    button(510, 355, 630, 375, "В конец"_cp866, 0x4004),
+    button(10, 10, 80, 30, "Файл"_cp866, kEventFileMenu),
+    button(85, 10, 155, 30, "Элемент"_cp866, kEventElementMenu),
+    button(160, 10, 230, 30, "Выход"_cp866, kEventExit),
+    button(330, 355, 450, 375, "В начало"_cp866, kEventFirst),
+    button(510, 325, 630, 345, "Следующий->"_cp866, kEventNext),
+    button(330, 325, 450, 345, "<-Предыдущий"_cp866, kEventPrevious),
+    button(510, 355, 630, 375, "В конец"_cp866, kEventLast),
 };
 
 constexpr CButton fmenu[3] = {
-    button(10, 35, 140, 55, "Новый        F1"_cp866, 0x2001),
-    button(10, 60, 140, 80, "Загрузить    F3"_cp866, 0x2002),
-    button(10, 85, 140, 105, "Сохранить    F2"_cp866, 0x2003),
+    button(10, 35, 140, 55, "Новый        F1"_cp866, kEventNew),
+    button(10, 60, 140, 80, "Загрузить    F3"_cp866, kEventLoad),
+    button(10, 85, 140, 105, "Сохранить    F2"_cp866, kEventSave),
 };
 
 constexpr CButton emenu[3] = {
-    button(85, 35, 195, 55, "Вставить     "_cp866, 0x3001),
-    button(85, 60, 195, 80, "Изменить   F4"_cp866, 0x3002),
-    button(85, 85, 195, 105, "Масштаб      "_cp866, 0x3003),
+    button(85, 35, 195, 55, "Вставить     "_cp866, kEventInsert),
+    button(85, 60, 195, 80, "Изменить   F4"_cp866, kEventChange),
+    button(85, 85, 195, 105, "Масштаб      "_cp866, kEventScale),
 };
 
 CButton* createMenu(const CButton* source, int bnum) {

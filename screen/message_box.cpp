@@ -3,23 +3,21 @@
 #include <cstring>
 
 #include "IO/keyboard_mouse.h"
+#include "platform/colours.h"
 #include "platform/graphics.h"
+#include "screen/shadowed_box.h"
 
 namespace {
 
-constexpr int kShadow = 56;     // dark grey
-constexpr int kBox = 4;         // red
-constexpr int kText = 58;       // light green
-constexpr int kErase = 9;       // light blue
-constexpr int kLeftover = 63;   // white, fill and drawing colour on return
-constexpr int kShadowDepth = 5; // the shadow lies 5 pixels right of and below the box
+constexpr int kBox = colours::kRed;
+constexpr int kText = colours::kLightGreen;
+constexpr int kLeftover = colours::kWhite; // fill and drawing colour on return
 constexpr int kHalfHeight = 25;
 constexpr int kTextInset = 7;
 constexpr int kEnter = 13, kEsc = 27;
 
-} // namespace
-
-void CMsgBox(int /*just*/, const char* m) {
+// Shows m, waits for Enter or Esc and erases the box again; the key that ended it.
+int showMessage(const char* m) {
     // Every caller centres the box (just = 1); no other placement exists.
     if (m == nullptr)
         m = "";
@@ -32,24 +30,28 @@ void CMsgBox(int /*just*/, const char* m) {
     const int top = getmaxy() / 2 - kHalfHeight, bottom = getmaxy() / 2 + kHalfHeight;
 
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    setfillstyle(SOLID_FILL, kShadow);
-    bar(left + kShadowDepth, top + kShadowDepth, right + kShadowDepth, bottom + kShadowDepth);
-    setfillstyle(SOLID_FILL, kBox);
-    bar(left, top, right, bottom);
+    drawShadowedBox(left, top, right, bottom, kBox);
     setcolor(kText);
     outtextxy(left + kTextInset, top + (bottom - top) / 2, m);
 
     // Only the low byte counts: any keystroke giving 13 or 27 ends the box (Ctrl+M too).
-    for (;;) {
-        const int key = getKey() & 0xFF;
-        if (key == kEnter || key == kEsc)
-            break;
-    }
+    int key = 0;
+    while (key != kEnter && key != kEsc)
+        key = getKey() & 0xFF;
 
-    setfillstyle(SOLID_FILL, kErase);
-    setcolor(kErase);
-    bar(left, top, right + kShadowDepth, bottom + kShadowDepth);
+    eraseShadowedBox(left, top, right, bottom);
     setfillstyle(SOLID_FILL, kLeftover);
     setcolor(kLeftover);
     showMouse();
+    return key;
+}
+
+} // namespace
+
+void CMsgBox(int /*just*/, const char* m) {
+    showMessage(m);
+}
+
+bool CAskBox(int /*just*/, const char* m) {
+    return showMessage(m) == kEnter;
 }

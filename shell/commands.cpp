@@ -8,11 +8,14 @@
 #include "CLIB/library_file.h"
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
+#include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "screen/message_box.h"
+#include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
+#include "shell/unsaved_work.h"
 
 namespace {
 
@@ -20,7 +23,8 @@ namespace {
 constexpr std::int16_t kMaxLastIndex = 32767;
 
 // The Scale prompt: a green box with a shadow, the step typed in two characters at most.
-constexpr int kScaleShadow = 56, kScaleFace = 2, kErase = 9;
+constexpr int kScaleLeft = 100, kScaleTop = 100, kScaleRight = 300, kScaleBottom = 150;
+constexpr int kScaleFace = colours::kGreen;
 constexpr int kScaleFieldX = 260, kScaleFieldY = 125, kScaleFieldSize = 3;
 
 void openSubmenu(CButton* submenu) {
@@ -31,6 +35,8 @@ void openSubmenu(CButton* submenu) {
 }
 
 void newLibrary() {
+    if (askAboutUnsaved() != Answer::GoOn)
+        return;
     hideMouse();
     cleardevice();
     InitStatusBar();
@@ -43,13 +49,27 @@ void newLibrary() {
     felem = celem = insertElement(nullptr);
     setEInfo(celem);
     maxENum += 1;
+    changed = TRUE;
+}
+
+// A file that cannot be opened or read leaves the library as it was: nothing the user has
+// not saved is lost because of a mistyped name.
+void takeLoaded(CElement* loaded) {
+    if (loaded == nullptr)
+        return;
+    felem = celem = loaded;
+    changed = FALSE;
 }
 
 void loadLibrary() {
-    // A file that cannot be opened or read leaves the library as it was: nothing the user
-    // has not saved is lost because of a mistyped name.
-    if (CElement* loaded = LoadFromFile(maxENum, felem))
-        felem = celem = loaded;
+    if (askAboutUnsaved() != Answer::GoOn)
+        return;
+    takeLoaded(LoadFromFile(maxENum, felem));
+}
+
+void saveLibrary() {
+    if (SaveToFile(maxENum, felem))
+        changed = FALSE;
 }
 
 void insertNewElement() {
@@ -63,21 +83,21 @@ void insertNewElement() {
         celem = insertElement(felem);
     setEInfo(celem);
     maxENum += 1;
+    changed = TRUE;
 }
 
 void changeElement() {
     if (felem == nullptr)
         CMsgBox(1, "Нечего менять."_cp866);
-    else
+    else {
         changeEInfo(celem);
+        changed = TRUE;
+    }
 }
 
 void askScale() {
     hideMouse();
-    setfillstyle(SOLID_FILL, kScaleShadow);
-    bar(105, 105, 305, 155);
-    setfillstyle(SOLID_FILL, kScaleFace);
-    bar(100, 100, 300, 150);
+    drawShadowedBox(kScaleLeft, kScaleTop, kScaleRight, kScaleBottom, kScaleFace);
     settextjustify(LEFT_TEXT, CENTER_TEXT);
     // Written in the colour in force: blue, which the menu redraw of the button test left.
     outtextxy(115, 125, "Введите делитель: "_cp866);
@@ -87,8 +107,7 @@ void askScale() {
     int step = std::atoi(buffer);
     if (step >= 1)
         DELTA = std::int16_t(step);
-    setfillstyle(SOLID_FILL, kErase);
-    bar(100, 100, 305, 155);
+    eraseShadowedBox(kScaleLeft, kScaleTop, kScaleRight, kScaleBottom);
     showMouse();
 }
 
@@ -122,6 +141,8 @@ void goLast() {
 }
 
 void exitEditor() {
+    if (askAboutUnsaved() == Answer::Cancel)
+        return;
     deleteMenu(p1mmenu);
     deleteMenu(p1fmenu);
     deleteMenu(p1emenu);
@@ -149,7 +170,7 @@ void runCommand(int code) {
         loadLibrary();
         break;
     case kEventSave:
-        SaveToFile(maxENum, felem);
+        saveLibrary();
         break;
     case kEventInsert:
         insertNewElement();
@@ -178,4 +199,9 @@ void runCommand(int code) {
     default:
         break;
     }
+}
+
+void loadNamedLibrary(const char* utf8Name) {
+    takeLoaded(LoadFromNamedFile(maxENum, felem, utf8Name));
+    update = TRUE;
 }

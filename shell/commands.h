@@ -3,3 +3,6 @@
 
 // Runs the command for `code`; codes without one (mouse states and others) do nothing.
 void runCommand(int code);
+// Loads the library file `utf8Name` as Load does with that name typed (the first element
+// current and shown in the next pass; a missing or damaged file reported).
+void loadNamedLibrary(const char* utf8Name);

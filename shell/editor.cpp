@@ -3,6 +3,7 @@
 #include "shell/editor.h"
 
 #include "IO/keyboard_mouse.h"
+#include "platform/colours.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -21,13 +22,15 @@ CButton* p1mmenu = nullptr;
 CButton* p1fmenu = nullptr;
 CButton* p1emenu = nullptr;
 CButton* curMenu = nullptr;
+BOOL changed = FALSE;
 
 namespace {
 
 // Status bar (0, 460)-(640, 480): a dark grey and white edge around a light grey face.
-constexpr int kBarDarkGrey = 56, kBarWhite = 63, kBarLightGrey = 7, kTitleColor = 11;
+constexpr int kBarDarkGrey = colours::kDarkGrey, kBarWhite = colours::kWhite;
+constexpr int kBarLightGrey = colours::kLightGrey, kTitleColor = colours::kLightCyan;
 constexpr int kTitleX = 20, kTitleY = 470;
-constexpr int kBackground = 9; // light blue
+constexpr int kBackground = colours::kLightBlue;
 
 // Every run starts from the same state, so that tests can run the editor many times.
 void resetState() {
@@ -38,6 +41,7 @@ void resetState() {
     maxENum = -1;
     cure = nullptr;
     p1mmenu = p1fmenu = p1emenu = curMenu = nullptr;
+    changed = FALSE;
     DELTA = 10;
     platform::clearKeyboard();
     platform::resetMouseInput();
@@ -64,7 +68,7 @@ void InitStatusBar() {
     outtextxy(kTitleX, kTitleY, kTitle.c_str());
 }
 
-bool startEditor(platform::Host& host) {
+bool startEditor(platform::Host& host, const char* libraryName) {
     resetState();
     platform::attachHost(&host);
 
@@ -84,6 +88,8 @@ bool startEditor(platform::Host& host) {
     curMenu = p1mmenu;
     showMenu(curMenu);
     cure = new CEInfoDialog;
+    if (libraryName != nullptr)
+        loadNamedLibrary(libraryName);
     return true;
 }
 
@@ -93,8 +99,8 @@ void shutDownEditor() {
     platform::attachHost(nullptr);
 }
 
-int runEditor(platform::Host& host) {
-    if (!startEditor(host)) {
+int runEditor(platform::Host& host, const char* libraryName) {
+    if (!startEditor(host, libraryName)) {
         platform::attachHost(nullptr);
         return 1;
     }

@@ -5,10 +5,13 @@
 
 #include "IO/keyboard_mouse.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 
 namespace {
+
+namespace scan = platform::scan;
 
 // Keys that name a command. The value is what getKey returns, so a character whose code
 // equals one of these scan codes acts as that key (';' is F1, 'D' is F10).
@@ -18,26 +21,27 @@ struct KeyCommand {
     bool repaint;
 };
 constexpr std::array<KeyCommand, 10> kKeyCommands = {{
-    {59, kEventNew, true},      // F1
-    {60, kEventSave, true},     // F2
-    {61, kEventLoad, true},     // F3
-    {62, kEventChange, true},   // F4
-    {68, kEventExit, false},    // F10
-    {71, kEventFirst, true},    // Home
-    {75, kEventPrevious, true}, // Left arrow
-    {77, kEventNext, true},     // Right arrow
-    {79, kEventLast, true},     // End
-    {82, kEventInsert, true},   // Ins
+    {scan::F1, kEventNew, true},
+    {scan::F2, kEventSave, true},
+    {scan::F3, kEventLoad, true},
+    {scan::F4, kEventChange, true},
+    {scan::F10, kEventExit, false},
+    {scan::Home, kEventFirst, true},
+    {scan::Left, kEventPrevious, true},
+    {scan::Right, kEventNext, true},
+    {scan::End, kEventLast, true},
+    {scan::Ins, kEventInsert, true},
 }};
 
-// Keys that open a submenu ('e', 'f'; Ctrl+F8 and Ctrl+F9 have these scan codes).
+// Keys that open a submenu; Ctrl+F8 and Ctrl+F9 have the codes of 'e' and 'f' as scan codes.
 struct KeyMenu {
     std::int16_t key;
     std::int16_t event;
 };
-constexpr std::array<KeyMenu, 2> kKeyMenus = {{{101, kEventElementMenu}, {102, kEventFileMenu}}};
+constexpr std::array<KeyMenu, 2> kKeyMenus = {{{'e', kEventElementMenu}, {'f', kEventFileMenu}}};
+static_assert(scan::CtrlF8 == 'e' && scan::CtrlF9 == 'f');
 
-constexpr std::int16_t kKeyEsc = 27;
+constexpr std::int16_t kKeyEsc = 27; // Esc's character code
 
 void backToMainMenu() {
     hideMenu(curMenu);
@@ -107,8 +111,9 @@ void getEvent(int& event) {
         dispatchKey(event, getKey());
         break;
     }
-    // A closed window ends the editor as F10 does, wherever it was.
-    if (platform::hostClosed())
+    // A closed window ends the editor as F10 does, wherever it was (asking first when work
+    // is unsaved).
+    if (platform::hostClosed() || platform::closeRequested())
         event = kEventExit;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/sdl_host.h"
@@ -13,6 +14,7 @@ namespace {
 // Exit statuses besides the editor's own (0 when left, 1 with no mouse); see symed(1).
 constexpr int kNoWindow = 2;    // no display, or no window could be made on it
 constexpr int kDisplayLost = 3; // the display went away while the editor ran
+constexpr int kExitUsage = 2;   // a command line it cannot take
 
 [[noreturn]] void displayLost(const char* what) {
     std::fprintf(stderr, "symed: lost the connection to %s\n", what);
@@ -20,14 +22,36 @@ constexpr int kDisplayLost = 3; // the display went away while the editor ran
     std::_Exit(kDisplayLost);
 }
 
+constexpr const char* kUsage = "usage: symed [FILE]\n";
+
 } // namespace
 
-int main() {
+// `symed [FILE]`: FILE, a library file, is loaded at start as Load would load it.
+int main(int argc, char** argv) {
+    const char* library = nullptr;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--") == 0)
+        first = 2;
+    else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
+        std::fprintf(stderr, "symed: unknown option %s\n%s", argv[1], kUsage);
+        return kExitUsage;
+    }
+    if (argc - first > 1) {
+        std::fprintf(stderr, "symed: one library file at most\n%s", kUsage);
+        return kExitUsage;
+    }
+    if (argc - first == 1)
+        library = argv[first];
+
     std::string error;
     auto host = platform::SdlHost::open(kTitleUtf8, displayLost, &error);
     if (!host) {
         std::fprintf(stderr, "symed: %s\n", error.c_str());
         return kNoWindow;
     }
-    return runEditor(*host);
+    return runEditor(*host, library);
 }

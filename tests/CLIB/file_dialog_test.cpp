@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CLIB/file_dialog.h"
+#include "IO/text_field.h"
 #include "platform/graphics.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
@@ -63,6 +64,22 @@ TEST_F(FileDialog, BackspaceErasesInTheRedOfTheBox) {
     auto dialog = std::make_unique<CLSDialog>(1);
     EXPECT_STREQ(dialog->s, "A");
     EXPECT_TRUE(areaIs({277, kRowTop, 284, kRowTop + 7}, kRed));
+}
+
+TEST_F(FileDialog, EscCancelsTheDialogWhateverWasTyped) {
+    pushKeys({'A', 'B', keys::Esc, 'C', keys::Enter});
+    auto dialog = std::make_unique<CLSDialog>(1);
+    EXPECT_EQ(dialog->sLen, kFieldCancelled);
+    dialog.reset();
+    EXPECT_TRUE(onlyAreas({{173, 209, 470, 274}}, 9, kSentinel)) << "erased as after Enter";
+}
+
+TEST_F(FileDialog, TheLengthCountsTheZeroAFunctionKeyStores) {
+    // F1 gives 0 and then its scan code, ';': the 0 would cut the name to "AB".
+    pushKeys({'A', 'B', keys::F1, keys::Enter});
+    auto dialog = std::make_unique<CLSDialog>(1);
+    EXPECT_EQ(dialog->sLen, 4);
+    EXPECT_EQ(std::string_view(dialog->s, 4), std::string_view("AB\0;", 4));
 }
 
 struct NameCase {

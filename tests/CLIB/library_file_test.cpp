@@ -17,6 +17,7 @@
 
 namespace fs = std::filesystem;
 using platform::keys::Enter;
+using platform::keys::Esc;
 using testing_support::buildList;
 using testing_support::ElementData;
 using testing_support::LibraryData;
@@ -285,5 +286,123 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure{"CountBeyondTheData", "lib.sym", countFile(5), kDamaged},
                     LoadFailure{"TextWithoutItsZero", "lib.sym", unterminatedFile(), kDamaged}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- names that are no file name --------------------------------------------------------
+
+TEST_F(LibraryFile, EscInTheNameCancelsTheSaveSilently) {
+    OwnedList list(buildList(kLibrary));
+    host.type("lib.sym").key(Esc);
+    EXPECT_EQ(SaveToFile(2, list.first), FALSE);
+    expectScriptUsedUp(0);
+    EXPECT_TRUE(testing_support::namesIn(dir).empty());
+    EXPECT_EQ(platform::activeFramebuffer().at(kDialogX, kDialogY), kErased);
+}
+
+TEST_F(LibraryFile, EscInTheNameCancelsTheLoadSilently) {
+    writeBytes("lib.sym", validFile());
+    OwnedList current(buildList({element("KEEP", 1, {})}));
+    std::int16_t n = 0;
+    host.type("lib.sym").key(Esc);
+    EXPECT_EQ(LoadFromFile(n, current.first), nullptr);
+    expectScriptUsedUp(0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(listData(current.first), LibraryData{element("KEEP", 1, {})});
+}
+
+// The window closed while a name was half typed: the name is no answer.
+TEST_F(LibraryFile, ACloseInTheSaveDialogWritesNothing) {
+    OwnedList list(buildList(kLibrary));
+    host.type("lib.s").closeWindow();
+    EXPECT_EQ(SaveToFile(2, list.first), FALSE);
+    expectScriptUsedUp(0);
+    EXPECT_TRUE(testing_support::namesIn(dir).empty());
+}
+
+TEST_F(LibraryFile, ACloseInTheLoadDialogLoadsNothingAndSaysNothing) {
+    writeBytes("lib.sym", validFile());
+    OwnedList current(buildList({element("KEEP", 1, {})}));
+    std::int16_t n = 0;
+    host.type("lib.sym").closeWindow();
+    EXPECT_EQ(LoadFromFile(n, current.first), nullptr);
+    expectScriptUsedUp(0);
+    EXPECT_EQ(n, 0);
+}
+
+// A name that holds a control code, typed or reached through a function key's leading 0,
+// which would otherwise cut the name short.
+struct ControlName {
+    const char* name;
+    std::string typed;
+    bool thenF1;            // F1 after the text: a 0 and then F1's scan code, ';'
+    std::string fileOnDisk; // the name the file system would have been given
+};
+
+void PrintTo(const ControlName& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ControlNames : public LibraryFile, public testing::WithParamInterface<ControlName> {
+  protected:
+    void typeName() {
+        const ControlName& c = GetParam();
+        host.type(c.typed);
+        if (c.thenF1)
+            host.key(platform::keys::F1);
+        host.key(Enter);
+    }
+};
+
+TEST_P(ControlNames, SaveCannotCreateTheFile) {
+    OwnedList list(buildList(kLibrary));
+    typeName();
+    expectMessage("Ошибка создания файла."_cp866);
+    EXPECT_EQ(SaveToFile(2, list.first), FALSE);
+    expectScriptUsedUp(1);
+    EXPECT_TRUE(testing_support::namesIn(dir).empty());
+}
+
+TEST_P(ControlNames, LoadFindsNoFile) {
+    // The file is there under the name the control code would have given.
+    writeBytes(GetParam().fileOnDisk, validFile());
+    OwnedList current(buildList(kLibrary));
+    std::int16_t n = 2;
+    typeName();
+    expectMessage(kNotFound);
+    EXPECT_EQ(LoadFromFile(n, current.first), nullptr);
+    expectScriptUsedUp(1);
+    EXPECT_EQ(listData(current.first), kLibrary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ControlNames,
+                         testing::Values(ControlName{"CtrlA",
+                                                     "a\x01"
+                                                     "b",
+                                                     false,
+                                                     "a\x01"
+                                                     "b"},
+                                         ControlName{"Tab", "a\tb", false, "a\tb"},
+                                         ControlName{"FunctionKeyAfterTheName", "lib.sym", true,
+                                                     "lib.sym"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a name from the command line ---------------------------------------------------------
+
+TEST_F(LibraryFile, ANamedFileLoadsWithoutTheDialog) {
+    writeBytes("lib.sym", validFile());
+    std::int16_t n = -1;
+    OwnedList loaded(LoadFromNamedFile(n, nullptr, "lib.sym"));
+    expectScriptUsedUp(0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(listData(loaded.first), kLibrary);
+    EXPECT_EQ(platform::activeFramebuffer().at(kDialogX, kDialogY), 0) << "no dialog drawn";
+}
+
+TEST_F(LibraryFile, AMissingNamedFileIsNotFound) {
+    std::int16_t n = -1;
+    expectMessage(kNotFound, 0);
+    EXPECT_EQ(LoadFromNamedFile(n, nullptr, "missing.sym"), nullptr);
+    expectScriptUsedUp(1);
+    EXPECT_EQ(n, -1);
+}
 
 } // namespace

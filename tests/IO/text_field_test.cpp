@@ -69,12 +69,18 @@ const FieldCase kFieldCases[] = {
 
 class FieldContent : public EditorScreen, public ::testing::WithParamInterface<FieldCase> {};
 
-TEST_P(FieldContent, BufferAndResult) {
-    const FieldCase& c = GetParam();
-    for (std::uint16_t k : c.keys)
+// The keys waiting, and a buffer of kBufferBytes 'Z's for a field to read them into.
+std::array<char, kBufferBytes> pushedWithBuffer(const std::vector<std::uint16_t>& keys) {
+    for (std::uint16_t k : keys)
         platform::pushKeystroke(k);
     std::array<char, kBufferBytes> buffer;
     buffer.fill('Z');
+    return buffer;
+}
+
+TEST_P(FieldContent, BufferAndResult) {
+    const FieldCase& c = GetParam();
+    std::array<char, kBufferBytes> buffer = pushedWithBuffer(c.keys);
     char* result = getgtext(kX, kY, buffer.data(), c.len);
     EXPECT_EQ(std::string_view(buffer.data(), buffer.size()), c.buffer);
     if (c.returnsNull)
@@ -90,6 +96,47 @@ void PrintTo(const FieldCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(TextField, FieldContent, ::testing::ValuesIn(kFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The name field: Esc and the end of input cancel; the count tells a stored 0 from the end.
+struct NameFieldCase {
+    const char* name;
+    std::vector<std::uint16_t> keys; // nothing more after them: input has ended
+    int result;
+    std::string_view buffer; // all kBufferBytes bytes after the field, from "ZZZZZZZZ"
+};
+
+const NameFieldCase kNameFieldCases[] = {
+    {"EnterGivesTheCount", {'a', 'b', Enter}, 2, "ab\0ZZZZZ"sv},
+    {"EscCancels", {'a', Esc, 'b', Enter}, kFieldCancelled, "a\0ZZZZZZ"sv},
+    {"EndOfInputCancels", {'a', 'b'}, kFieldCancelled, "ab\0ZZZZZ"sv},
+    {"AStoredZeroCounts", {'a', F1, Enter}, 3, "a\0;\0ZZZZ"sv},
+    {"BackspaceThenEnter", {'a', 'b', Backspace, Enter}, 1, "a\0\0ZZZZZ"sv},
+};
+
+class NameField : public EditorScreen, public ::testing::WithParamInterface<NameFieldCase> {};
+
+TEST_P(NameField, CountAndBuffer) {
+    const NameFieldCase& c = GetParam();
+    std::array<char, kBufferBytes> buffer = pushedWithBuffer(c.keys);
+    EXPECT_EQ(getgname(kX, kY, buffer.data(), 8), c.result);
+    EXPECT_EQ(std::string_view(buffer.data(), buffer.size()), c.buffer);
+}
+
+void PrintTo(const NameFieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TextField, NameField, ::testing::ValuesIn(kNameFieldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using NameFieldEsc = EditorScreen;
+
+TEST_F(NameFieldEsc, LeavesTheKeysAfterItUnread) {
+    pushKeys({'a', Esc, 'q'});
+    char buffer[8] = "";
+    EXPECT_EQ(getgname(kX, kY, buffer, sizeof buffer), kFieldCancelled);
+    EXPECT_EQ(platform::getch(), 'q');
+}
 
 class TextField : public EditorScreen {
   protected:

@@ -99,13 +99,13 @@ platform::Framebuffer indexedPicture(const std::vector<Rgb24>& window, int scale
     return fb;
 }
 
-Screen editorScreen(platform::HeadlessHost& host) {
+Screen editorScreen(platform::HeadlessHost& host, const char* libraryName) {
     Screen screen;
     host.then([&] {
         screen.fb = platform::activeFramebuffer();
         screen.bkcolor = getbkcolor();
     });
-    runEditor(host);
+    runEditor(host, libraryName);
     return screen;
 }
 
@@ -131,9 +131,12 @@ void ProgramTest::startServer(int width, int height) {
     ASSERT_TRUE(x_) << error;
 }
 
-void ProgramTest::startProgram(const std::string& workingDir) {
+void ProgramTest::startProgram(const std::string& workingDir,
+                               const std::vector<std::string>& arguments) {
     std::string error;
-    symed_ = Process::start({binary_}, programEnvironment(x_.get()), &error, -1, workingDir);
+    std::vector<std::string> argv{binary_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    symed_ = Process::start(argv, programEnvironment(x_.get()), &error, -1, workingDir);
     ASSERT_TRUE(symed_) << error;
     auto window = x_->waitForWindow(symed_->pid());
     ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();

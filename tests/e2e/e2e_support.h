@@ -42,9 +42,9 @@ struct Screen {
     Rgb24 at(int x, int y) const { return rgb(fb.at(x, y), bkcolor); }
 };
 
-// Runs the editor on `host` to its end; the screen as it was once the host's inputs were
-// all taken.
-Screen editorScreen(platform::HeadlessHost& host);
+// Runs the editor on `host` to its end, with `libraryName` loaded at start when given; the
+// screen as it was once the host's inputs were all taken.
+Screen editorScreen(platform::HeadlessHost& host, const char* libraryName = nullptr);
 
 // `program` ends with `status`; one that does not end in time is killed.
 void expectExit(Process& program, int status);
@@ -58,8 +58,9 @@ class ProgramTest : public testing::Test {
     // An X server of `width` x `height` for the program.
     void startServer(int width = 640, int height = 480);
     // The program started on the server with `workingDir` as its current directory (empty:
-    // this one), its window up.
-    void startProgram(const std::string& workingDir = {});
+    // this one) and `arguments` on its command line, its window up.
+    void startProgram(const std::string& workingDir = {},
+                      const std::vector<std::string>& arguments = {});
     void expectExit(int status) { e2e::expectExit(*symed_, status); }
 
     // Waits until the window shows `expected` at `scale`, then checks it pixel for pixel; the

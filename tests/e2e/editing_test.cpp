@@ -103,6 +103,8 @@ constexpr std::size_t kNameOffset = 0, kHeightOffset = 20, kInfoOffset = 22, kPi
 const char* const kLastMessage = "Этот элемент последний."_cp866;
 const char* const kDamagedMessage = "Файл повреждён."_cp866;
 const char* const kNotFoundMessage = "Файл не найден."_cp866;
+const char* const kUnsavedQuestion =
+    "Библиотека не сохранена. Enter - продолжить, Esc - отмена."_cp866;
 
 // The top edge of the cells of a text centred vertically on `row`.
 constexpr int cellTop(int row) {
@@ -111,7 +113,7 @@ constexpr int cellTop(int row) {
 
 // One action of the user, sent to the window with xdotool and replayed on the scripted host.
 struct Input {
-    enum class Kind { Key, Text, Click } kind;
+    enum class Kind { Key, Text, Click, Close } kind;
     std::string text;            // Key: the X key name; Text: ASCII characters typed
     std::uint16_t keystroke = 0; // Key: what the keyboard service gives for it
     Point at{0, 0};              // Click
@@ -143,7 +145,7 @@ struct Answers {
     std::string extra;
 };
 
-Screen replayHere(const std::vector<Input>& inputs) {
+Screen replayHere(const std::vector<Input>& inputs, const char* libraryName) {
     HeadlessHost host;
     for (const Input& in : inputs) {
         switch (in.kind) {
@@ -156,9 +158,12 @@ Screen replayHere(const std::vector<Input>& inputs) {
         case Input::Kind::Click:
             host.click(in.at.x, in.at.y);
             break;
+        case Input::Kind::Close:
+            host.closeWindow();
+            break;
         }
     }
-    return e2e::editorScreen(host);
+    return e2e::editorScreen(host, libraryName);
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -175,10 +180,11 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 // The screen the editor draws after `inputs` on the scripted host, with `dir` as the current
-// directory (its files are the ones a load reads and a save writes). The run is made in a
-// child process, so that an editor that stops answering fails the test instead of hanging it;
-// nothing when it did not finish in time.
-std::optional<Screen> replay(const std::vector<Input>& inputs, const fs::path& dir) {
+// directory (its files are the ones a load reads and a save writes) and `libraryName`, when
+// given, loaded at start. The run is made in a child process, so that an editor that stops
+// answering fails the test instead of hanging it; nothing when it did not finish in time.
+std::optional<Screen> replay(const std::vector<Input>& inputs, const fs::path& dir,
+                             const char* libraryName) {
     int fds[2];
     if (::pipe(fds) != 0)
         return std::nullopt;
@@ -187,7 +193,7 @@ std::optional<Screen> replay(const std::vector<Input>& inputs, const fs::path& d
         ::close(fds[0]);
         bool ok = ::chdir(dir.c_str()) == 0;
         if (ok) {
-            Screen screen = replayHere(inputs);
+            Screen screen = replayHere(inputs, libraryName);
             auto bk = std::uint8_t(screen.bkcolor);
             auto pixels = screen.fb.pixels();
             ok = writeAll(fds[1], &bk, 1) && writeAll(fds[1], pixels.data(), pixels.size());
@@ -324,18 +330,31 @@ class EditingTest : public e2e::ProgramTest {
             fs::remove_all(replayDir_, ignored);
     }
 
-    // The program started with `work_` as its current directory, its first frame shown.
-    void startSymed() {
+    // The program started with `work_` as its current directory, its first frame shown; with
+    // `library`, as `symed library`.
+    void startSymed(const std::string& library = {}) {
         inputs_.clear();
-        ASSERT_NO_FATAL_FAILURE(startProgram(work_));
+        library_ = library;
+        ASSERT_NO_FATAL_FAILURE(startProgram(work_, library.empty() ? std::vector<std::string>{}
+                                                                    : std::vector{library}));
         ASSERT_EQ(window_.width, platform::kScreenWidth);
         ASSERT_EQ(window_.height, platform::kScreenHeight);
         ASSERT_TRUE(x_->waitForPixel(window_.x + kBackgroundSpot.x, window_.y + kBackgroundSpot.y,
                                      e2e::rgb(kLightBlue, 0)));
     }
 
+    // F10 with nothing unsaved: the program ends at once.
     void quitSymed() {
         key("F10");
+        ASSERT_NO_FATAL_FAILURE(expectExit(0));
+        EXPECT_EQ(symed_->stderrText(), "");
+    }
+
+    // F10 with unsaved work: the question comes up, and Enter ends the program.
+    void quitDiscarding() {
+        key("F10");
+        expectMessageBox(expectReplayedScreen(), kUnsavedQuestion);
+        key("Return");
         ASSERT_NO_FATAL_FAILURE(expectExit(0));
         EXPECT_EQ(symed_->stderrText(), "");
     }
@@ -365,6 +384,18 @@ class EditingTest : public e2e::ProgramTest {
         ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(window_.x + p.x),
                                  std::to_string(window_.y + p.y), "click", "1"}))
             << "xdotool click failed";
+    }
+
+    // The window manager's close of the window.
+    void closeWindow() {
+        inputs_.push_back({Input::Kind::Close, "", 0, {}});
+        x_->sendDeleteWindow(window_.id);
+    }
+
+    // Both the program's and the replay's directory hold `name` with `bytes`.
+    void writeLibrary(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        for (const std::string& dir : {work_, replayDir_})
+            writeBytes(fs::path(dir) / name, bytes);
     }
 
     // A text field's answer: the text, then Enter.
@@ -397,7 +428,8 @@ class EditingTest : public e2e::ProgramTest {
     // Waits until the window shows what the same inputs draw on the scripted host, then
     // returns the window's picture for checks of what the user sees there.
     Framebuffer expectReplayedScreen() {
-        const std::optional<Screen> replayed = replay(inputs_, replayDir_);
+        const std::optional<Screen> replayed =
+            replay(inputs_, replayDir_, library_.empty() ? nullptr : library_.c_str());
         if (!replayed) {
             ADD_FAILURE() << "the same inputs did not finish on the scripted host";
             return e2e::indexedPicture(
@@ -423,6 +455,7 @@ class EditingTest : public e2e::ProgramTest {
     }
 
     std::string work_, replayDir_;
+    std::string library_;       // the program's argument, for the replay
     std::vector<Input> inputs_; // what this run of the program was sent, for the replay
 };
 
@@ -468,7 +501,7 @@ TEST_F(EditingTest, HomeEndAndTheArrowsMoveThroughTheList) {
         fb = expectReplayedScreen();
         EXPECT_TRUE(panelNames(fb, m.shows));
     }
-    quitSymed();
+    quitDiscarding();
 }
 
 class EnteredElementTest : public EditingTest {
@@ -532,7 +565,7 @@ TEST_F(EnteredElementTest, SymbolAndInfoPanelShowTheAnswers) {
     };
     for (const Line& line : panel)
         EXPECT_TRUE(textIs(fb, kPanelColumn, cellTop(line.row), line.text, kYellow, kBlue));
-    quitSymed();
+    quitDiscarding();
 }
 
 TEST_F(EnteredElementTest, RightOnTheLastElementShowsAMessageUntilEnter) {
@@ -554,7 +587,7 @@ TEST_F(EnteredElementTest, RightOnTheLastElementShowsAMessageUntilEnter) {
         for (int x = 0; x < platform::kScreenWidth; ++x)
             changed += fb.at(x, y) != before.at(x, y);
     EXPECT_EQ(changed, 0) << "the screen is again the one before Right";
-    quitSymed();
+    quitDiscarding();
 }
 
 TEST_F(EnteredElementTest, ScaleRedrawsTheGridAndZeroKeepsIt) {
@@ -596,7 +629,7 @@ TEST_F(EnteredElementTest, ScaleRedrawsTheGridAndZeroKeepsIt) {
     key("Return");
     fb = expectReplayedScreen();
     EXPECT_TRUE(panelNames(fb, "7400"));
-    quitSymed();
+    quitDiscarding();
 }
 
 TEST_F(EditingTest, SavedLibraryLoadsBackInANewRun) {
@@ -674,6 +707,7 @@ TEST_P(RefusedFileTest, ShowsTheMessageAndKeepsTheLibrary) {
     key("Insert");
     answerName("KEEP2");
     key("F3");
+    key("Return"); // past the question about the unsaved library
     answer("bad.sym");
     Framebuffer fb = expectReplayedScreen();
     expectMessageBox(fb, c.message);
@@ -700,5 +734,239 @@ INSTANTIATE_TEST_SUITE_P(
                                 kDamagedMessage},
                     RefusedFile{"Missing", std::nullopt, kNotFoundMessage}),
     [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+
+// --- unsaved work, the file-name dialog's Esc, a library named at start --------------------
+
+// A library file of elements without pins, one a name.
+std::vector<std::uint8_t> libraryOf(std::initializer_list<const char*> names) {
+    std::vector<std::uint8_t> bytes{std::uint8_t(names.size() - 1), 0};
+    for (const char* name : names) {
+        auto r = record(name, 2, 'x');
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    return bytes;
+}
+
+// No box of the width of the unsaved-work question is up: its left end (column 80) is not red.
+bool noQuestion(const Framebuffer& fb) {
+    return fb.at(kBoxCentre - (4 * int(std::strlen(kUnsavedQuestion)) + 7), kBoxTextRow) != kRed;
+}
+
+struct DropCommand {
+    const char* name;
+    const char* xKey;  // an X key name, or nullptr for
+    const char* typed; // a character typed
+    enum class Next { Ends, EntryDialog, FileDialog } next;
+};
+
+void PrintTo(const DropCommand& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnsavedWorkTest : public EditingTest, public testing::WithParamInterface<DropCommand> {
+  protected:
+    void give() {
+        if (GetParam().xKey != nullptr)
+            key(GetParam().xKey);
+        else
+            type(GetParam().typed);
+    }
+};
+
+TEST_P(UnsavedWorkTest, AsksEscKeepsTheLibraryEnterGoesOn) {
+    const DropCommand& c = GetParam();
+    writeLibrary("lib.sym", libraryOf({"OTHER"}));
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    key("Insert");
+    answerName("KEEP");
+    give();
+    Framebuffer fb = expectReplayedScreen();
+    expectMessageBox(fb, kUnsavedQuestion);
+
+    key("Escape");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(noQuestion(fb));
+    EXPECT_TRUE(panelNames(fb, "KEEP")) << "the library is shown again as it was";
+
+    give();
+    key("Return");
+    switch (c.next) {
+    case DropCommand::Next::Ends:
+        ASSERT_NO_FATAL_FAILURE(expectExit(0));
+        EXPECT_EQ(symed_->stderrText(), "");
+        break;
+    case DropCommand::Next::EntryDialog:
+        answerName("NEW");
+        fb = expectReplayedScreen();
+        EXPECT_TRUE(panelNames(fb, "NEW"));
+        quitDiscarding();
+        break;
+    case DropCommand::Next::FileDialog:
+        // Esc in the load dialog: nothing is loaded and nothing is shown.
+        type("lib.sym");
+        key("Escape");
+        fb = expectReplayedScreen();
+        EXPECT_TRUE(panelNames(fb, "KEEP"));
+        EXPECT_NE(fb.at(kBoxCentre, kBoxTextRow), kRed) << "no message box";
+        quitDiscarding();
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UnsavedWorkTest,
+    testing::Values(DropCommand{"F10", "F10", nullptr, DropCommand::Next::Ends},
+                    DropCommand{"D", nullptr, "D", DropCommand::Next::Ends},
+                    DropCommand{"F1", "F1", nullptr, DropCommand::Next::EntryDialog},
+                    DropCommand{"F3", "F3", nullptr, DropCommand::Next::FileDialog}),
+    [](const testing::TestParamInfo<DropCommand>& info) { return std::string(info.param.name); });
+
+TEST_F(EditingTest, AfterASaveNothingIsAsked) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    key("Insert");
+    answerName("KEEP");
+    key("F2");
+    answer("lib.sym");
+    ASSERT_EQ(waitForFile("lib.sym", kCountBytes + kRecordBytes).size(),
+              kCountBytes + kRecordBytes);
+
+    // F3 opens its dialog at once; Esc leaves it.
+    key("F3");
+    Framebuffer fb = expectReplayedScreen();
+    EXPECT_TRUE(noQuestion(fb));
+    key("Escape");
+    // F1 asks nothing either: the entry dialog comes straight up.
+    key("F1");
+    answerName("NEW");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "NEW"));
+    quitDiscarding();
+}
+
+TEST_F(EditingTest, EscInTheSaveDialogWritesNothing) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    key("Insert");
+    answerName("KEEP");
+    key("F2");
+    type("x.sym");
+    key("Escape");
+    Framebuffer fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "KEEP"));
+    EXPECT_NE(fb.at(kBoxCentre, kBoxTextRow), kRed) << "no message box";
+    EXPECT_TRUE(testing_support::namesIn(work_).empty()) << "no file at all";
+    quitDiscarding(); // and the library is still unsaved
+}
+
+TEST_F(EditingTest, WindowCloseWithUnsavedWorkAsksAndASecondCloseEnds) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    key("Insert");
+    answerName("KEEP");
+    closeWindow();
+    Framebuffer fb = expectReplayedScreen();
+    expectMessageBox(fb, kUnsavedQuestion);
+
+    // Esc: the window stays and the editor goes on.
+    key("Escape");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(panelNames(fb, "KEEP"));
+
+    closeWindow();
+    expectMessageBox(expectReplayedScreen(), kUnsavedQuestion);
+    x_->sendDeleteWindow(window_.id);
+    ASSERT_NO_FATAL_FAILURE(expectExit(0));
+    EXPECT_EQ(symed_->stderrText(), "");
+}
+
+TEST_F(EditingTest, WindowCloseWithNothingUnsavedEndsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startSymed());
+    closeWindow();
+    ASSERT_NO_FATAL_FAILURE(expectExit(0));
+}
+
+struct StartFile {
+    const char* name;
+    std::optional<std::vector<std::uint8_t>> bytes; // nothing: no such file
+    const char* message;                            // nullptr: the library loads
+};
+
+void PrintTo(const StartFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StartWithFileTest : public EditingTest, public testing::WithParamInterface<StartFile> {};
+
+TEST_P(StartWithFileTest, LoadsAsF3Would) {
+    const StartFile& c = GetParam();
+    if (c.bytes)
+        writeLibrary("start.sym", *c.bytes);
+    ASSERT_NO_FATAL_FAILURE(startSymed("start.sym"));
+    Framebuffer fb = expectReplayedScreen();
+    if (c.message == nullptr) {
+        EXPECT_TRUE(panelNames(fb, "FIRST")) << "the first element is current and shown";
+        key("Right");
+        fb = expectReplayedScreen();
+        EXPECT_TRUE(panelNames(fb, "SECOND"));
+    } else {
+        expectMessageBox(fb, c.message);
+        key("Return");
+        fb = expectReplayedScreen();
+        // An empty editor: no info panel, the symbol view's area background.
+        EXPECT_TRUE(areaIs(fb, {10, 210, 265, 320}, kLightBlue));
+        EXPECT_TRUE(areaIs(fb, {kViewLeft, kViewTop, kViewRight, kViewBottom}, kLightBlue));
+    }
+    quitSymed(); // a loaded library has nothing unsaved
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartWithFileTest,
+    testing::Values(StartFile{"Good", libraryOf({"FIRST", "SECOND"}), nullptr},
+                    StartFile{"Missing", std::nullopt, kNotFoundMessage},
+                    StartFile{"Damaged", std::vector<std::uint8_t>{0}, kDamagedMessage}),
+    [](const testing::TestParamInfo<StartFile>& info) { return std::string(info.param.name); });
+
+// The command line takes one library file at most; what else it is given is refused before
+// any window opens.
+struct CommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* stderrStart; // nullptr: nothing on standard error
+};
+
+void PrintTo(const CommandLine& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CommandLineTest : public testing::TestWithParam<CommandLine> {};
+
+TEST_P(CommandLineTest, EndsWithItsStatus) {
+    const CommandLine& c = GetParam();
+    const std::string binary = e2e::symedBinary();
+    ASSERT_FALSE(binary.empty()) << "SYMED_BINARY names the program to test";
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string error;
+    // No display at all: a program that tried to open its window would end with 2 and say so.
+    auto symed = e2e::Process::start(argv, e2e::programEnvironment(nullptr), &error);
+    ASSERT_TRUE(symed) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::expectExit(*symed, c.status));
+    const std::string text = symed->stderrText();
+    if (c.stderrStart == nullptr)
+        EXPECT_EQ(text, "");
+    else
+        EXPECT_EQ(text.rfind(c.stderrStart, 0), 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    testing::Values(CommandLine{"Help", {"--help"}, 0, nullptr},
+                    CommandLine{
+                        "TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
+                    CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},
+                    CommandLine{"DashDashThenTwoFiles",
+                                {"--", "a.sym", "b.sym"},
+                                2,
+                                "symed: one library file at most\n"}),
+    [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,7 +14,6 @@ namespace {
 
 using platform::HeadlessHost;
 using screen_checks::px;
-using testing_support::leftClick;
 namespace keys = platform::keys;
 
 constexpr int kLeft = 1, kRight = 2;
@@ -31,7 +30,7 @@ bool elementMenuShown() {
 TEST(CheckButtons, ClickOnFileOpensTheFileSubmenu) {
     HeadlessHost host;
     bool open = false;
-    leftClick(host, 45, 20).then([&] { open = fileMenuShown() && curMenu == p1fmenu; });
+    host.click(45, 20).then([&] { open = fileMenuShown() && curMenu == p1fmenu; });
     runEditor(host);
     EXPECT_TRUE(open);
 }
@@ -44,7 +43,7 @@ TEST(CheckButtons, OutlineAndRimAreNoHit) {
     for (auto p : points) {
         HeadlessHost host;
         bool open = true;
-        leftClick(host, p.x, p.y).then([&] { open = fileMenuShown() || curMenu != p1mmenu; });
+        host.click(p.x, p.y).then([&] { open = fileMenuShown() || curMenu != p1mmenu; });
         runEditor(host);
         EXPECT_EQ(open, p.x == 11 && p.y == 11) << p.x << "," << p.y;
     }
@@ -130,8 +129,8 @@ TEST(CheckButtons, SubmenuButtonRunsItsCommand) {
     HeadlessHost host;
     int deltaAfter = 0;
     // "Элемент", then "Масштаб", then 20 typed into the Scale prompt.
-    leftClick(host, 120, 20);
-    leftClick(host, 140, 95).type("20").key(keys::Enter).then([&] { deltaAfter = DELTA; });
+    host.click(120, 20);
+    host.click(140, 95).type("20").key(keys::Enter).then([&] { deltaAfter = DELTA; });
     runEditor(host);
     EXPECT_EQ(deltaAfter, 20);
 }
@@ -139,7 +138,7 @@ TEST(CheckButtons, SubmenuButtonRunsItsCommand) {
 TEST(CheckButtons, ExitButtonEndsTheEditor) {
     HeadlessHost host;
     bool after = false;
-    leftClick(host, 195, 20).then([&] { after = true; });
+    host.click(195, 20).then([&] { after = true; });
     EXPECT_EQ(runEditor(host), 0);
     EXPECT_FALSE(after);
 }

@@ -21,7 +21,6 @@ using platform::HeadlessHost;
 using screen_checks::px;
 using screen_checks::textIs;
 using testing_support::answerEmptyElement;
-using testing_support::leftClick;
 namespace keys = platform::keys;
 
 // A message box of n characters spans columns 319 - (4n + 7) .. 319 + (4n + 7), rows 214..264.
@@ -110,7 +109,7 @@ TEST(New, ReplacesTheLibraryWithOneNewElement) {
     answerEmptyElement(host, "A");
     host.key(keys::Ins);
     answerEmptyElement(host, "B");
-    host.key(keys::F1);
+    host.key(keys::F1).key(keys::Enter); // Enter goes on past the question: A and B are unsaved
     answerEmptyElement(host, "N").then([&] {
         count = maxENum + 1;
         name = felem->stringID;
@@ -152,8 +151,8 @@ TEST(Scale, TypedStepIsUsedWhenAtLeastOne) {
         HeadlessHost host;
         int delta = -1;
         bool prompt = false;
-        leftClick(host, 120, 20);
-        leftClick(host, 140, 95).then([&] {
+        host.click(120, 20);
+        host.click(140, 95).then([&] {
             prompt = px(100, 100) == 2 && px(305, 155) == 8 &&
                      textIs(115, 121, "Введите делитель: "_cp866, 1);
         });
@@ -171,13 +170,13 @@ TEST(Scale, NewStepRedrawsTheGridAndZeroLeavesTheEditorWorking) {
     bool at20 = false, still20 = false, responsive = false;
     host.key(keys::Ins);
     answerEmptyElement(host, "A");
-    leftClick(host, 120, 20);
-    leftClick(host, 140, 95).type("20").key(keys::Enter).then([&] {
+    host.click(120, 20);
+    host.click(140, 95).type("20").key(keys::Enter).then([&] {
         // Grid lines at x = 350, 370, ...: light grey; x = 340 is no longer one.
         at20 = px(350, 12) == 7 && px(370, 12) == 7 && px(340, 12) == 9;
     });
-    leftClick(host, 120, 20);
-    leftClick(host, 140, 95).type("0").key(keys::Enter).then([&] {
+    host.click(120, 20);
+    host.click(140, 95).type("0").key(keys::Enter).then([&] {
         still20 = DELTA == 20 && px(350, 12) == 7;
     });
     host.key(keys::Right).then([&] { responsive = messageShown("Этот элемент последний."_cp866); });
@@ -223,7 +222,8 @@ TEST(Load, MissingFileKeepsTheLibrary) {
     bool shown = false, kept = false;
     host.key(keys::Ins);
     answerEmptyElement(host, "A");
-    host.key(keys::F3).type("no-such-file.lib").key(keys::Enter).then([&] {
+    host.key(keys::F3).key(keys::Enter); // past the question about the unsaved A
+    host.type("no-such-file.lib").key(keys::Enter).then([&] {
         shown = messageShown("Файл не найден."_cp866);
     });
     host.key(keys::Enter).then([&] {

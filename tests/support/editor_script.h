@@ -17,9 +17,4 @@ inline platform::HeadlessHost& answerEmptyElement(platform::HeadlessHost& host,
     return host.keys({Enter, Enter, Enter, Enter, Enter, Enter, Enter, Enter});
 }
 
-// A left click (press, then release) at (x, y).
-inline platform::HeadlessHost& leftClick(platform::HeadlessHost& host, int x, int y) {
-    return host.mouse(x, y, 1).mouse(x, y, 0);
-}
-
 } // namespace testing_support
