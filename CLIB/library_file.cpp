@@ -7,6 +7,7 @@
 #include "CLIB/library_codec.h"
 #include "CLIB/safe_file.h"
 #include "platform/cp866.h"
+#include "platform/host.h"
 #include "screen/message_box.h"
 
 namespace {
@@ -46,6 +47,8 @@ void SaveToFile(int n, CElement* e) {
         CMsgBox(kCentred, kCannotCreate);
     else if (result.error != FileError::None)
         CMsgBox(kCentred, kCannotWrite);
+    else
+        platform::announceSavedFile(name);
 }
 
 CElement* LoadFromFile(std::int16_t& n, CElement* el) {

@@ -19,6 +19,11 @@ bool hostClosed() {
     return gHost != nullptr && gHost->closed();
 }
 
+void announceSavedFile(const std::string& path) {
+    if (gHost != nullptr)
+        gHost->fileSaved(path);
+}
+
 void presentIfDirty() {
     if (gHost != nullptr && frameDirty()) {
         gHost->present(activeFramebuffer(), getbkcolor());

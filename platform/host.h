@@ -3,6 +3,8 @@
 // turns its events into keystrokes (keyboard.h) and mouse changes (mouse.h) and shows the
 // framebuffer; the device calls ask it for events through the poll rule below.
 
+#include <string>
+
 #include "platform/framebuffer.h"
 
 namespace platform {
@@ -20,12 +22,17 @@ class Host {
     virtual void showCursor(bool shown) = 0;
     // The window was closed (or the script ran dry): the program must end.
     virtual bool closed() const = 0;
+    // The program has just written the file at `path` (a library saved). The window has
+    // nothing to add; a web page keeps its copy in the browser and offers it as a download.
+    virtual void fileSaved(const std::string& path) { (void)path; }
 };
 
 // The host the device calls use; none is attached for offscreen drawing.
 void attachHost(Host* host);
 Host* attachedHost();
 bool hostClosed();
+// Tells the attached host that the program wrote the file at `path`.
+void announceSavedFile(const std::string& path);
 
 // The poll rule, shared by every device call that looks for input: take the pending events;
 // if none came and the program drew nothing since the last look, present the frame and wait

@@ -1,0 +1,31 @@
+// symed: the editor in a web page.
+
+#include <emscripten.h>
+
+#include "platform/web_files.h"
+#include "platform/web_host.h"
+#include "shell/editor.h"
+#include "shell/title.h"
+
+// clang-format off
+EM_JS(void, symed_page_title, (const char* title), {
+    document.title = UTF8ToString(title);
+    document.getElementById("title").textContent = document.title;
+});
+
+EM_JS(void, symed_page_ended, (int status), {
+    if (Module.symedEnded) Module.symedEnded(status);
+});
+// clang-format on
+
+int main() {
+    symed_page_title(kTitleUtf8);
+    platform::web::openLibraryFolder();
+    int status = 0;
+    {
+        platform::WebHost host;
+        status = runEditor(host);
+    }
+    symed_page_ended(status);
+    return status;
+}
