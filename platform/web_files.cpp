@@ -1,26 +1,31 @@
 #include "platform/web_files.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
-// The folder is an IDBFS mount: the files live in memory while the page runs, and syncfs
-// copies them between memory and the browser's IndexedDB. Writes back are chained, so that a
-// second save while the first is being stored is stored after it, never beside it.
+// The folder is an IDBFS mount: the files live in memory while the page runs, and IDBFS's
+// syncfs copies them between memory and the browser's IndexedDB. Writes back are chained, so
+// that a second save while the first is being stored is stored after it, never beside it.
 
 // clang-format off
 EM_ASYNC_JS(int, symed_open_folder, (const char* folder), {
     const path = UTF8ToString(folder);
+    /* IDBFS with its syncfs hidden from the file system: fsync would otherwise copy the
+       whole folder to the browser's storage in the middle of a save, once for the new file
+       and once for the folder. The folder is stored once, after the save, here. */
+    const type = Object.assign({}, IDBFS, {syncfs: undefined});
     FS.mkdir(path);
-    FS.mount(IDBFS, {}, path);
+    FS.mount(type, {}, path);
     FS.chdir(path);
-    Module.symedFolder = path;
-    Module.symedStored = Promise.resolve();
+    const mount = FS.lookupPath(path).node.mount;
+    const sync = populate => new Promise(done => IDBFS.syncfs(mount, populate, error => {
+        if (error) console.warn("symed: the folder could not be " +
+                                (populate ? "read from" : "stored in") + " the browser:", error);
+        done(!error);
+    }));
+    Module.symedStored = Promise.resolve(true);
     Module.symedStore = () => {
-        Module.symedStored = Module.symedStored.then(() => new Promise(done => {
-            FS.syncfs(false, error => {
-                if (error) console.warn("symed: the folder could not be stored:", error);
-                done();
-            });
-        }));
+        Module.symedStored = Module.symedStored.then(() => sync(false));
         return Module.symedStored;
     };
     /* The page's Open control: copies the chosen files into the folder, then stores it. */
@@ -35,10 +40,7 @@ EM_ASYNC_JS(int, symed_open_folder, (const char* folder), {
         await Module.symedStore();
         return names;
     };
-    return await new Promise(done => FS.syncfs(true, error => {
-        if (error) console.warn("symed: the stored folder could not be read:", error);
-        done(error ? 0 : 1);
-    }));
+    return (await sync(true)) ? 1 : 0;
 });
 
 EM_JS(void, symed_store_folder, (), {
@@ -64,6 +66,9 @@ EM_JS(void, symed_offer_download, (const char* file), {
 namespace platform::web {
 
 bool openLibraryFolder() {
+    // Emscripten's file system starts with the mask 0777, which leaves every file the program
+    // creates unreadable, to the program itself too; a Linux process starts with 022.
+    ::umask(022);
     return symed_open_folder(kLibraryFolder) != 0;
 }
 

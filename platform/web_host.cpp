@@ -18,7 +18,9 @@
 
 // clang-format off
 EM_ASYNC_JS(void, symed_wait_for_event, (), {
-    Module.symedIdle = true; /* for the page's tests: every event so far has been taken */
+    /* For the page's tests: every event so far has been taken, and how many waits began. */
+    Module.symedIdle = true;
+    Module.symedWaits = (Module.symedWaits || 0) + 1;
     await new Promise(wake => { Module.symedWake = wake; });
 });
 
