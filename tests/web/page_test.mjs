@@ -208,6 +208,19 @@ async function measureIdle(page, pid) {
   if (wakesAfter !== wakesBefore) fail(`idle: the program woke ${wakesAfter - wakesBefore} times without input`);
 }
 
+// A browser without WebAssembly gets the page's message instead of the program.
+async function checkWithoutWebAssembly(browser) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
+  await page.goto(url);
+  const shown = await page.evaluate(() => [!document.getElementById("nowasm").hidden,
+    document.getElementById("nowasm").offsetHeight > 0,
+    [...document.scripts].some(s => s.src.endsWith("symed.js"))]);
+  if (shown[0] && shown[1] && !shown[2]) console.log("ok   without WebAssembly the page says so");
+  else fail("without WebAssembly: message shown " + shown[1] + ", program loaded " + shown[2]);
+  await page.close();
+}
+
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "symed-chromium-"));
 const downloads = path.join(outDir, "downloads");
 fs.mkdirSync(downloads, {recursive: true});
@@ -227,6 +240,7 @@ try {
   console.log(`the canvas is shown at ${scale}x`);
   if (scale !== Math.floor(scale) || scale < 1) fail(`the canvas is scaled by ${scale}, not a whole number`);
   await measureIdle(page, child.pid);
+  await checkWithoutWebAssembly(browser);
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
