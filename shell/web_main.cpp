@@ -14,6 +14,7 @@ EM_JS(void, symed_page_title, (const char* title), {
 });
 
 EM_JS(void, symed_page_ended, (int status), {
+    Module.symedIdle = true; /* nothing more to take */
     if (Module.symedEnded) Module.symedEnded(status);
 });
 // clang-format on

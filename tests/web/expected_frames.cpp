@@ -1,6 +1,7 @@
 // Replays the page test's script (script.json) on the scripted host and writes what the
 // editor shows and saves there: each checked screen as 640 x 480 RGBA bytes in
-// OUT/frames/NAME.rgba, each saved file in OUT/saved/NAME. The browser test compares the
+// OUT/frames/NAME.rgba with "1" or "0" in OUT/frames/NAME.pointer for the mouse pointer shown
+// or hidden, each saved file in OUT/saved/NAME. The browser test compares the
 // canvas and the downloads with these, byte for byte. Each session of the script is one run
 // of the editor (a page load), all in the folder OUT/files.
 //
@@ -97,7 +98,12 @@ void addStep(platform::HeadlessHost& host, const json& step, const json& files,
         });
     } else if (step.contains("check")) {
         fs::path path = out / "frames" / (step["check"].get<std::string>() + ".rgba");
-        host.then([&host, path] { writeFrame(host, path); });
+        host.then([&host, path] {
+            writeFrame(host, path);
+            std::string shown = host.cursorShown() ? "1" : "0";
+            fs::path pointer = path;
+            writeFile(pointer.replace_extension(".pointer"), shown.data(), shown.size());
+        });
     } else if (step.contains("openFile")) {
         std::string name = step["openFile"];
         std::vector<char> bytes = fromHex(files.at(name));
@@ -108,6 +114,8 @@ void addStep(platform::HeadlessHost& host, const json& step, const json& files,
             fs::copy_file(fs::u8path(name), out / "saved" / fs::u8path(name),
                           fs::copy_options::overwrite_existing);
         });
+    } else if (step.contains("idle") || step.contains("pageEnded")) {
+        // The browser's part alone: the page left idle, and what the page says at the end.
     } else {
         throw std::runtime_error("unknown step " + step.dump());
     }

@@ -1,9 +1,10 @@
 // The editor's web page in headless Chromium, as a user drives it: keys (Cyrillic typed on a
 // Russian layout), clicks on the canvas, the "Open…" control, downloads and a reload. The
 // canvas, read back at its own 640 x 480, must show exactly the screens the scripted host
-// drew for the same script (symed_web_expected), and each download must hold the bytes the
-// scripted host saved. Then the idle page is watched for 10 s: the program must not wake
-// without input, and the CPU time Chromium used is printed.
+// drew for the same script (symed_web_expected), with the mouse pointer shown or hidden as
+// the driver has it, and each download must hold the bytes the scripted host saved. The idle
+// page is watched for 10 s: the program must not wake without input, and the CPU time
+// Chromium used is printed.
 //
 //     node page_test.mjs URL EXPECTED_DIR OUT_DIR [SCREENSHOT.png]
 
@@ -100,6 +101,10 @@ async function checkCanvas(page, name) {
       if (first < 0) first = i / 4;
       differing++;
     }
+  const pointerShown = fs.readFileSync(path.join(expectedDir, "frames", name + ".pointer"), "utf8") === "1";
+  const cursor = await page.evaluate(() => document.getElementById("canvas").style.cursor);
+  if ((cursor !== "none") !== pointerShown)
+    fail(`screen "${name}": the pointer is "${cursor}", the driver has it ${pointerShown ? "shown" : "hidden"}`);
   if (actual.length !== expected.length || differing > 0) {
     fs.writeFileSync(path.join(outDir, name + ".actual.rgba"), actual);
     fail(`screen "${name}": ${differing} pixels differ, the first at (${first % WIDTH}, ` +
@@ -131,7 +136,7 @@ async function pageScreenshot(page) {
   await page.setViewport(null);
 }
 
-async function step(page, cdp, s, downloads) {
+async function step(page, cdp, s, downloads, chromiumPid) {
   if (s.key) {
     await page.keyboard.press(s.key);
   } else if (s.type) {
@@ -164,6 +169,16 @@ async function step(page, cdp, s, downloads) {
   } else if (s.saved) {
     await page.evaluate(() => Module.symedStored);
     await checkDownload(downloads, s.saved);
+  } else if (s.idle) {
+    const scale = (await canvasPoint(page, 0, 0)).scale;
+    console.log(`the canvas is shown at ${scale}x`);
+    if (scale !== Math.floor(scale) || scale < 1) fail(`the canvas is scaled by ${scale}, not a whole number`);
+    await measureIdle(page, chromiumPid);
+  } else if (s.pageEnded) {
+    await page.waitForFunction(() => document.getElementById("status").textContent.includes("ended"),
+                               {timeout: 10000});
+    console.log("ok   the page says the editor has ended");
+    return;
   } else {
     throw new Error("unknown step " + JSON.stringify(s));
   }
@@ -234,12 +249,8 @@ try {
   for (const [i, session] of script.sessions.entries()) {
     if (i === 0) await page.goto(url); else await page.reload();
     await idle(page);
-    for (const s of session) await step(page, cdp, s, downloads);
+    for (const s of session) await step(page, cdp, s, downloads, child.pid);
   }
-  const scale = (await canvasPoint(page, 0, 0)).scale;
-  console.log(`the canvas is shown at ${scale}x`);
-  if (scale !== Math.floor(scale) || scale < 1) fail(`the canvas is scaled by ${scale}, not a whole number`);
-  await measureIdle(page, child.pid);
   await checkWithoutWebAssembly(browser);
 } catch (e) {
   fail(e.stack || String(e));
