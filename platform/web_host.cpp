@@ -100,9 +100,19 @@ struct WebHost::Impl {
         symed_wake();
     }
 
-    void moveTo(long clientX, long clientY) {
-        mouseMoved(symed_canvas_x(int(clientX), kScreenWidth),
-                   symed_canvas_y(int(clientY), kScreenHeight));
+    // Where the event is over the screen, in its 640 x 480 whatever the scale; past its edges
+    // off the canvas.
+    static int screenX(const EmscriptenMouseEvent* e) {
+        return symed_canvas_x(int(e->clientX), kScreenWidth);
+    }
+    static int screenY(const EmscriptenMouseEvent* e) {
+        return symed_canvas_y(int(e->clientY), kScreenHeight);
+    }
+
+    void buttonsChanged(const EmscriptenMouseEvent* e, int buttonsNow) {
+        buttons = buttonsNow;
+        mouseButtonsChanged(buttons, screenX(e), screenY(e));
+        arrived();
     }
 
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
@@ -125,10 +135,7 @@ struct WebHost::Impl {
         int bit = buttonBit(e->button);
         if (bit == 0)
             return EM_FALSE;
-        impl->buttons |= bit;
-        mouseButtonsChanged(impl->buttons, symed_canvas_x(int(e->clientX), kScreenWidth),
-                            symed_canvas_y(int(e->clientY), kScreenHeight));
-        impl->arrived();
+        impl->buttonsChanged(e, impl->buttons | bit);
         return EM_TRUE;
     }
 
@@ -137,17 +144,13 @@ struct WebHost::Impl {
         int bit = buttonBit(e->button);
         if (bit == 0 || (impl->buttons & bit) == 0)
             return EM_FALSE;
-        impl->buttons &= ~bit;
-        mouseButtonsChanged(impl->buttons, symed_canvas_x(int(e->clientX), kScreenWidth),
-                            symed_canvas_y(int(e->clientY), kScreenHeight));
-        impl->arrived();
+        impl->buttonsChanged(e, impl->buttons & ~bit);
         return EM_TRUE;
     }
 
     static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
         auto* impl = static_cast<Impl*>(self);
-        int x = symed_canvas_x(int(e->clientX), kScreenWidth);
-        int y = symed_canvas_y(int(e->clientY), kScreenHeight);
+        int x = screenX(e), y = screenY(e);
         bool over = x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
         if (!over && impl->buttons == 0)
             return EM_FALSE;

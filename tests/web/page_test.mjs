@@ -49,7 +49,8 @@ async function startChromium(profile) {
                 "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
                 "--remote-debugging-port=0", "--window-size=1400,1300", "about:blank"];
   if (process.getuid?.() === 0) args.unshift("--no-sandbox"); // root cannot use the sandbox
-  const child = spawn(findOnPath("chromium"), args, {stdio: ["ignore", "ignore", "pipe"]});
+  // A process group of its own, so that its helpers end with it.
+  const child = spawn(findOnPath("chromium"), args, {stdio: ["ignore", "ignore", "pipe"], detached: true});
   const endpoint = await new Promise((resolve, reject) => {
     let text = "";
     child.stderr.on("data", chunk => {
@@ -257,10 +258,16 @@ try {
 } finally {
   await browser.close().catch(() => {});
   if (child.exitCode === null) {
+    const ended = new Promise(r => child.once("exit", r));
     child.kill();
-    await new Promise(r => child.once("exit", r));
+    await ended;
   }
-  fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
+  try { process.kill(-child.pid, "SIGKILL"); } catch {} // helpers still running
+  try {
+    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
+  } catch (e) {
+    console.log(`note: the profile ${profile} could not be removed: ${e.message}`);
+  }
 }
 console.log(failures.length === 0 ? "web page: passed" : `web page: FAILED (${failures.length})`);
 process.exit(failures.length === 0 ? 0 : 1);
