@@ -13,16 +13,18 @@ EM_ASYNC_JS(int, symed_open_folder, (const char* folder), {
     /* IDBFS with its syncfs hidden from the file system: fsync would otherwise copy the
        whole folder to the browser's storage in the middle of a save, once for the new file
        and once for the folder. The folder is stored once, after the save, here. */
-    const type = Object.assign({}, IDBFS, {syncfs: undefined});
+    /* Without IndexedDB at all (some private modes) the folder is an ordinary one in memory. */
+    const storage = typeof indexedDB === "object" && indexedDB !== null;
     FS.mkdir(path);
-    FS.mount(type, {}, path);
+    if (storage) FS.mount(Object.assign({}, IDBFS, {syncfs: undefined}), {}, path);
     FS.chdir(path);
     const mount = FS.lookupPath(path).node.mount;
-    const sync = populate => new Promise(done => IDBFS.syncfs(mount, populate, error => {
-        if (error) console.warn("symed: the folder could not be " +
-                                (populate ? "read from" : "stored in") + " the browser:", error);
-        done(!error);
-    }));
+    const sync = populate => !storage ? Promise.resolve(false) :
+        new Promise(done => IDBFS.syncfs(mount, populate, error => {
+            if (error) console.warn("symed: the folder could not be " +
+                                    (populate ? "read from" : "stored in") + " the browser:", error);
+            done(!error);
+        }));
     Module.symedStored = Promise.resolve(true);
     Module.symedStore = () => {
         Module.symedStored = Module.symedStored.then(() => sync(false));

@@ -13,6 +13,12 @@ EM_JS(void, symed_page_title, (const char* title), {
     document.getElementById("title").textContent = document.title;
 });
 
+EM_JS(void, symed_page_storage_missing, (), {
+    if (Module.symedNote)
+        Module.symedNote("This browser does not let the page keep files: what you save stays " +
+                         "only until the page is closed (and is offered as a download).");
+});
+
 EM_JS(void, symed_page_ended, (int status), {
     Module.symedIdle = true; /* nothing more to take */
     if (Module.symedEnded) Module.symedEnded(status);
@@ -21,7 +27,8 @@ EM_JS(void, symed_page_ended, (int status), {
 
 int main() {
     symed_page_title(kTitleUtf8);
-    platform::web::openLibraryFolder();
+    if (!platform::web::openLibraryFolder())
+        symed_page_storage_missing();
     int status = 0;
     {
         platform::WebHost host;

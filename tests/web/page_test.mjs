@@ -237,6 +237,20 @@ async function checkWithoutWebAssembly(browser) {
   await page.close();
 }
 
+// A browser that keeps no files for pages still runs the editor, and the page says that
+// saved files last only as long as the page.
+async function checkWithoutStorage(browser) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete globalThis.indexedDB; });
+  await page.goto(url);
+  await idle(page);
+  const status = await page.evaluate(() => document.getElementById("status").textContent);
+  if (status.includes("does not let the page keep files"))
+    console.log("ok   without the browser's storage the editor runs and the page says so");
+  else fail(`without the browser's storage: the page says "${status}"`);
+  await page.close();
+}
+
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "symed-chromium-"));
 const downloads = path.join(outDir, "downloads");
 fs.mkdirSync(downloads, {recursive: true});
@@ -253,6 +267,7 @@ try {
     for (const s of session) await step(page, cdp, s, downloads, child.pid);
   }
   await checkWithoutWebAssembly(browser);
+  await checkWithoutStorage(browser);
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
