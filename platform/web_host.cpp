@@ -32,7 +32,7 @@ EM_JS(void, symed_wake, (), {
 });
 
 EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), {
-    const canvas = document.getElementById("canvas");
+    const canvas = Module.canvas;
     const pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4));
     canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
 });
@@ -40,7 +40,7 @@ EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), 
 // The largest whole multiple of the screen that fits the room the page leaves the canvas:
 // the window's width, and its height below the canvas's top less what follows the canvas.
 EM_JS(void, symed_fit_canvas, (int width, int height), {
-    const canvas = document.getElementById("canvas");
+    const canvas = Module.canvas;
     const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
     const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
     const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
@@ -50,17 +50,17 @@ EM_JS(void, symed_fit_canvas, (int width, int height), {
 });
 
 EM_JS(int, symed_canvas_x, (int clientX, int width), {
-    const box = document.getElementById("canvas").getBoundingClientRect();
+    const box = Module.canvas.getBoundingClientRect();
     return Math.floor((clientX - box.left) * width / box.width);
 });
 
 EM_JS(int, symed_canvas_y, (int clientY, int height), {
-    const box = document.getElementById("canvas").getBoundingClientRect();
+    const box = Module.canvas.getBoundingClientRect();
     return Math.floor((clientY - box.top) * height / box.height);
 });
 
 EM_JS(void, symed_show_pointer, (int shown), {
-    document.getElementById("canvas").style.cursor = shown ? "default" : "none";
+    Module.canvas.style.cursor = shown ? "default" : "none";
 });
 // clang-format on
 
