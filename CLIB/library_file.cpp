@@ -8,6 +8,7 @@
 #include "CLIB/safe_file.h"
 #include "IO/text_field.h"
 #include "platform/cp866.h"
+#include "platform/host.h"
 #include "screen/message_box.h"
 
 namespace {
@@ -103,6 +104,8 @@ BOOL SaveToFile(int n, CElement* e) {
         CMsgBox(kCentred, kCannotCreate);
     else if (result.error != FileError::None)
         CMsgBox(kCentred, kCannotWrite);
+    else
+        platform::announceSavedFile(name.utf8);
     return result.error == FileError::None ? TRUE : FALSE;
 }
 

@@ -34,6 +34,11 @@ bool inputEnded() {
     return gHost == nullptr || gHost->closed() || gCloseRequested;
 }
 
+void announceSavedFile(const std::string& path) {
+    if (gHost != nullptr)
+        gHost->fileSaved(path);
+}
+
 void presentIfDirty() {
     if (gHost != nullptr && frameDirty()) {
         gHost->present(activeFramebuffer(), getbkcolor());

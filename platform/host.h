@@ -3,6 +3,8 @@
 // turns its events into keystrokes (keyboard.h) and mouse changes (mouse.h) and shows the
 // framebuffer; the device calls ask it for events through the poll rule below.
 
+#include <string>
+
 #include "platform/framebuffer.h"
 
 namespace platform {
@@ -21,6 +23,9 @@ class Host {
     // No input will ever come again (a script ran dry): the program must end. A window
     // close is not this but a request the program answers (requestClose below).
     virtual bool closed() const = 0;
+    // The program has just written the file at `path` (a library saved). The window has
+    // nothing to add; a web page keeps its copy in the browser and offers it as a download.
+    virtual void fileSaved(const std::string& path) { (void)path; }
 };
 
 // The host the device calls use; none is attached for offscreen drawing. Attaching one
@@ -28,6 +33,8 @@ class Host {
 void attachHost(Host* host);
 Host* attachedHost();
 bool hostClosed();
+// Tells the attached host that the program wrote the file at `path`.
+void announceSavedFile(const std::string& path);
 
 // The user closed the window: hosts report it here, and the program answers it (it ends,
 // or asks first about unsaved work). Until it does, input has ended, so that a dialog that

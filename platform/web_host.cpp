@@ -1,0 +1,232 @@
+#include "platform/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/web_files.h"
+#include "platform/web_keymap.h"
+
+// The page's side of the host. The program runs on the browser's one thread: its event
+// handlers run only while the program waits (symed_wait_for_event has returned to the
+// browser), so they feed the keyboard and mouse directly and wake the wait.
+
+// clang-format off
+EM_ASYNC_JS(void, symed_wait_for_event, (), {
+    /* For the page's tests: every event so far has been taken, and how many waits began. */
+    Module.symedIdle = true;
+    Module.symedWaits = (Module.symedWaits || 0) + 1;
+    await new Promise(wake => { Module.symedWake = wake; });
+});
+
+EM_JS(void, symed_wake, (), {
+    Module.symedIdle = false;
+    const wake = Module.symedWake;
+    Module.symedWake = null;
+    if (wake) wake();
+});
+
+EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), {
+    const canvas = Module.canvas;
+    const pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4));
+    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+});
+
+// The largest whole multiple of the screen that fits the room the page leaves the canvas:
+// the window's width, and its height below the canvas's top less what follows the canvas.
+EM_JS(void, symed_fit_canvas, (int width, int height), {
+    const canvas = Module.canvas;
+    const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
+    const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
+    const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
+    const scale = Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
+    canvas.style.width = width * scale + "px";
+    canvas.style.height = height * scale + "px";
+});
+
+EM_JS(int, symed_canvas_x, (int clientX, int width), {
+    const box = Module.canvas.getBoundingClientRect();
+    return Math.floor((clientX - box.left) * width / box.width);
+});
+
+EM_JS(int, symed_canvas_y, (int clientY, int height), {
+    const box = Module.canvas.getBoundingClientRect();
+    return Math.floor((clientY - box.top) * height / box.height);
+});
+
+EM_JS(void, symed_show_pointer, (int shown), {
+    Module.canvas.style.cursor = shown ? "default" : "none";
+});
+// clang-format on
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+struct ButtonRow {
+    unsigned short browserButton;
+    int bit;
+};
+// MouseEvent.button numbers the middle button 1 and the right one 2; the mouse driver's bits
+// are 1 left, 2 right, 4 middle.
+constexpr ButtonRow kButtons[] = {{0, kLeftButton}, {1, kMiddleButton}, {2, kRightButton}};
+
+int buttonBit(unsigned short browserButton) {
+    for (const ButtonRow& row : kButtons)
+        if (row.browserButton == browserButton)
+            return row.bit;
+    return 0;
+}
+
+} // namespace
+
+struct WebHost::Impl {
+    bool fresh = false; // events came since the last pump
+    int buttons = 0;
+    int cursorShown = -1; // unknown until the first showCursor
+    web::BrowserKeys keys;
+    std::vector<std::uint8_t> rgba =
+        std::vector<std::uint8_t>(std::size_t(kScreenWidth) * kScreenHeight * 4);
+
+    void arrived() {
+        fresh = true;
+        symed_wake();
+    }
+
+    // Where the event is over the screen, in its 640 x 480 whatever the scale; past its edges
+    // off the canvas.
+    static int screenX(const EmscriptenMouseEvent* e) {
+        return symed_canvas_x(int(e->clientX), kScreenWidth);
+    }
+    static int screenY(const EmscriptenMouseEvent* e) {
+        return symed_canvas_y(int(e->clientY), kScreenHeight);
+    }
+
+    void buttonsChanged(const EmscriptenMouseEvent* e, int buttonsNow) {
+        buttons = buttonsNow;
+        mouseButtonsChanged(buttons, screenX(e), screenY(e));
+        arrived();
+    }
+
+    static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
+        if (e->metaKey)
+            return EM_FALSE; // the system's and the browser's own shortcuts
+        auto* impl = static_cast<Impl*>(self);
+        web::BrowserKeyResult result = impl->keys.keyDown(
+            {e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
+        for (std::uint16_t keystroke : result.keystrokes)
+            pushKeystroke(keystroke);
+        if (!result.keystrokes.empty())
+            impl->arrived();
+        return result.handled ? EM_TRUE : EM_FALSE;
+    }
+
+    // Presses count on the canvas only; moves and releases anywhere on the page while a
+    // button is held, as a window keeps the mouse it was pressed in, running past its edges.
+    static EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        int bit = buttonBit(e->button);
+        if (bit == 0)
+            return EM_FALSE;
+        impl->buttonsChanged(e, impl->buttons | bit);
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        int bit = buttonBit(e->button);
+        if (bit == 0 || (impl->buttons & bit) == 0)
+            return EM_FALSE;
+        impl->buttonsChanged(e, impl->buttons & ~bit);
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        int x = screenX(e), y = screenY(e);
+        bool over = x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+        if (!over && impl->buttons == 0)
+            return EM_FALSE;
+        mouseMoved(x, y);
+        impl->arrived();
+        return EM_FALSE;
+    }
+
+    static EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
+        symed_fit_canvas(kScreenWidth, kScreenHeight);
+        return EM_FALSE;
+    }
+
+    void listen(bool on) {
+        void* self = on ? this : nullptr;
+        const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+        emscripten_set_keydown_callback(doc, self, EM_TRUE, on ? &onKeyDown : nullptr);
+        emscripten_set_mousedown_callback(kCanvas, self, EM_TRUE, on ? &onMouseDown : nullptr);
+        emscripten_set_mouseup_callback(doc, self, EM_TRUE, on ? &onMouseUp : nullptr);
+        emscripten_set_mousemove_callback(doc, self, EM_TRUE, on ? &onMouseMove : nullptr);
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
+                                       on ? &onResize : nullptr);
+    }
+};
+
+WebHost::WebHost() : impl_(std::make_unique<Impl>()) {
+    setMousePresent(true);
+    emscripten_set_canvas_element_size(kCanvas, kScreenWidth, kScreenHeight);
+    symed_fit_canvas(kScreenWidth, kScreenHeight);
+    impl_->listen(true);
+}
+
+WebHost::~WebHost() {
+    impl_->listen(false);
+    if (attachedHost() == this)
+        attachHost(nullptr);
+}
+
+bool WebHost::pump() {
+    bool any = impl_->fresh;
+    impl_->fresh = false;
+    return any;
+}
+
+void WebHost::waitEvent() {
+    if (!impl_->fresh)
+        symed_wait_for_event();
+    pump();
+}
+
+void WebHost::present(const Framebuffer& fb, int bkcolor) {
+    std::array<Rgb, 16> colors{};
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        colors[i] = displayColor(std::uint8_t(i), bkcolor);
+    std::uint8_t* out = impl_->rgba.data();
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const Rgb& c = colors[fb.at(x, y) & 15];
+            *out++ = c.r;
+            *out++ = c.g;
+            *out++ = c.b;
+            *out++ = 0xFF;
+        }
+    symed_put_frame(impl_->rgba.data(), kScreenWidth, kScreenHeight);
+}
+
+void WebHost::showCursor(bool shown) {
+    if (impl_->cursorShown == int(shown))
+        return;
+    impl_->cursorShown = int(shown);
+    symed_show_pointer(shown);
+}
+
+void WebHost::fileSaved(const std::string& path) {
+    web::storeLibraryFolder();
+    web::offerDownload(path);
+}
+
+} // namespace platform

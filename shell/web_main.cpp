@@ -1,0 +1,39 @@
+// symed: the editor in a web page.
+
+#include <emscripten.h>
+
+#include "platform/web_files.h"
+#include "platform/web_host.h"
+#include "shell/editor.h"
+#include "shell/title.h"
+
+// clang-format off
+EM_JS(void, symed_page_title, (const char* title), {
+    document.title = UTF8ToString(title);
+    document.getElementById("title").textContent = document.title;
+});
+
+EM_JS(void, symed_page_storage_missing, (), {
+    if (Module.symedNote)
+        Module.symedNote("This browser does not let the page keep files: what you save stays " +
+                         "only until the page is closed (and is offered as a download).");
+});
+
+EM_JS(void, symed_page_ended, (int status), {
+    Module.symedIdle = true; /* nothing more to take */
+    if (Module.symedEnded) Module.symedEnded(status);
+});
+// clang-format on
+
+int main() {
+    symed_page_title(kTitleUtf8);
+    if (!platform::web::openLibraryFolder())
+        symed_page_storage_missing();
+    int status = 0;
+    {
+        platform::WebHost host;
+        status = runEditor(host);
+    }
+    symed_page_ended(status);
+    return status;
+}

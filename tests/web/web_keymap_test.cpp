@@ -1,0 +1,82 @@
+// The web page's keyboard: browser key presses (KeyboardEvent.code and .key) as the BIOS
+// keystrokes the program reads, the same the window gives for the same keys.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/web_keymap.h"
+
+namespace {
+
+using platform::web::BrowserKey;
+using platform::web::BrowserKeys;
+
+struct Press {
+    const char* code;
+    const char* key;
+    bool shift = false, ctrl = false, alt = false;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Press> presses;
+    std::vector<std::uint16_t> keystrokes;
+    bool handled = true; // of the last press
+};
+
+// The name alone in test listings.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const Case kCases[] = {
+    {"letter", {{"KeyA", "a"}}, {0x1E61}},
+    {"capital letter", {{"KeyA", "A", true}}, {0x1E41}},
+    {"Russian layout", {{"KeyF", "а"}, {"Comma", "Б", true}}, {0x21A0, 0x3381}},
+    {"Russian yo", {{"Backquote", "ё"}}, {0x29F1}},
+    {"shifted digit", {{"Digit1", "!", true}}, {0x0221}},
+    {"space", {{"Space", " "}}, {0x3920}},
+    {"function keys", {{"F1", "F1"}, {"F10", "F10"}, {"F1", "F1", true}}, {0x3B00, 0x4400, 0x5400}},
+    {"Esc, Enter and keypad Enter",
+     {{"Escape", "Escape"}, {"Enter", "Enter"}, {"NumpadEnter", "Enter"}},
+     {0x011B, 0x1C0D, 0x1C0D}},
+    {"cursor keys",
+     {{"Insert", "Insert"}, {"Home", "Home"}, {"ArrowLeft", "ArrowLeft"}, {"End", "End"}},
+     {0x5200, 0x4700, 0x4B00, 0x4F00}},
+    {"keypad with NumLock", {{"Numpad7", "7"}, {"NumpadDecimal", "."}}, {0x4737, 0x532E}},
+    {"keypad without NumLock", {{"Numpad7", "Home"}}, {0x4700}},
+    {"keypad with NumLock and Shift", {{"Numpad7", "Home", true}}, {0x4700}},
+    {"Ctrl with a letter", {{"KeyA", "a", false, true}}, {0x1E01}},
+    {"Alt with a letter", {{"KeyX", "x", false, false, true}}, {0x2D00}},
+    {"character without a key", {{"", "ж"}}, {0x00A6}},
+    {"character outside the code page, then one without a key",
+     {{"KeyE", "€"}, {"", "ж"}},
+     {0x00A6}},
+    {"F11 is the browser's", {{"F11", "F11"}}, {}, false},
+    {"F12 is the browser's", {{"F12", "F12"}}, {}, false},
+    {"a key the PC lacks", {{"AudioVolumeUp", "AudioVolumeUp"}}, {}, false},
+    {"a modifier alone", {{"ShiftLeft", "Shift", true}}, {}, false},
+};
+
+class BrowserKeysTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BrowserKeysTest, GivesTheWindowsKeystrokes) {
+    const Case& c = GetParam();
+    BrowserKeys keys;
+    std::vector<std::uint16_t> got;
+    bool handled = false;
+    for (const Press& p : c.presses) {
+        platform::web::BrowserKeyResult result =
+            keys.keyDown(BrowserKey{p.code, p.key, p.shift, p.ctrl, p.alt});
+        got.insert(got.end(), result.keystrokes.begin(), result.keystrokes.end());
+        handled = result.handled;
+    }
+    EXPECT_EQ(got, c.keystrokes);
+    EXPECT_EQ(handled, c.handled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, BrowserKeysTest, ::testing::ValuesIn(kCases));
+
+} // namespace
