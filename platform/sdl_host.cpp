@@ -130,7 +130,6 @@ struct SdlHost::Impl {
     bool ownFullScreen = false;
     SDL_Rect windowed{};
 
-    bool closed = false;
     bool haveFrame = false;
     int cursorShown = -1; // unknown until the first showCursor
     int buttons = 0;
@@ -232,8 +231,6 @@ struct SdlHost::Impl {
     }
 
     void handle(const SDL_Event& e) {
-        if (closed)
-            return;
         switch (e.type) {
         case SDL_QUIT:
             close();
@@ -381,8 +378,6 @@ void SdlHost::waitEvent() {
 }
 
 void SdlHost::present(const Framebuffer& fb, int bkcolor) {
-    if (impl_->closed)
-        return;
     std::array<std::uint32_t, 16> argb{};
     for (std::size_t i = 0; i < argb.size(); ++i) {
         Rgb c = displayColor(std::uint8_t(i), bkcolor);
@@ -410,8 +405,9 @@ void SdlHost::showCursor(bool shown) {
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// A window never runs dry: its close is a request the program answers (host.h).
 bool SdlHost::closed() const {
-    return impl_->closed;
+    return false;
 }
 
 } // namespace platform
