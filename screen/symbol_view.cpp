@@ -3,7 +3,7 @@
 #include "IO/keyboard_mouse.h"
 #include "platform/graphics.h"
 
-std::int16_t DELTA = 10;
+thread_local std::int16_t DELTA = 10;
 
 namespace {
 
