@@ -18,11 +18,12 @@ namespace {
 // The screen has 16 colours: a palette of 16 and 4 bits a pixel, two pixels a byte.
 constexpr int kBitDepth = 4;
 constexpr int kPaletteSize = 16;
-// zlib's level 6 with a Huffman-only... chosen by measurement: see kCompressionLevel below.
-// Level 1 with no row filter makes the 89 x 99 picture of a full element in about a fifth of
-// level 6's time at the cost of a few percent more bytes; filters only lengthen these
-// pictures of flat colour.
-constexpr int kCompressionLevel = 1;
+// zlib's level, by measurement on the 89 x 99 picture of a full element: levels 1 to 3 take
+// the same 14 us (libpng's and zlib's set-up dominate), level 3 making the smallest file of
+// them (455 bytes against 529); from level 4 on zlib's slower search takes 20 us and more
+// for a few bytes less (level 6: 30 us, 422 bytes). Row filters only lengthen these
+// pictures of flat colour, and cost time.
+constexpr int kCompressionLevel = 3;
 
 bool fail(std::string* error, std::string reason) {
     if (error != nullptr)
