@@ -212,8 +212,14 @@ const std::string& writerTag() {
 
 std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned long> count{0};
-    return "." + target.substr(0, kTempNameKeep) + "." + writerTag() + "-" +
-           std::to_string(count++) + std::string(kTempSuffix);
+    std::string name(1, '.');
+    name.append(target, 0, kTempNameKeep);
+    name += '.';
+    name += writerTag();
+    name += '-';
+    name += std::to_string(count++);
+    name += kTempSuffix;
+    return name;
 }
 
 // Reads "<digits><end>" from the front of `text`.
@@ -479,10 +485,8 @@ FileResult writeFileAtomically(const std::string& path, std::span<const std::uin
     return writeFileAtomically(path, sourceOf(bytes), sync);
 }
 
-FileBatch::FileBatch(std::string dir, bool syncFiles) : directory(std::move(dir)), sync(syncFiles) {
-    if (directory.empty())
-        directory = ".";
-}
+FileBatch::FileBatch(std::string dir, bool syncFiles)
+    : directory(dir.empty() ? std::string(1, '.') : std::move(dir)), sync(syncFiles) {}
 
 FileBatch::~FileBatch() {
     dropStaging(*this);
