@@ -87,11 +87,13 @@ std::string nameOf(const std::string& path) {
 }
 
 // The path that a chain of symbolic links ends at; the path itself when it is no link or
-// does not exist. False with errno set for a loop.
-bool followLinks(std::string& path) {
+// does not exist. *exists tells whether it does, and *st then describes it. False with
+// errno set for a loop.
+bool followLinks(std::string& path, struct stat* final, bool* exists) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        struct stat& st = *final;
+        *exists = ::lstat(path.c_str(), &st) == 0;
+        if (!*exists || !S_ISLNK(st.st_mode))
             return true;
         std::string target(std::size_t(st.st_size) + 1, '\0');
         for (;;) {
@@ -112,15 +114,6 @@ bool followLinks(std::string& path) {
     }
     errno = ELOOP;
     return false;
-}
-
-// The umask can only be read by setting it; threads writing at once take turns.
-mode_t currentUmask() {
-    static std::mutex turns;
-    std::lock_guard lock(turns);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 
 } // namespace
@@ -308,11 +301,10 @@ struct Target {
 
 FileResult resolveTarget(const std::string& path, Target& target) {
     target.path = path;
-    if (!followLinks(target.path))
+    if (!followLinks(target.path, &target.st, &target.exists))
         return failed(FileError::Create, errno);
     if (nameOf(target.path).empty())
         return failed(FileError::Create, EISDIR);
-    target.exists = ::stat(target.path.c_str(), &target.st) == 0;
     if (target.exists && S_ISDIR(target.st.st_mode))
         return failed(FileError::Create, EISDIR);
     // The rename would replace a file the user may not write; refuse it as open would.
@@ -326,16 +318,21 @@ bool writtenInPlace(const Target& target) {
     return target.exists && !S_ISREG(target.st.st_mode);
 }
 
-// Gives a new file the old file's owner and permission bits, or what a new file would get
-// (the temporary is created private). Should the file system refuse, it stays private.
+// The permissions the new file is created with: what any new file gets (the umask or the
+// folder's default ACL applied) when there was none; else private, until giveMode gives it
+// the old file's.
+mode_t creationMode(const Target& target) {
+    return target.exists ? S_IRUSR | S_IWUSR : kNewFileMode;
+}
+
+// Gives a file replacing another the old one's owner and permission bits. Should the file
+// system refuse, it stays private.
 void giveMode(int fd, const Target& target) {
-    if (target.exists) {
-        // Keeping the owner needs privilege; without it the file is ours, as any file we make.
-        (void)::fchown(fd, target.st.st_uid, target.st.st_gid);
-        (void)::fchmod(fd, target.st.st_mode & 07777);
-    } else {
-        (void)::fchmod(fd, kNewFileMode & ~currentUmask());
-    }
+    if (!target.exists)
+        return;
+    // Keeping the owner needs privilege; without it the file is ours, as any file we make.
+    (void)::fchown(fd, target.st.st_uid, target.st.st_gid);
+    (void)::fchmod(fd, target.st.st_mode & 07777);
 }
 
 // Writes what `source` makes into fd.
@@ -373,17 +370,18 @@ FileResult writeInPlace(const std::string& path, const ByteSource& source) {
     return succeeded();
 }
 
-// A new private file `name` in folder `directory`, removed again unless kept.
+// A new file `name` in folder `directory` that is to replace `target`, removed again
+// unless kept.
 struct NewFile {
     int directory;
     std::string name;
     Descriptor file;
     bool kept = false;
     bool created;
-    NewFile(int dir, std::string fileName)
+    NewFile(int dir, std::string fileName, const Target& target)
         : directory(dir), name(std::move(fileName)),
           file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                        S_IRUSR | S_IWUSR)),
+                        creationMode(target))),
           created(file.fd >= 0) {}
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -416,7 +414,7 @@ FileResult writeResolved(const Target& target, const ByteSource& source, bool sy
     removeStaleTemporaries(directory.fd);
 
     const std::string name = nameOf(target.path);
-    NewFile temporary(directory.fd, temporaryName(name));
+    NewFile temporary(directory.fd, temporaryName(name), target);
     if (FileResult filled = fillNewFile(temporary, target, source, sync);
         filled.error != FileError::None)
         return filled;
@@ -512,7 +510,7 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
     if (writtenInPlace(target) || (!here && !inFolder(target.path, batch.folder)))
         return writeResolved(target, source, batch.sync);
 
-    NewFile file(staging, std::to_string(order));
+    NewFile file(staging, std::to_string(order), target);
     if (FileResult filled = fillNewFile(file, target, source, false);
         filled.error != FileError::None)
         return filled;

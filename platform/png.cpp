@@ -31,19 +31,36 @@ bool fail(std::string* error, std::string reason) {
     return false;
 }
 
+// libpng hands over a file in many small pieces (each chunk's length, type, data and
+// check apart); they are gathered and passed on this many at a time, so that a small
+// picture is one write.
+constexpr std::size_t kSinkBuffer = 64 * 1024;
+
 // What the callbacks of one encoding share with it.
 struct Encoding {
     const PngSink* sink;
     int sinkError = 0; // errno of a write the sink refused
     std::string message;
+    std::vector<std::uint8_t> pending;
+
+    bool flush() {
+        if (pending.empty())
+            return true;
+        errno = 0;
+        if (!(*sink)(pending)) {
+            sinkError = errno != 0 ? errno : EIO;
+            return false;
+        }
+        pending.clear();
+        return true;
+    }
 };
 
 void writeBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* encoding = static_cast<Encoding*>(png_get_io_ptr(png));
-    if (!(*encoding->sink)(std::span<const std::uint8_t>(data, length))) {
-        encoding->sinkError = errno != 0 ? errno : EIO;
+    encoding->pending.insert(encoding->pending.end(), data, data + length);
+    if (encoding->pending.size() >= kSinkBuffer && !encoding->flush())
         png_error(png, "write failed");
-    }
 }
 
 void flushNothing(png_structp) {}
@@ -104,7 +121,8 @@ bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, co
     if (l > r || t > b)
         return fail(error, "the rectangle to write lies outside the picture");
 
-    Encoding encoding{&sink, 0, {}};
+    Encoding encoding{&sink, 0, {}, {}};
+    encoding.pending.reserve(4096); // a picture of a symbol fits
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, onError, onWarning);
     if (png == nullptr)
         return fail(error, std::strerror(ENOMEM));
@@ -113,7 +131,7 @@ bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, co
     png_set_write_fn(png, &encoding, writeBytes, flushNothing);
     const bool encoded = info != nullptr && encode(png, info, fb, bkcolor, l, t, r, b, row.data());
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    if (encoded)
+    if (encoded && encoding.flush())
         return true;
     if (encoding.sinkError != 0)
         return fail(error, std::strerror(encoding.sinkError));

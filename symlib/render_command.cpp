@@ -43,6 +43,11 @@ std::string sheetLabel(std::size_t index, const CElement& e) {
 
 // Pictures are drawn in several threads once each thread gets at least this many.
 constexpr std::size_t kPicturesPerThread = 64;
+// No more threads than this: past two, the time of a large render is that of creating and
+// renaming its files in one folder, which the system does one at a time (32 768 pictures:
+// 2.2 s on one processor, 1.45 s on two, three or four, 1.5 s on eight or fifteen, with
+// ever more of the processors' time spent waiting for the folder).
+constexpr std::size_t kMaxThreads = 4;
 
 // The processors this process may run on (taskset and cgroups included).
 std::size_t usableProcessors() {
@@ -87,8 +92,8 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
             ++done;
         }
     };
-    const std::size_t threads =
-        std::clamp(jobs.size() / kPicturesPerThread, std::size_t(1), usableProcessors());
+    const std::size_t threads = std::clamp(jobs.size() / kPicturesPerThread, std::size_t(1),
+                                           std::min(usableProcessors(), kMaxThreads));
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t)
         helpers.emplace_back(work);
