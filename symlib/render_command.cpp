@@ -97,25 +97,23 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t)
         helpers.emplace_back(work);
-    // This thread draws too, and keeps the bar up to date between its pictures.
+    // On a terminal one more thread redraws the bar from the count of pictures done; this
+    // one draws pictures like the others.
+    std::atomic<bool> finished{false};
     std::thread watcher;
-    {
-        std::atomic<bool> finished{false};
-        auto follow = [&] {
+    if (progress.terminal)
+        watcher = std::thread([&] {
             while (!finished) {
                 advanceProgress(progress, done);
                 std::this_thread::sleep_for(kProgressInterval);
             }
-        };
-        if (progress.terminal)
-            watcher = std::thread(follow);
-        work();
-        for (std::thread& t : helpers)
-            t.join();
-        finished = true;
-        if (watcher.joinable())
-            watcher.join();
-    }
+        });
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    finished = true;
+    if (watcher.joinable())
+        watcher.join();
     advanceProgress(progress, done);
     return failure;
 }
