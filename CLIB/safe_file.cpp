@@ -21,6 +21,7 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // Bytes of the target's name kept in the temporary file's name, well inside NAME_MAX.
 constexpr std::size_t kTempNameKeep = 100;
+constexpr std::string_view kTempMark = "symed-";
 constexpr std::string_view kTempSuffix = ".tmp";
 // The permissions a new file gets before the umask, as the C library's fopen gives them.
 constexpr mode_t kNewFileMode = 0666;
@@ -167,9 +168,10 @@ FileResult succeeded() {
 
 // --- temporaries named after their writer -------------------------------------------------
 //
-// ".<target name>.<pid>-<start>-<n>.tmp": the writing process's id and its start time (in
-// clock ticks since boot, from /proc), so that a process id used again later is not taken
-// for the writer, and a count that keeps one process's temporaries apart.
+// ".<target name>.symed-<pid>-<start>-<n>.tmp": the mark of this writer, the writing
+// process's id and its start time (in clock ticks since boot, from /proc), so that a process
+// id used again later is not taken for the writer, and a count that keeps one process's
+// temporaries apart.
 
 // The start time of process `pid`; 0 when it cannot be told.
 unsigned long long startTimeOf(long pid) {
@@ -208,6 +210,7 @@ std::string temporaryName(const std::string& target) {
     std::string name(1, '.');
     name.append(target, 0, kTempNameKeep);
     name += '.';
+    name += kTempMark;
     name += writerTag();
     name += '-';
     name += std::to_string(count++);
@@ -233,6 +236,9 @@ bool isStaleTemporary(std::string_view name) {
     if (dot == 0 || dot == std::string_view::npos)
         return false;
     std::string_view tag = name.substr(dot + 1);
+    if (!tag.starts_with(kTempMark))
+        return false;
+    tag.remove_prefix(kTempMark.size());
     unsigned long long pid = 0, start = 0, n = 0;
     if (!readNumber(tag, pid, '-') || !readNumber(tag, start, '-'))
         return false;

@@ -255,7 +255,8 @@ TEST_F(SafeFile, TheTemporaryFileIsHiddenAndNamedAfterItsWriter) {
     ASSERT_EQ(writeFileAtomically("lib.sym", watching(seen, {"lib.sym"})).error, FileError::None);
     ASSERT_EQ(seen.size(), 1u);
     const std::string temporary = *seen.begin();
-    EXPECT_EQ(temporary.rfind(".lib.sym." + std::to_string(::getpid()) + "-", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.rfind(".lib.sym.symed-" + std::to_string(::getpid()) + "-", 0), 0u)
+        << temporary;
     EXPECT_TRUE(temporary.ends_with(".tmp")) << temporary;
     EXPECT_EQ(namesIn(dir), Names{"lib.sym"});
 }
@@ -268,23 +269,24 @@ TEST_F(SafeFile, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
     Names seen;
     ASSERT_EQ(writeFileAtomically("probe", watching(seen, {"probe"})).error, FileError::None);
     ASSERT_EQ(seen.size(), 1u);
-    std::string live = seen.begin()->substr(std::string(".probe.").size());
+    std::string live = seen.begin()->substr(std::string(".probe.symed-").size());
     live.resize(live.rfind('-') + 1);
     fs::remove("probe");
-    const Names stale = {".lib.sym." + gone + "-4711-0.tmp", ".other.png." + gone + "-1-7.tmp",
-                         ".x." + reused + "-2.tmp"};
+    const Names stale = {".lib.sym.symed-" + gone + "-4711-0.tmp",
+                         ".other.png.symed-" + gone + "-1-7.tmp", ".x.symed-" + reused + "-2.tmp"};
     const Names kept = {"lib.sym",
-                        ".lib.sym." + live + "999.tmp", // our own, still running
+                        ".lib.sym.symed-" + live + "999.tmp", // our own, still running
                         ".lib.sym.tmp",
-                        ".lib.sym.12-x-0.tmp",
-                        "lib.sym." + gone + "-1-0.tmp",
-                        ".notes." + gone + "-1-0.txt"};
+                        ".lib.sym.symed-12-x-0.tmp",
+                        ".lib.sym." + gone + "-1-0.tmp", // not named by this writer
+                        "lib.sym.symed-" + gone + "-1-0.tmp",
+                        ".notes.symed-" + gone + "-1-0.txt"};
     for (const std::string& name : stale)
         writeBytes(name, kOld);
     for (const std::string& name : kept)
         writeBytes(name, kOld);
     // A staging folder of a killed batch, with what it had staged.
-    const std::string folder = ".batch." + gone + "-5-0.tmp";
+    const std::string folder = ".batch.symed-" + gone + "-5-0.tmp";
     fs::create_directory(folder);
     writeBytes(folder + "/0", kOld);
     writeBytes(folder + "/1", kOld);
@@ -336,7 +338,7 @@ TEST_F(SafeFile, ABatchShowsNothingUntilItIsCommittedThenExactlyItsFiles) {
     const Names staging = othersIn("out", {"2.png"});
     ASSERT_EQ(staging.size(), 1u) << "one hidden folder holds what is staged";
     const std::string folder = *staging.begin();
-    EXPECT_EQ(folder.rfind(".batch." + std::to_string(::getpid()) + "-", 0), 0u) << folder;
+    EXPECT_EQ(folder.rfind(".batch.symed-" + std::to_string(::getpid()) + "-", 0), 0u) << folder;
     EXPECT_EQ(readBytes("out/2.png"), kOld);
 
     std::string failed;
