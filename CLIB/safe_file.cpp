@@ -1,10 +1,17 @@
 #include "CLIB/safe_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +21,8 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // Bytes of the target's name kept in the temporary file's name, well inside NAME_MAX.
 constexpr std::size_t kTempNameKeep = 100;
-constexpr const char* kTempSuffix = ".XXXXXX";
+constexpr std::string_view kTempMark = "symed-";
+constexpr std::string_view kTempSuffix = ".tmp";
 // The permissions a new file gets before the umask, as the C library's fopen gives them.
 constexpr mode_t kNewFileMode = 0666;
 constexpr std::size_t kReadChunk = 64 * 1024;
@@ -26,6 +34,9 @@ FileResult failed(FileError error, int err) {
 // Closes on every path out; release() hands the descriptor over.
 struct Descriptor {
     int fd = -1;
+    explicit Descriptor(int owned = -1) : fd(owned) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
         if (fd >= 0)
             ::close(fd);
@@ -34,16 +45,6 @@ struct Descriptor {
         int owned = fd;
         fd = -1;
         return owned;
-    }
-};
-
-// Removes the temporary file unless it was renamed into place.
-struct TemporaryName {
-    std::string path;
-    bool placed = false;
-    ~TemporaryName() {
-        if (!path.empty() && !placed)
-            ::unlink(path.c_str());
     }
 };
 
@@ -87,11 +88,13 @@ std::string nameOf(const std::string& path) {
 }
 
 // The path that a chain of symbolic links ends at; the path itself when it is no link or
-// does not exist. False with errno set for a loop.
-bool followLinks(std::string& path) {
+// does not exist. *exists tells whether it does, and *st then describes it. False with
+// errno set for a loop.
+bool followLinks(std::string& path, struct stat* final, bool* exists) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        struct stat& st = *final;
+        *exists = ::lstat(path.c_str(), &st) == 0;
+        if (!*exists || !S_ISLNK(st.st_mode))
             return true;
         std::string target(std::size_t(st.st_size) + 1, '\0');
         for (;;) {
@@ -112,24 +115,6 @@ bool followLinks(std::string& path) {
     }
     errno = ELOOP;
     return false;
-}
-
-mode_t currentUmask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-FileResult writeInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
-    // Non-blocking open: a pipe nobody reads is refused (ENXIO) instead of waiting forever.
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0)
-        return failed(FileError::Create, errno);
-    if (!clearNonBlocking(file.fd) || !writeAll(file.fd, bytes))
-        return failed(FileError::Write, errno);
-    if (::close(file.release()) != 0)
-        return failed(FileError::Write, errno);
-    return FileResult{FileError::None, {}};
 }
 
 } // namespace
@@ -168,58 +153,416 @@ FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
     return FileContents{FileError::None, {}, std::move(bytes)};
 }
 
-FileResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                               bool sync) {
-    std::string target = path;
-    if (!followLinks(target))
-        return failed(FileError::Create, errno);
-    const std::string name = nameOf(target);
-    if (name.empty())
-        return failed(FileError::Create, EISDIR);
+// --- writing ------------------------------------------------------------------------------
 
-    struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return failed(FileError::Create, EISDIR);
-    if (exists && !S_ISREG(st.st_mode))
-        return writeInPlace(target, bytes);
-    // The rename below would replace a file the user may not write; refuse it as open would.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return failed(FileError::Create, errno);
+namespace {
 
-    TemporaryName temporary;
-    std::string pattern = directoryOf(target) + "/." + name.substr(0, kTempNameKeep) + kTempSuffix;
-    Descriptor file{::mkostemp(pattern.data(), O_CLOEXEC)};
+// The descriptor flags of every directory this file opens.
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A staging folder is the writing process's own.
+constexpr mode_t kStagingMode = 0700;
+
+FileResult succeeded() {
+    return FileResult{FileError::None, {}};
+}
+
+// --- temporaries named after their writer -------------------------------------------------
+//
+// ".<target name>.symed-<pid>-<start>-<n>.tmp": the mark of this writer, the writing
+// process's id and its start time (in clock ticks since boot, from /proc), so that a process
+// id used again later is not taken for the writer, and a count that keeps one process's
+// temporaries apart.
+
+// The start time of process `pid`; 0 when it cannot be told.
+unsigned long long startTimeOf(long pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    Descriptor file{::open(path, O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return 0;
+    char text[1024];
+    const ssize_t got = ::read(file.fd, text, sizeof text - 1);
+    if (got <= 0)
+        return 0;
+    // The command name, in parentheses, may hold anything; the fields after it are plain.
+    // The start time is the 22nd field, the 20th after the name.
+    const std::string_view stat(text, std::size_t(got));
+    std::size_t at = stat.rfind(')');
+    for (int field = 0; field < 20 && at != std::string_view::npos; ++field)
+        at = stat.find(' ', at + 1);
+    if (at == std::string_view::npos)
+        return 0;
+    unsigned long long start = 0;
+    std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), start);
+    return start;
+}
+
+const std::string& writerTag() {
+    static const std::string tag = [] {
+        const long pid = long(::getpid());
+        return std::to_string(pid) + "-" + std::to_string(startTimeOf(pid));
+    }();
+    return tag;
+}
+
+std::string temporaryName(const std::string& target) {
+    static std::atomic<unsigned long> count{0};
+    std::string name(1, '.');
+    name.append(target, 0, kTempNameKeep);
+    name += '.';
+    name += kTempMark;
+    name += writerTag();
+    name += '-';
+    name += std::to_string(count++);
+    name += kTempSuffix;
+    return name;
+}
+
+// Reads "<digits><end>" from the front of `text`.
+bool readNumber(std::string_view& text, unsigned long long& value, char end) {
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || stop == text.data() + text.size() || *stop != end)
+        return false;
+    text.remove_prefix(std::size_t(stop - text.data()) + 1);
+    return true;
+}
+
+// True for a name temporaryName made whose writer no longer runs.
+bool isStaleTemporary(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempSuffix))
+        return false;
+    name.remove_suffix(kTempSuffix.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string_view::npos)
+        return false;
+    std::string_view tag = name.substr(dot + 1);
+    if (!tag.starts_with(kTempMark))
+        return false;
+    tag.remove_prefix(kTempMark.size());
+    unsigned long long pid = 0, start = 0, n = 0;
+    if (!readNumber(tag, pid, '-') || !readNumber(tag, start, '-'))
+        return false;
+    const auto [stop, error] = std::from_chars(tag.data(), tag.data() + tag.size(), n);
+    if (error != std::errc() || stop != tag.data() + tag.size() || pid == 0 || pid > 1u << 30)
+        return false;
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    // A process of that id runs: the writer only if it started when the writer did.
+    const unsigned long long now = startTimeOf(long(pid));
+    return start != 0 && now != 0 && now != start;
+}
+
+// Removes the plain files of folder `name` in `parent`, then the folder; links and
+// folders inside it are left (and with them the folder), never followed.
+void removeStagingFolder(int parent, const char* name) {
+    const int fd = ::openat(parent, name, kDirectoryFlags | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Removes what writers that are gone left in the folder: temporary files and staging
+// folders. A file system that refuses (another user's files) keeps them.
+void removeStaleTemporaries(int directory) {
+    const int fd = ::openat(directory, ".", kDirectoryFlags);
+    if (fd < 0)
+        return;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.' || !isStaleTemporary(entry->d_name))
+            continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+        else if (S_ISDIR(st.st_mode))
+            removeStagingFolder(fd, entry->d_name);
+    }
+    ::closedir(folder);
+}
+
+// --- the target ---------------------------------------------------------------------------
+
+struct Target {
+    std::string path; // the final target, links followed
+    bool exists = false;
+    struct stat st {};
+};
+
+FileResult resolveTarget(const std::string& path, Target& target) {
+    target.path = path;
+    if (!followLinks(target.path, &target.st, &target.exists))
+        return failed(FileError::Create, errno);
+    if (nameOf(target.path).empty())
+        return failed(FileError::Create, EISDIR);
+    if (target.exists && S_ISDIR(target.st.st_mode))
+        return failed(FileError::Create, EISDIR);
+    // The rename would replace a file the user may not write; refuse it as open would.
+    if (target.exists && S_ISREG(target.st.st_mode) &&
+        ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
+        return failed(FileError::Create, errno);
+    return succeeded();
+}
+
+bool writtenInPlace(const Target& target) {
+    return target.exists && !S_ISREG(target.st.st_mode);
+}
+
+// The permissions the new file is created with: what any new file gets (the umask or the
+// folder's default ACL applied) when there was none; else private, until giveMode gives it
+// the old file's.
+mode_t creationMode(const Target& target) {
+    return target.exists ? S_IRUSR | S_IWUSR : kNewFileMode;
+}
+
+// Gives a file replacing another the old one's owner and permission bits. Should the file
+// system refuse, it stays private.
+void giveMode(int fd, const Target& target) {
+    if (!target.exists)
+        return;
+    // Keeping the owner needs privilege; without it the file is ours, as any file we make.
+    (void)::fchown(fd, target.st.st_uid, target.st.st_gid);
+    (void)::fchmod(fd, target.st.st_mode & 07777);
+}
+
+// Writes what `source` makes into fd.
+FileResult writeSource(int fd, const ByteSource& source) {
+    int error = 0;
+    const ByteSink sink = [&](std::span<const std::uint8_t> bytes) {
+        if (writeAll(fd, bytes))
+            return true;
+        error = errno;
+        return false;
+    };
+    std::string reason = source(sink);
+    if (error != 0)
+        return failed(FileError::Write, error);
+    if (!reason.empty())
+        return FileResult{FileError::Write, std::move(reason)};
+    return succeeded();
+}
+
+ByteSource sourceOf(std::span<const std::uint8_t> bytes) {
+    return [bytes](const ByteSink& sink) { return sink(bytes) ? std::string() : "not written"; };
+}
+
+FileResult writeInPlace(const std::string& path, const ByteSource& source) {
+    // Non-blocking open: a pipe nobody reads is refused (ENXIO) instead of waiting forever.
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0)
         return failed(FileError::Create, errno);
-    temporary.path = pattern;
-
-    // mkostemp makes the file private (0600); widening it to the old file's bits or to what a
-    // new file would get. Should the file system refuse, it stays private, the safe side.
-    if (exists) {
-        // Keeping the owner needs privilege; without it the file is ours, as any file we make.
-        if (::fchown(file.fd, st.st_uid, st.st_gid) != 0)
-            errno = 0;
-        (void)::fchmod(file.fd, st.st_mode & 07777);
-    } else {
-        (void)::fchmod(file.fd, kNewFileMode & ~currentUmask());
-    }
-
-    if (!writeAll(file.fd, bytes))
+    if (!clearNonBlocking(file.fd))
         return failed(FileError::Write, errno);
-    if (sync && ::fsync(file.fd) != 0)
-        return failed(FileError::Write, errno);
+    if (FileResult written = writeSource(file.fd, source); written.error != FileError::None)
+        return written;
     if (::close(file.release()) != 0)
         return failed(FileError::Write, errno);
-    if (::rename(temporary.path.c_str(), target.c_str()) != 0)
-        return failed(FileError::Write, errno);
-    temporary.placed = true;
+    return succeeded();
+}
 
-    if (sync) {
-        // Makes the rename itself durable. The new file is in place whatever this says.
-        Descriptor directory{::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY)};
-        if (directory.fd >= 0)
-            (void)::fsync(directory.fd);
+// A new file `name` in folder `directory` that is to replace `target`, removed again
+// unless kept.
+struct NewFile {
+    int directory;
+    std::string name;
+    Descriptor file;
+    bool kept = false;
+    bool created;
+    NewFile(int dir, std::string fileName, const Target& target)
+        : directory(dir), name(std::move(fileName)),
+          file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                        creationMode(target))),
+          created(file.fd >= 0) {}
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
+        if (created && !kept)
+            ::unlinkat(directory, name.c_str(), 0);
     }
-    return FileResult{FileError::None, {}};
+};
+
+// Writes the new file's bytes, gives it the target's mode and closes it; synced when asked.
+FileResult fillNewFile(NewFile& file, const Target& target, const ByteSource& source, bool sync) {
+    if (file.file.fd < 0)
+        return failed(FileError::Create, errno);
+    giveMode(file.file.fd, target);
+    if (FileResult written = writeSource(file.file.fd, source); written.error != FileError::None)
+        return written;
+    if (sync && ::fsync(file.file.fd) != 0)
+        return failed(FileError::Write, errno);
+    if (::close(file.file.release()) != 0)
+        return failed(FileError::Write, errno);
+    return succeeded();
+}
+
+FileResult writeResolved(const Target& target, const ByteSource& source, bool sync) {
+    if (writtenInPlace(target))
+        return writeInPlace(target.path, source);
+    Descriptor directory{::open(directoryOf(target.path).c_str(), kDirectoryFlags)};
+    if (directory.fd < 0)
+        return failed(FileError::Create, errno);
+    removeStaleTemporaries(directory.fd);
+
+    const std::string name = nameOf(target.path);
+    NewFile temporary(directory.fd, temporaryName(name), target);
+    if (FileResult filled = fillNewFile(temporary, target, source, sync);
+        filled.error != FileError::None)
+        return filled;
+    if (::renameat(directory.fd, temporary.name.c_str(), directory.fd, name.c_str()) != 0)
+        return failed(FileError::Write, errno);
+    temporary.kept = true;
+    // Makes the rename itself durable. The new file is in place whatever this says.
+    if (sync)
+        (void)::fsync(directory.fd);
+    return succeeded();
+}
+
+// True when `path`'s folder is the one open as `folder`.
+bool inFolder(const std::string& path, int folder) {
+    struct stat a, b;
+    return ::fstat(folder, &a) == 0 && ::stat(directoryOf(path).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the batch's folder and makes its staging folder, once.
+FileResult openStaging(FileBatch& batch) {
+    if (batch.staging >= 0)
+        return succeeded();
+    if (batch.folder < 0) {
+        batch.folder = ::open(batch.directory.c_str(), kDirectoryFlags);
+        if (batch.folder < 0)
+            return failed(FileError::Create, errno);
+        removeStaleTemporaries(batch.folder);
+    }
+    std::string name = temporaryName("batch");
+    if (::mkdirat(batch.folder, name.c_str(), kStagingMode) != 0)
+        return failed(FileError::Create, errno);
+    batch.staging = ::openat(batch.folder, name.c_str(), kDirectoryFlags | O_NOFOLLOW);
+    if (batch.staging < 0) {
+        const int error = errno;
+        ::unlinkat(batch.folder, name.c_str(), AT_REMOVEDIR);
+        return failed(FileError::Create, error);
+    }
+    batch.stagingName = std::move(name);
+    return succeeded();
+}
+
+// Removes the staged files not yet placed and the staging folder.
+void dropStaging(FileBatch& batch) {
+    for (const FileBatch::Staged& s : batch.staged)
+        ::unlinkat(batch.staging, s.name.c_str(), 0);
+    batch.staged.clear();
+    if (batch.staging >= 0) {
+        ::close(batch.staging);
+        batch.staging = -1;
+        ::unlinkat(batch.folder, batch.stagingName.c_str(), AT_REMOVEDIR);
+    }
+}
+
+} // namespace
+
+FileResult writeFileAtomically(const std::string& path, const ByteSource& source, bool sync) {
+    Target target;
+    if (FileResult resolved = resolveTarget(path, target); resolved.error != FileError::None)
+        return resolved;
+    return writeResolved(target, source, sync);
+}
+
+FileResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                               bool sync) {
+    return writeFileAtomically(path, sourceOf(bytes), sync);
+}
+
+FileBatch::FileBatch(std::string dir, bool syncFiles)
+    : directory(dir.empty() ? std::string(1, '.') : std::move(dir)), sync(syncFiles) {}
+
+FileBatch::~FileBatch() {
+    dropStaging(*this);
+    if (folder >= 0)
+        ::close(folder);
+}
+
+FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source) {
+    Target target;
+    if (FileResult resolved = resolveTarget(path, target); resolved.error != FileError::None)
+        return resolved;
+    std::size_t order = 0;
+    int staging = -1;
+    {
+        std::lock_guard lock(batch.mutex);
+        if (FileResult opened = openStaging(batch); opened.error != FileError::None)
+            return opened;
+        order = batch.count++;
+        staging = batch.staging;
+    }
+    // A link may lead out of the folder, where the staging folder cannot rename to.
+    const bool here = target.path == path && directoryOf(path) == batch.directory;
+    if (writtenInPlace(target) || (!here && !inFolder(target.path, batch.folder)))
+        return writeResolved(target, source, batch.sync);
+
+    NewFile file(staging, std::to_string(order), target);
+    if (FileResult filled = fillNewFile(file, target, source, false);
+        filled.error != FileError::None)
+        return filled;
+    std::lock_guard lock(batch.mutex);
+    batch.staged.push_back({order, file.name, nameOf(target.path)});
+    file.kept = true;
+    return succeeded();
+}
+
+FileResult stageFile(FileBatch& batch, const std::string& path,
+                     std::span<const std::uint8_t> bytes) {
+    return stageFile(batch, path, sourceOf(bytes));
+}
+
+FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
+    std::lock_guard lock(batch.mutex);
+    if (batch.staged.empty()) {
+        dropStaging(batch);
+        return succeeded();
+    }
+    std::sort(
+        batch.staged.begin(), batch.staged.end(),
+        [](const FileBatch::Staged& a, const FileBatch::Staged& b) { return a.order < b.order; });
+    auto fail = [&](const FileBatch::Staged& s, int error) {
+        if (failedTarget != nullptr)
+            *failedTarget = (std::filesystem::path(batch.directory) / s.target).string();
+        dropStaging(batch);
+        return failed(FileError::Write, error);
+    };
+    // One flush of the file system puts every staged file's data on the disk before any of
+    // them takes its target's name.
+    if (batch.sync && ::syncfs(batch.staging) != 0)
+        return fail(batch.staged.front(), errno);
+    std::size_t placed = 0;
+    for (const FileBatch::Staged& s : batch.staged) {
+        if (::renameat(batch.staging, s.name.c_str(), batch.folder, s.target.c_str()) != 0) {
+            const int error = errno;
+            batch.staged.erase(batch.staged.begin(), batch.staged.begin() + long(placed));
+            return fail(batch.staged.front(), error);
+        }
+        ++placed;
+    }
+    batch.staged.clear();
+    // The new names themselves, made durable.
+    if (batch.sync)
+        (void)::fsync(batch.folder);
+    dropStaging(batch);
+    return succeeded();
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,13 +34,59 @@ struct FileContents {
 // instead of waiting for one.
 FileContents readWholeFile(const std::string& path, std::size_t maxBytes);
 
-// Replaces the file at `path` with `bytes`, so that it holds either its old contents or all
+// Receives a file's bytes as they are made; false, with errno set, when they could not be
+// written.
+using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+// Makes a file's bytes, handing them to the sink in pieces; "" when done, else why not.
+using ByteSource = std::function<std::string(const ByteSink&)>;
+
+// Every file below is written the same way, so that it holds either its old contents or all
 // of the new ones, never part. The bytes go to a new temporary file beside the target
-// (created exclusively), every write is checked, the file is flushed, synced (unless `sync`
-// is false, for benchmarks) and renamed over the target, keeping the target's permission
-// bits. A symbolic link is followed to its final target, which is replaced and the link
-// kept. A target that exists and is not a regular file (a device, a pipe) is written in
-// place. An existing file the user may not write is refused, as the system's open would.
-// On failure the temporary file is removed and the target left as it was.
+// (created exclusively, named after the writing process), every write is checked, the file is
+// synced (unless `sync` is false, for benchmarks) and renamed over the target, keeping the
+// target's permission bits. A symbolic link is followed to its final target, which is
+// replaced and the link kept. A target that exists and is not a regular file (a device, a
+// pipe) is written in place. An existing file the user may not write is refused, as the
+// system's open would. On failure the temporary file is removed and the target left as it
+// was. Temporaries left by writers that were killed are removed by the next write into the
+// same folder.
+
+// Replaces the file at `path` with `bytes` (or what `source` makes).
 FileResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                bool sync = true);
+FileResult writeFileAtomically(const std::string& path, const ByteSource& source, bool sync = true);
+
+// Many files of one folder (a picture per element), written as above but made durable
+// together: they are staged in one hidden folder of this process inside `directory`, and
+// commitBatch syncs them all at once before renaming each over its target. A batch that is
+// never committed removes what it staged; one whose writer is killed leaves that one folder,
+// which the next write into the folder removes. Files may be staged from several threads.
+struct FileBatch {
+    explicit FileBatch(std::string directory, bool sync = true);
+    ~FileBatch();
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+
+    struct Staged {
+        std::size_t order;  // renamed in the order staged
+        std::string name;   // in the staging folder
+        std::string target; // name in `directory`
+    };
+    std::string directory;
+    bool sync;
+    std::mutex mutex; // guards everything below
+    int folder = -1;  // descriptors of `directory` and of the staging folder
+    int staging = -1;
+    std::string stagingName;
+    std::size_t count = 0;
+    std::vector<Staged> staged;
+};
+
+// Stages `path` (a file in the batch's directory, or a link from there) with `bytes` or what
+// `source` makes. A target elsewhere (a link out of the folder) is written on its own at once.
+FileResult stageFile(FileBatch& batch, const std::string& path,
+                     std::span<const std::uint8_t> bytes);
+FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source);
+// Makes every staged file durable with one sync and renames it over its target, stopping
+// at the first that fails (named in *failed, when given); those not yet placed are removed.
+FileResult commitBatch(FileBatch& batch, std::string* failed = nullptr);

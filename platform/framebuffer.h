@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,8 +84,23 @@ class Framebuffer {
     std::vector<std::uint8_t> pixels_;
 };
 
-// Writes the pixels of (l, t)..(r, b) (screen coordinates, clipped to the picture) as an RGB
-// PNG, index 0 showing `bkcolor`. Returns false with a reason in *error when it cannot.
+// Receives the bytes of a picture as they are made; false, with errno set, when they could
+// not be written.
+using PngSink = std::function<bool(std::span<const std::uint8_t>)>;
+
+// Writes the pixels of (l, t)..(r, b) (screen coordinates, clipped to the picture) as a PNG
+// of 16 colours (4 bits a pixel, index 0 showing `bkcolor`) into `sink`. Returns false with
+// a reason in *error when it cannot.
+bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const PngSink& sink,
+              std::string* error = nullptr);
+inline bool writePng(const Framebuffer& fb, int bkcolor, const PngSink& sink,
+                     std::string* error = nullptr) {
+    return writePng(fb, bkcolor, fb.minX(), fb.minY(), fb.maxX(), fb.maxY(), sink, error);
+}
+
+// The same into the file `path`, written in place (for tools and tests; the programs'
+// outputs go through their atomic writer). A file left unfinished is removed; the reason
+// names the path.
 bool writePng(const Framebuffer& fb, int bkcolor, const std::string& path, int l, int t, int r,
               int b, std::string* error = nullptr);
 inline bool writePng(const Framebuffer& fb, int bkcolor, const std::string& path,

@@ -1,6 +1,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@ namespace {
 // The EGA/VGA adapter in its 640 x 480 16-colour mode.
 constexpr int kMaxX = platform::kScreenWidth - 1;
 constexpr int kMaxY = platform::kScreenHeight - 1;
-constexpr int kDefaultColor = 15;
 constexpr int kDefaultFont = 0;
 constexpr int kHorizontalDirection = 0;
 constexpr int kCharSize = 1;
@@ -23,27 +23,23 @@ constexpr std::uint8_t shown(int color) {
     return std::uint8_t(color & 15);
 }
 
-struct DrawingState {
+// The screen, its painter and whether it changed since it was last presented.
+struct Display {
     platform::Framebuffer screen;
-    platform::Framebuffer* target = &screen;
-    int color = kDefaultColor;
-    int fillPattern = SOLID_FILL;
-    int fillColor = kDefaultColor;
-    int horiz = LEFT_TEXT;
-    int vert = TOP_TEXT;
-    int bkcolor = 0;
-    bool dirty = false;
+    platform::Painter painter{screen};
+    std::atomic<bool> dirty = false;
 };
 
-DrawingState& state() {
-    static DrawingState s;
-    return s;
+Display& display() {
+    static Display d;
+    return d;
 }
 
-platform::Framebuffer& target() {
-    DrawingState& s = state();
-    s.dirty = true;
-    return *s.target;
+// Each thread draws with its own painter, the screen's until a PainterScope chooses another.
+thread_local platform::Painter* tCurrent = nullptr;
+
+platform::Painter& current() {
+    return tCurrent != nullptr ? *tCurrent : display().painter;
 }
 
 // Wide enough for products of two differences of int coordinates.
@@ -137,12 +133,6 @@ void drawLine(platform::Framebuffer& fb, int x1, int y1, int x2, int y2, std::ui
         walkLine(y, x, [&](int u, int v) { fb.set(v, u, color); });
 }
 
-void fillBar(platform::Framebuffer& fb, int l, int t, int r, int b) {
-    const DrawingState& s = state();
-    const std::uint8_t color = s.fillPattern == EMPTY_FILL ? 0 : shown(s.fillColor);
-    fb.fillRect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), color);
-}
-
 // Set pixels of one glyph with its top left corner at (x, y), wholly inside fb.
 void drawGlyph(platform::Framebuffer& fb, int x, int y, std::uint8_t code, std::uint8_t color) {
     const std::uint8_t* rows = &platform::kFont8x8[std::size_t(code) * kGlyphSize];
@@ -160,6 +150,123 @@ void drawGlyph(platform::Framebuffer& fb, int x, int y, std::uint8_t code, std::
 
 } // namespace
 
+namespace platform {
+
+Painter::Painter(Framebuffer& target) : target_(&target) {}
+
+void Painter::reset() {
+    color = kDefaultDrawingColor;
+    fillPattern = SOLID_FILL;
+    fillColor = kDefaultDrawingColor;
+    horiz = LEFT_TEXT;
+    vert = TOP_TEXT;
+    bkcolor = 0;
+}
+
+Framebuffer& Painter::canvas() {
+    Display& d = display();
+    if (target_ == &d.screen)
+        d.dirty.store(true, std::memory_order_relaxed);
+    return *target_;
+}
+
+void Painter::fillBar(Framebuffer& fb, int l, int t, int r, int b) const {
+    const std::uint8_t c = fillPattern == EMPTY_FILL ? 0 : shown(fillColor);
+    fb.fillRect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), c);
+}
+
+void Painter::clear() {
+    canvas().fill(0);
+}
+
+void Painter::bar(int left, int top, int right, int bottom) {
+    fillBar(canvas(), left, top, right, bottom);
+}
+
+void Painter::bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
+    Framebuffer& fb = canvas();
+    const std::uint8_t c = shown(color);
+    const int rise = depth * 3 / 4;
+    fillBar(fb, left + 1, top + 1, right - 1, bottom - 1);
+    drawLine(fb, left, top, right, top, c);
+    drawLine(fb, right, top, right, bottom, c);
+    drawLine(fb, right, bottom, left, bottom, c);
+    drawLine(fb, left, bottom, left, top, c);
+    drawLine(fb, right, bottom, right + depth, bottom - rise, c);
+    drawLine(fb, right + depth, bottom - rise, right + depth, top - rise, c);
+    if (topflag != 0) {
+        drawLine(fb, right + depth, top - rise, left + depth, top - rise, c);
+        drawLine(fb, left + depth, top - rise, left, top, c);
+        drawLine(fb, right, top, right + depth, top - rise, c);
+    }
+}
+
+void Painter::line(int x1, int y1, int x2, int y2) {
+    drawLine(canvas(), x1, y1, x2, y2, shown(color));
+}
+
+void Painter::setTextJustify(int h, int v) {
+    if (h >= LEFT_TEXT && h <= RIGHT_TEXT)
+        horiz = h;
+    if (v >= BOTTOM_TEXT && v <= TOP_TEXT)
+        vert = v;
+}
+
+// (x, y) is the reference point of the whole text; a centred or right-justified text of n
+// characters takes 8n pixels and starts at x - 4n + 1 or x - 8n + 1.
+void Painter::outText(int x, int y, const char* text) {
+    if (text == nullptr)
+        return;
+    Framebuffer& fb = canvas();
+    const long long n = (long long)std::strlen(text);
+    long long left = x;
+    if (horiz == CENTER_TEXT)
+        left = x - kGlyphSize / 2 * n + 1;
+    else if (horiz == RIGHT_TEXT)
+        left = x - kGlyphSize * n + 1;
+    long long top = y;
+    if (vert == CENTER_TEXT)
+        top = y - kGlyphSize / 2LL;
+    else if (vert == BOTTOM_TEXT)
+        top = y - (kGlyphSize - 1LL);
+    if (top < fb.minY() || top + kGlyphSize - 1 > fb.maxY())
+        return;
+    const std::uint8_t c = shown(color);
+    for (long long i = 0; i < n; ++i) {
+        const long long cx = left + kGlyphSize * i;
+        if (cx >= fb.minX() && cx + kGlyphSize - 1 <= fb.maxX())
+            drawGlyph(fb, int(cx), int(top), std::uint8_t(text[i]), c);
+    }
+}
+
+Painter& currentPainter() {
+    return current();
+}
+
+PainterScope::PainterScope(Framebuffer& target) : painter_(target), previous_(tCurrent) {
+    tCurrent = &painter_;
+}
+
+PainterScope::~PainterScope() {
+    tCurrent = previous_;
+}
+
+Framebuffer& activeFramebuffer() {
+    return current().target();
+}
+
+bool frameDirty() {
+    return display().dirty.load(std::memory_order_relaxed);
+}
+
+void markFramePresented() {
+    display().dirty.store(false, std::memory_order_relaxed);
+}
+
+} // namespace platform
+
+// The program's familiar calls, each over the current painter.
+
 void EGAVGA_driver() {}
 
 int registerbgidriver(void (*driver)()) {
@@ -171,16 +278,10 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
         *graphdriver = VGA;
     if (graphmode != nullptr)
         *graphmode = VGAHI;
-    DrawingState& s = state();
-    s.target = &s.screen;
-    s.color = kDefaultColor;
-    s.fillPattern = SOLID_FILL;
-    s.fillColor = kDefaultColor;
-    s.horiz = LEFT_TEXT;
-    s.vert = TOP_TEXT;
-    s.bkcolor = 0;
-    s.screen.fill(0);
-    s.dirty = true;
+    Display& d = display();
+    tCurrent = nullptr;
+    d.painter.reset();
+    d.painter.clear();
 }
 
 // There is no text mode to go back to: the pixels stay, and what the program drew last can
@@ -196,121 +297,60 @@ int getmaxy() {
 }
 
 void setbkcolor(int color) {
-    state().bkcolor = color;
-    state().dirty = true;
+    current().bkcolor = color;
+    display().dirty.store(true, std::memory_order_relaxed);
 }
 
 int getbkcolor() {
-    return state().bkcolor;
+    return current().bkcolor;
 }
 
 void cleardevice() {
-    target().fill(0);
+    current().clear();
 }
 
 void setcolor(int color) {
-    state().color = color;
+    current().color = color;
 }
 
 int getcolor() {
-    return state().color;
+    return current().color;
 }
 
 void setfillstyle(int pattern, int color) {
-    state().fillPattern = pattern;
-    state().fillColor = color;
+    current().fillPattern = pattern;
+    current().fillColor = color;
 }
 
 void getfillsettings(fillsettingstype* fill) {
-    fill->pattern = state().fillPattern;
-    fill->color = state().fillColor;
+    fill->pattern = current().fillPattern;
+    fill->color = current().fillColor;
 }
 
 void bar(int left, int top, int right, int bottom) {
-    fillBar(target(), left, top, right, bottom);
+    current().bar(left, top, right, bottom);
 }
 
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
-    platform::Framebuffer& fb = target();
-    const std::uint8_t color = shown(state().color);
-    const int rise = depth * 3 / 4;
-    fillBar(fb, left + 1, top + 1, right - 1, bottom - 1);
-    drawLine(fb, left, top, right, top, color);
-    drawLine(fb, right, top, right, bottom, color);
-    drawLine(fb, right, bottom, left, bottom, color);
-    drawLine(fb, left, bottom, left, top, color);
-    drawLine(fb, right, bottom, right + depth, bottom - rise, color);
-    drawLine(fb, right + depth, bottom - rise, right + depth, top - rise, color);
-    if (topflag != 0) {
-        drawLine(fb, right + depth, top - rise, left + depth, top - rise, color);
-        drawLine(fb, left + depth, top - rise, left, top, color);
-        drawLine(fb, right, top, right + depth, top - rise, color);
-    }
+    current().bar3d(left, top, right, bottom, depth, topflag);
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    drawLine(target(), x1, y1, x2, y2, shown(state().color));
+    current().line(x1, y1, x2, y2);
 }
 
 void settextjustify(int horiz, int vert) {
-    if (horiz >= LEFT_TEXT && horiz <= RIGHT_TEXT)
-        state().horiz = horiz;
-    if (vert >= BOTTOM_TEXT && vert <= TOP_TEXT)
-        state().vert = vert;
+    current().setTextJustify(horiz, vert);
 }
 
 void gettextsettings(textsettingstype* text) {
     text->font = kDefaultFont;
     text->direction = kHorizontalDirection;
     text->charsize = kCharSize;
-    text->horiz = state().horiz;
-    text->vert = state().vert;
+    text->horiz = current().horiz;
+    text->vert = current().vert;
 }
 
-// (x, y) is the reference point of the whole text; a centred or right-justified text of n
-// characters takes 8n pixels and starts at x - 4n + 1 or x - 8n + 1.
 void outtextxy(int x, int y, const char* text) {
-    if (text == nullptr)
-        return;
-    platform::Framebuffer& fb = target();
-    const DrawingState& s = state();
-    const long long n = (long long)std::strlen(text);
-    long long left = x;
-    if (s.horiz == CENTER_TEXT)
-        left = x - kGlyphSize / 2 * n + 1;
-    else if (s.horiz == RIGHT_TEXT)
-        left = x - kGlyphSize * n + 1;
-    long long top = y;
-    if (s.vert == CENTER_TEXT)
-        top = y - kGlyphSize / 2LL;
-    else if (s.vert == BOTTOM_TEXT)
-        top = y - (kGlyphSize - 1LL);
-    if (top < fb.minY() || top + kGlyphSize - 1 > fb.maxY())
-        return;
-    const std::uint8_t color = shown(s.color);
-    for (long long i = 0; i < n; ++i) {
-        const long long cx = left + kGlyphSize * i;
-        if (cx >= fb.minX() && cx + kGlyphSize - 1 <= fb.maxX())
-            drawGlyph(fb, int(cx), int(top), std::uint8_t(text[i]), color);
-    }
+    current().outText(x, y, text);
 }
-
-namespace platform {
-
-Framebuffer& activeFramebuffer() {
-    return *state().target;
-}
-
-void useFramebuffer(Framebuffer* fb) {
-    state().target = fb != nullptr ? fb : &state().screen;
-}
-
-bool frameDirty() {
-    return state().dirty;
-}
-
-void markFramePresented() {
-    state().dirty = false;
-}
-
-} // namespace platform

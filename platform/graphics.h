@@ -1,7 +1,9 @@
 #pragma once
 // The drawing operations of a 640 x 480, 16-colour graphics screen, in the form the program's
 // drawing code calls them: a current drawing colour, fill style, text justification and
-// background colour, all global, over one framebuffer of colour indices.
+// background colour over one framebuffer of colour indices. That state is a Painter's; the
+// familiar calls below use the current painter of the calling thread, the screen's unless a
+// PainterScope has chosen one of an offscreen picture.
 //
 // Colours keep only their low four bits on screen (EGA values 56..63 show as 8..15), but
 // getcolor() and getfillsettings() give back the value passed.
@@ -57,12 +59,64 @@ void outtextxy(int x, int y, const char* text);
 
 namespace platform {
 
-// The framebuffer the operations draw into: the screen unless an offscreen one was chosen.
-Framebuffer& activeFramebuffer();
-// Draws into `fb` until called again; nullptr goes back to the screen.
-void useFramebuffer(Framebuffer* fb);
+// The drawing and fill colour initgraph starts with.
+inline constexpr int kDefaultDrawingColor = 15;
 
-// Set by every drawing operation, cleared when the frame has been presented.
+// The drawing state of one framebuffer. The screen has its own; offscreen pictures get one
+// from a PainterScope.
+class Painter {
+  public:
+    explicit Painter(Framebuffer& target);
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    Framebuffer& target() const { return *target_; }
+    // The state initgraph starts with.
+    void reset();
+
+    void clear();
+    void bar(int left, int top, int right, int bottom);
+    void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
+    void line(int x1, int y1, int x2, int y2);
+    void setTextJustify(int horiz, int vert);
+    void outText(int x, int y, const char* text);
+
+    int color = kDefaultDrawingColor;
+    int fillPattern = SOLID_FILL;
+    int fillColor = kDefaultDrawingColor;
+    int horiz = LEFT_TEXT;
+    int vert = TOP_TEXT;
+    int bkcolor = 0;
+
+  private:
+    Framebuffer& canvas(); // the target, noting that the screen changed
+    void fillBar(Framebuffer& fb, int l, int t, int r, int b) const;
+    Framebuffer* target_;
+};
+
+// The painter the familiar calls use in this thread.
+Painter& currentPainter();
+
+// Drawing into `target` for as long as it lives, with a painter of its own in initgraph's
+// state: the familiar calls of this thread go to it, then back to the painter before it.
+// Threads each with their own scope draw at the same time without touching each other.
+class PainterScope {
+  public:
+    explicit PainterScope(Framebuffer& target);
+    ~PainterScope();
+    PainterScope(const PainterScope&) = delete;
+    PainterScope& operator=(const PainterScope&) = delete;
+    Painter& painter() { return painter_; }
+
+  private:
+    Painter painter_;
+    Painter* previous_;
+};
+
+// The framebuffer the current painter draws into.
+Framebuffer& activeFramebuffer();
+
+// Set by every drawing operation on the screen, cleared when the frame has been presented.
 bool frameDirty();
 void markFramePresented();
 

@@ -1,6 +1,7 @@
 #include "platform/mouse.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "platform/framebuffer.h"
@@ -19,10 +20,17 @@ constexpr std::uint16_t kDriverInstalled = 0xFFFF;
 constexpr std::size_t kMaxQueuedChanges = 64;
 
 // The driver's cursor visibility counter: the cursor shows at 0, hide counts down without
-// limit, show counts up to 0 and no further.
+// limit, show counts up to 0 and no further. Atomic, as symbols drawn in several threads
+// at once (symlib's pictures) each hide the cursor.
 struct CursorCounter {
-    int value = -1;
-    void show() { value = std::min(value + 1, 0); }
+    static constexpr int kStart = -1; // hidden until the program shows it
+    std::atomic<int> value = kStart;
+    void reset() { value = kStart; }
+    void show() {
+        int was = value.load();
+        while (!value.compare_exchange_weak(was, std::min(was + 1, 0))) {
+        }
+    }
     void hide() { --value; }
     bool shown() const { return value == 0; }
 };
@@ -53,7 +61,7 @@ std::uint16_t mouseReset() {
     // The reset reads the device afresh: a host has its say on whether a mouse is there.
     if (Host* host = attachedHost(); host != nullptr && !host->closed())
         host->pump();
-    gCursor = CursorCounter{};
+    gCursor.reset();
     gChanges.clear();
     return gPresent ? kDriverInstalled : 0;
 }

@@ -5,8 +5,9 @@
 
 #include "CLIB/element.h"
 
-// The grid step in pixels (the scale). The editor sets it; it starts at 10.
-extern std::int16_t DELTA;
+// The grid step in pixels (the scale). The editor sets it; it starts at 10. Each thread has
+// its own, so that pictures drawn at the same time in several threads each keep theirs.
+extern thread_local std::int16_t DELTA;
 
 // Draws the grid and the symbol of e (not null) at the step DELTA.
 void drawElement(CElement* e);

@@ -4,6 +4,7 @@
 
 #include "CLIB/library_codec.h"
 #include "CLIB/safe_file.h"
+#include "symlib/output_files.h"
 
 namespace symlib {
 
@@ -94,16 +95,7 @@ std::vector<std::uint8_t> encodeStoredLibrary(const CElement* first) {
 }
 
 std::string writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    FileResult result = writeFileAtomically(path, bytes);
-    switch (result.error) {
-    case FileError::None:
-        return {};
-    case FileError::Create:
-    case FileError::CannotOpen:
-        return "cannot create: " + result.reason;
-    default:
-        return "cannot write: " + result.reason;
-    }
+    return failureText(writeFileAtomically(path, bytes));
 }
 
 } // namespace symlib

@@ -1,6 +1,12 @@
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <system_error>
+#include <thread>
+
+#include <sched.h>
 
 #include "symlib/commands.h"
 #include "symlib/file_names.h"
@@ -34,7 +40,85 @@ std::string sheetLabel(std::size_t index, const CElement& e) {
     return name.empty() ? std::to_string(index + 1) : std::string(name);
 }
 
-// One file per element (or the one asked for) in the directory options.output.
+// Pictures are drawn in several threads once each thread gets at least this many.
+constexpr std::size_t kPicturesPerThread = 64;
+// No more threads than this: past two, the time of a large render is that of creating and
+// renaming its files in one folder, which the system does one at a time (32 768 pictures:
+// 2.2 s on one processor, 1.45 s on two, three or four, 1.5 s on eight or fifteen, with
+// ever more of the processors' time spent waiting for the folder).
+constexpr std::size_t kMaxThreads = 4;
+
+// The processors this process may run on (taskset and cgroups included).
+std::size_t usableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::size_t(std::max(CPU_COUNT(&set), 1));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+// One picture to make: the element's index and where it goes.
+struct PictureJob {
+    std::size_t element;
+    std::string path;
+    PixelRect area;
+};
+
+// Makes the files of `jobs` in as many threads as pay, stopping at the first failure;
+// `progress` follows the number done. Returns the failure, if any.
+OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptions& options,
+                          const LoadedLibrary& library, FileBatch& batch, Progress& progress) {
+    std::atomic<std::size_t> next{0}, done{0};
+    std::atomic<bool> stop{false};
+    std::mutex failureMutex;
+    OutputResult failure;
+    auto work = [&] {
+        for (std::size_t j; !stop && (j = next++) < jobs.size();) {
+            const PictureJob& job = jobs[j];
+            CElement& e = *library.elements[job.element];
+            OutputResult result =
+                options.format == PictureFormat::Png
+                    ? stagePicture(batch, job.path, drawSymbolPicture(e, options.scale, job.area),
+                                   kScreenBackground)
+                    : stageOutput(batch, job.path,
+                                  bytesOf(symbolSvg(symbolLayout(e, options.scale), job.area,
+                                                    std::string(fieldText(e.stringID)))));
+            if (!result.ok()) {
+                std::lock_guard lock(failureMutex);
+                if (failure.ok())
+                    failure = std::move(result);
+                stop = true;
+            }
+            ++done;
+        }
+    };
+    const std::size_t threads = std::clamp(jobs.size() / kPicturesPerThread, std::size_t(1),
+                                           std::min(usableProcessors(), kMaxThreads));
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    // On a terminal one more thread redraws the bar from the count of pictures done; this
+    // one draws pictures like the others.
+    std::atomic<bool> finished{false};
+    std::thread watcher;
+    if (progress.terminal)
+        watcher = std::thread([&] {
+            while (!finished) {
+                advanceProgress(progress, done);
+                std::this_thread::sleep_for(kProgressInterval);
+            }
+        });
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    finished = true;
+    if (watcher.joinable())
+        watcher.join();
+    advanceProgress(progress, done);
+    return failure;
+}
+
+// One file per element (or the one asked for) in the directory options.output. The first
+// file that cannot be written ends the render.
 int renderElements(const RenderOptions& options, const LoadedLibrary& library, std::ostream& err) {
     std::error_code failure;
     std::filesystem::create_directories(options.output, failure);
@@ -49,21 +133,10 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
         last = first + 1;
     }
     int status = kExitOk;
-    OutputBatch batch;
-    auto written = [&](const OutputResult& result) {
-        if (!result.ok()) {
-            report(err, result.file, result.reason);
-            status = kExitError;
-        }
-    };
-    Progress progress = startProgress("render", last - first);
+    std::vector<PictureJob> jobs;
     for (std::size_t i = first; i < last; ++i) {
-        CElement& e = *library.elements[i];
-        const std::string name =
-            pictureFileName(i, count, fieldText(e.stringID), extensionOf(options.format));
-        const std::string path = (std::filesystem::path(options.output) / name).string();
-        const SymbolLayout g = symbolLayout(e, options.scale);
-        const PixelRect area = pictureArea(g);
+        const CElement& e = *library.elements[i];
+        const PixelRect area = pictureArea(symbolLayout(e, options.scale));
         if (std::string problem = pictureSizeProblem(area.width(), area.height());
             !problem.empty()) {
             report(err, options.library,
@@ -71,16 +144,20 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
             status = kExitError;
             continue;
         }
-        if (options.format == PictureFormat::Png)
-            written(stagePicture(batch, path, drawSymbolPicture(e, options.scale, area),
-                                 kScreenBackground));
-        else
-            written(stageFile(batch, path,
-                              bytesOf(symbolSvg(g, area, std::string(fieldText(e.stringID))))));
-        advanceProgress(progress, i - first + 1);
+        const std::string name =
+            pictureFileName(i, count, fieldText(e.stringID), extensionOf(options.format));
+        jobs.push_back({i, (std::filesystem::path(options.output) / name).string(), area});
     }
-    written(commitOutputs(batch));
+    FileBatch batch(options.output);
+    Progress progress = startProgress("render", jobs.size());
+    OutputResult result = makePictures(jobs, options, library, batch, progress);
+    if (result.ok())
+        result = commitOutputs(batch);
     finishProgress(progress);
+    if (!result.ok()) {
+        report(err, result.file, result.reason);
+        return kExitError;
+    }
     return status;
 }
 
@@ -132,15 +209,12 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
         finishProgress(progress);
         return written ? status : kExitError;
     }
-    OutputBatch batch;
-    OutputResult result =
+    const OutputResult result =
         options.format == PictureFormat::Png
-            ? stagePicture(batch, options.output,
-                           drawSheetPicture(layout, library.elements, options.scale, &progress),
-                           kScreenBackground)
-            : stageFile(batch, options.output, bytesOf(sheetSvg(layout, geometries)));
-    if (result.ok())
-        result = commitOutputs(batch);
+            ? writePictureFile(options.output,
+                               drawSheetPicture(layout, library.elements, options.scale, &progress),
+                               kScreenBackground)
+            : writeOutput(options.output, bytesOf(sheetSvg(layout, geometries)));
     finishProgress(progress);
     if (!result.ok()) {
         report(err, result.file, result.reason);

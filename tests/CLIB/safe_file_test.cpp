@@ -1,7 +1,12 @@
 #include "CLIB/safe_file.h"
 
+#include <atomic>
+#include <map>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -214,6 +219,220 @@ TEST_F(SafeFile, APipeIsWrittenInPlaceAndOneNobodyReadsIsRefusedAtOnce) {
     EXPECT_EQ(got, kNew);
     EXPECT_TRUE(fs::is_fifo("pipe"));
     EXPECT_EQ(namesIn(dir), Names{"pipe"});
+}
+
+// --- temporaries named after their writer -----------------------------------------------
+
+// The names in `path` other than `except`, seen while a write is going on.
+Names othersIn(const fs::path& path, const Names& except) {
+    Names names;
+    for (const std::string& name : namesIn(path))
+        if (!except.contains(name))
+            names.insert(name);
+    return names;
+}
+
+// A source that looks at the folder while its file is being written.
+ByteSource watching(Names& seen, const Names& except) {
+    return [&seen, except](const ByteSink& sink) {
+        seen = othersIn(".", except);
+        return sink(kNew) ? std::string() : "not written";
+    };
+}
+
+// The process id of a child that has already ended: no process has it (for now).
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(SafeFile, TheTemporaryFileIsHiddenAndNamedAfterItsWriter) {
+    writeBytes("lib.sym", kOld);
+    Names seen;
+    ASSERT_EQ(writeFileAtomically("lib.sym", watching(seen, {"lib.sym"})).error, FileError::None);
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string temporary = *seen.begin();
+    EXPECT_EQ(temporary.rfind(".lib.sym.symed-" + std::to_string(::getpid()) + "-", 0), 0u)
+        << temporary;
+    EXPECT_TRUE(temporary.ends_with(".tmp")) << temporary;
+    EXPECT_EQ(namesIn(dir), Names{"lib.sym"});
+}
+
+TEST_F(SafeFile, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
+    const std::string gone = std::to_string(endedProcess());
+    // pid 1 runs, but did not start at time 1: a writer of that id that is gone too.
+    const std::string reused = "1-1";
+    // This process's own tag, as its writer names temporaries: "<pid>-<start>-".
+    Names seen;
+    ASSERT_EQ(writeFileAtomically("probe", watching(seen, {"probe"})).error, FileError::None);
+    ASSERT_EQ(seen.size(), 1u);
+    std::string live = seen.begin()->substr(std::string(".probe.symed-").size());
+    live.resize(live.rfind('-') + 1);
+    fs::remove("probe");
+    const Names stale = {".lib.sym.symed-" + gone + "-4711-0.tmp",
+                         ".other.png.symed-" + gone + "-1-7.tmp", ".x.symed-" + reused + "-2.tmp"};
+    const Names kept = {"lib.sym",
+                        ".lib.sym.symed-" + live + "999.tmp", // our own, still running
+                        ".lib.sym.tmp",
+                        ".lib.sym.symed-12-x-0.tmp",
+                        ".lib.sym." + gone + "-1-0.tmp", // not named by this writer
+                        "lib.sym.symed-" + gone + "-1-0.tmp",
+                        ".notes.symed-" + gone + "-1-0.txt"};
+    for (const std::string& name : stale)
+        writeBytes(name, kOld);
+    for (const std::string& name : kept)
+        writeBytes(name, kOld);
+    // A staging folder of a killed batch, with what it had staged.
+    const std::string folder = ".batch.symed-" + gone + "-5-0.tmp";
+    fs::create_directory(folder);
+    writeBytes(folder + "/0", kOld);
+    writeBytes(folder + "/1", kOld);
+
+    ASSERT_EQ(writeFileAtomically("lib.sym", kNew).error, FileError::None);
+    EXPECT_EQ(namesIn(dir), kept);
+    EXPECT_EQ(readBytes("lib.sym"), kNew);
+}
+
+// Every descriptor the writer opens is closed in a program it starts.
+TEST_F(SafeFile, TheWritersDescriptorsAreClosedOnExec) {
+    auto openDescriptors = [] {
+        std::map<int, bool> open; // descriptor, close-on-exec
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0)
+                open[fd] = (flags & FD_CLOEXEC) != 0;
+        }
+        return open;
+    };
+    const auto before = openDescriptors();
+    int checked = 0;
+    auto look = [&](const ByteSink& sink) {
+        for (const auto& [fd, cloexec] : openDescriptors())
+            if (!before.contains(fd)) {
+                ++checked;
+                EXPECT_TRUE(cloexec) << "descriptor " << fd;
+            }
+        return sink(kNew) ? std::string() : "not written";
+    };
+    writeBytes("lib.sym", kOld);
+    EXPECT_EQ(writeFileAtomically("lib.sym", look).error, FileError::None);
+    FileBatch batch(".");
+    EXPECT_EQ(stageFile(batch, "a.png", look).error, FileError::None);
+    EXPECT_EQ(commitBatch(batch).error, FileError::None);
+    EXPECT_GE(checked, 2); // the temporary file at least, and the batch's folders
+}
+
+// --- batches ------------------------------------------------------------------------------
+
+TEST_F(SafeFile, ABatchShowsNothingUntilItIsCommittedThenExactlyItsFiles) {
+    fs::create_directory("out");
+    writeBytes("out/2.png", kOld);
+    fs::permissions("out/2.png", fs::perms(0600));
+    FileBatch batch("out");
+    for (const char* name : {"1.png", "2.png", "3.png"})
+        ASSERT_EQ(stageFile(batch, std::string("out/") + name, kNew).error, FileError::None);
+    const Names staging = othersIn("out", {"2.png"});
+    ASSERT_EQ(staging.size(), 1u) << "one hidden folder holds what is staged";
+    const std::string folder = *staging.begin();
+    EXPECT_EQ(folder.rfind(".batch.symed-" + std::to_string(::getpid()) + "-", 0), 0u) << folder;
+    EXPECT_EQ(readBytes("out/2.png"), kOld);
+
+    std::string failed;
+    ASSERT_EQ(commitBatch(batch, &failed).error, FileError::None);
+    EXPECT_EQ(namesIn("out"), (Names{"1.png", "2.png", "3.png"}));
+    for (const char* name : {"1.png", "2.png", "3.png"})
+        EXPECT_EQ(readBytes(std::string("out/") + name), kNew) << name;
+    EXPECT_EQ(modeOf("out/2.png"), 0600u);
+}
+
+TEST_F(SafeFile, ABatchNeverCommittedLeavesTheFolderAsItWas) {
+    writeBytes("1.png", kOld);
+    {
+        FileBatch batch(".");
+        ASSERT_EQ(stageFile(batch, "1.png", kNew).error, FileError::None);
+        ASSERT_EQ(stageFile(batch, "2.png", kNew).error, FileError::None);
+    }
+    EXPECT_EQ(namesIn(dir), Names{"1.png"});
+    EXPECT_EQ(readBytes("1.png"), kOld);
+}
+
+TEST_F(SafeFile, ABatchFollowsLinksInAndOutOfItsFolderAndWritesPipesInPlace) {
+    fs::create_directory("out");
+    fs::create_directory("elsewhere");
+    writeBytes("out/real.png", kOld);
+    fs::permissions("out/real.png", fs::perms(0640));
+    fs::create_symlink("real.png", "out/inside.png");
+    writeBytes("elsewhere/far.png", kOld);
+    fs::create_symlink("../elsewhere/far.png", "out/outside.png");
+    ASSERT_EQ(::mkfifo("out/pipe.png", 0600), 0);
+    const int reader = ::open("out/pipe.png", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    FileBatch batch("out");
+    for (const char* name : {"inside.png", "outside.png", "pipe.png"})
+        ASSERT_EQ(stageFile(batch, std::string("out/") + name, kNew).error, FileError::None)
+            << name;
+    ASSERT_EQ(commitBatch(batch).error, FileError::None);
+
+    EXPECT_EQ(readBytes("out/real.png"), kNew);
+    EXPECT_EQ(modeOf("out/real.png"), 0640u);
+    EXPECT_EQ(readBytes("elsewhere/far.png"), kNew);
+    EXPECT_TRUE(fs::is_symlink("out/inside.png"));
+    EXPECT_TRUE(fs::is_symlink("out/outside.png"));
+    EXPECT_TRUE(fs::is_fifo("out/pipe.png"));
+    Bytes got(64);
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    got.resize(std::size_t(std::max<ssize_t>(n, 0)));
+    EXPECT_EQ(got, kNew);
+    EXPECT_EQ(namesIn("out"), (Names{"real.png", "inside.png", "outside.png", "pipe.png"}));
+    EXPECT_EQ(namesIn("elsewhere"), Names{"far.png"});
+}
+
+TEST_F(SafeFile, ABatchTakesFilesFromSeveralThreadsAtOnce) {
+    constexpr int kThreads = 4, kEach = 200;
+    FileBatch batch(".");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const Bytes bytes = pattern(std::size_t(t * kEach + i));
+                if (stageFile(batch, std::to_string(t * kEach + i), bytes).error != FileError::None)
+                    ++failures;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    ASSERT_EQ(commitBatch(batch).error, FileError::None);
+    const Names names = namesIn(dir);
+    EXPECT_EQ(names.size(), std::size_t(kThreads * kEach));
+    for (int n = 0; n < kThreads * kEach; ++n)
+        ASSERT_EQ(readBytes(std::to_string(n)), pattern(std::size_t(n))) << n;
+}
+
+TEST_F(SafeFile, ABatchOnAFullFileSystemFailsAndLeavesTheOldFiles) {
+    Tmpfs fsys(dir / "mnt", "size=64k,mode=0755");
+    if (!fsys.mounted())
+        GTEST_SKIP() << fsys.failure();
+    writeBytes("mnt/0", kOld);
+    {
+        FileBatch batch("mnt");
+        FileResult result{FileError::None, {}};
+        int staged = 0;
+        for (; staged < 100 && result.error == FileError::None; ++staged)
+            result = stageFile(batch, "mnt/" + std::to_string(staged), pattern(8 * 1024));
+        EXPECT_EQ(result.error, FileError::Write);
+        EXPECT_NE(result.reason.find("space"), std::string::npos) << result.reason;
+        EXPECT_LT(staged, 100);
+        EXPECT_EQ(readBytes("mnt/0"), kOld);
+    }
+    EXPECT_EQ(namesIn("mnt"), Names{"0"});
 }
 
 // --- reading ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,8 +40,6 @@ class Graphics : public testing::Test {
         initgraph(&gd, &gm, "");
         screen().fill(kUntouched);
     }
-    void TearDown() override { platform::useFramebuffer(nullptr); }
-
     static Framebuffer& screen() { return platform::activeFramebuffer(); }
 
     // Every pixel of `fb` in `color`, as a set of points.
@@ -63,7 +62,7 @@ TEST_F(Graphics, InitgraphReportsVgaHiAndRestoresEveryDefault) {
     setbkcolor(9);
     bar(0, 0, 639, 479);
     Framebuffer offscreen(10, 10);
-    platform::useFramebuffer(&offscreen);
+    platform::PainterScope drawingOffscreen(offscreen);
 
     int gd = DETECT, gm = 0;
     initgraph(&gd, &gm, "");
@@ -315,7 +314,7 @@ TEST_F(Graphics, ClippedLinesKeepThePixelsOfTheUnclippedLine) {
 
 TEST_F(Graphics, LinesClipExactlyAtEveryEdgeOfAPicture) {
     Framebuffer window(64, 48, -300, -200); // x 300..363, y 200..247
-    platform::useFramebuffer(&window);
+    platform::PainterScope drawingInWindow(window);
     setcolor(3);
     std::mt19937 random(866);
     std::uniform_int_distribution<int> x(240, 420), y(150, 300);
@@ -490,14 +489,15 @@ TEST_F(Graphics, DrawingMarksTheFrameDirtyAndSettingsDoNot) {
 TEST_F(Graphics, OffscreenFramebufferKeepsWhatRunsPastTheScreen) {
     Framebuffer big(800, 600, 80, 60); // screen coordinates -80..719, -60..539
     big.fill(0);
-    platform::useFramebuffer(&big);
-    EXPECT_EQ(&platform::activeFramebuffer(), &big);
-    setcolor(4);
-    setfillstyle(SOLID_FILL, 2);
-    line(-50, -50, 700, -50);
-    bar(-80, -60, -71, -51);
-    outtextxy(636, 530, "\xDB");
-    platform::useFramebuffer(nullptr);
+    {
+        platform::PainterScope drawingBig(big);
+        EXPECT_EQ(&platform::activeFramebuffer(), &big);
+        setcolor(4);
+        setfillstyle(SOLID_FILL, 2);
+        line(-50, -50, 700, -50);
+        bar(-80, -60, -71, -51);
+        outtextxy(636, 530, "\xDB");
+    }
 
     EXPECT_NE(&platform::activeFramebuffer(), &big);
     EXPECT_EQ(countNot(screen(), kScreen, kUntouched), 0);
@@ -508,6 +508,66 @@ TEST_F(Graphics, OffscreenFramebufferKeepsWhatRunsPastTheScreen) {
     EXPECT_EQ(big.pixels()[0], 2);
     EXPECT_EQ(big.pixels()[std::size_t(10) * 800 + 30], 4);
     EXPECT_EQ(countNot(big, {-80, -60, 719, 539}, 0), 751 + 100 + 64);
+}
+
+TEST_F(Graphics, PainterScopesStartFreshAndGiveBackThePainterBefore) {
+    setcolor(4);
+    settextjustify(CENTER_TEXT, CENTER_TEXT);
+    Framebuffer outer(20, 20), inner(20, 20);
+    {
+        platform::PainterScope drawingOuter(outer);
+        EXPECT_EQ(getcolor(), 15); // a new picture starts in initgraph's state
+        setcolor(2);
+        {
+            platform::PainterScope drawingInner(inner);
+            EXPECT_EQ(&platform::activeFramebuffer(), &inner);
+            setcolor(3);
+            line(0, 0, 19, 0);
+        }
+        EXPECT_EQ(&platform::activeFramebuffer(), &outer);
+        EXPECT_EQ(getcolor(), 2);
+        line(0, 1, 19, 1);
+    }
+    EXPECT_EQ(getcolor(), 4);
+    textsettingstype text{};
+    gettextsettings(&text);
+    EXPECT_EQ(text.horiz, CENTER_TEXT);
+    EXPECT_EQ(countNot(screen(), kScreen, kUntouched), 0);
+    EXPECT_TRUE(areaIs(inner, {0, 0, 19, 0}, 3));
+    EXPECT_TRUE(areaIs(outer, {0, 1, 19, 1}, 2));
+    EXPECT_EQ(countNot(outer, {0, 0, 19, 19}, 0), 20);
+}
+
+// Threads each drawing with their own painter get the pixels one thread alone gets.
+TEST_F(Graphics, ThreadsDrawIntoTheirOwnPicturesAtOnce) {
+    auto draw = [](Framebuffer& fb, int seed) {
+        platform::PainterScope drawing(fb);
+        std::mt19937 random{unsigned(seed)};
+        std::uniform_int_distribution<int> at(-10, 70), color(1, 15);
+        for (int i = 0; i < 3000; ++i) {
+            setcolor(color(random));
+            setfillstyle(SOLID_FILL, color(random));
+            settextjustify(i % 3, i % 3);
+            line(at(random), at(random), at(random), at(random));
+            bar(at(random), at(random), at(random), at(random));
+            outtextxy(at(random), at(random), "Ab");
+        }
+    };
+    constexpr int kThreads = 4;
+    std::vector<Framebuffer> alone(kThreads, Framebuffer(64, 64)),
+        together(kThreads, Framebuffer(64, 64));
+    for (int t = 0; t < kThreads; ++t)
+        draw(alone[std::size_t(t)], t);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(draw, std::ref(together[std::size_t(t)]), t);
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_TRUE(
+            std::ranges::equal(alone[std::size_t(t)].pixels(), together[std::size_t(t)].pixels()))
+            << "picture " << t;
+    EXPECT_EQ(countNot(screen(), kScreen, kUntouched), 0);
 }
 
 TEST(Framebuffer, FillRectIsInclusiveAndClipped) {

@@ -1,5 +1,10 @@
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,19 @@ struct Picture {
     }
 };
 
+// Bit depth and colour type, from the header that every PNG starts with.
+struct Header {
+    int depth, colorType;
+    friend bool operator==(const Header&, const Header&) = default;
+};
+
+Header headerOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char bytes[26] = {};
+    file.read(bytes, sizeof bytes);
+    return {std::uint8_t(bytes[24]), std::uint8_t(bytes[25])};
+}
+
 Picture readPng(const std::string& path) {
     Picture picture;
     png_image image{};
@@ -34,8 +52,10 @@ Picture readPng(const std::string& path) {
         picture.error = image.message;
         return picture;
     }
-    // The file itself must be plain RGB, 8 bits a channel.
-    EXPECT_EQ(image.format, PNG_FORMAT_RGB);
+    // The file itself holds a palette of the screen's 16 colours, 4 bits a pixel.
+    EXPECT_EQ(image.format, PNG_FORMAT_RGB | PNG_FORMAT_FLAG_COLORMAP);
+    EXPECT_EQ(image.colormap_entries, 16u);
+    EXPECT_EQ(headerOf(path), (Header{4, PNG_COLOR_TYPE_PALETTE}));
     image.format = PNG_FORMAT_RGB;
     picture.width = int(image.width);
     picture.height = int(image.height);
@@ -167,13 +187,48 @@ TEST_F(Png, AFileThatCannotBeFinishedIsRemoved) {
     if (!tiny.mounted())
         GTEST_SKIP() << tiny.failure();
     Framebuffer fb;
+    std::mt19937 random(866);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            fb.set(x, y, std::uint8_t((x * 7 + y * 13 + x * y) % 16)); // hardly compressible
+            fb.set(x, y, std::uint8_t(random() % 16)); // hardly compressible
     std::string error;
     EXPECT_FALSE(platform::writePng(fb, 0, (dir / "tiny" / "big.png").string(), &error));
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(dir / "tiny" / "big.png"));
+}
+
+// The bytes handed to a sink are those of the file; a sink that refuses ends the picture
+// with its reason.
+TEST_F(Png, EncodesIntoASinkAndStopsAtItsRefusal) {
+    Framebuffer fb(33, 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x)
+            fb.set(x, y, std::uint8_t((x / 3 + y) % 16));
+    std::vector<std::uint8_t> streamed;
+    int calls = 0;
+    ASSERT_TRUE(platform::writePng(fb, 9, [&](std::span<const std::uint8_t> bytes) {
+        ++calls;
+        streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+        return true;
+    }));
+    ASSERT_TRUE(platform::writePng(fb, 9, "file.png"));
+    std::ifstream file("file.png", std::ios::binary);
+    const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(streamed, written);
+
+    for (int refuseAt = 1; refuseAt <= calls; ++refuseAt) {
+        int call = 0;
+        std::string error;
+        EXPECT_FALSE(platform::writePng(
+            fb, 9,
+            [&](std::span<const std::uint8_t>) {
+                errno = ENOSPC;
+                return ++call < refuseAt;
+            },
+            &error));
+        EXPECT_EQ(call, refuseAt) << "writes went on after a refusal";
+        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    }
 }
 
 } // namespace

@@ -1,0 +1,230 @@
+// symlib's outputs as files: every kind written through a symbolic link and over a private
+// file, a render that meets a full disk, and runs killed part way leaving nothing behind.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "symlib/file_names.h"
+#include "symlib_fixtures.h"
+
+namespace {
+
+using namespace symlib_test;
+namespace fs = std::filesystem;
+using Names = std::set<std::string>;
+
+Names namesIn(const fs::path& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+const char* const kJson = R"({"format": "symlib library", "version": 1, "elements": [
+    {"stringID": "A", "eHight": 4, "eInfo": ["&", "", "", ""], "kNum": 2,
+     "pins": [{"IsInput": 1, "kHight": 1}, {"IsInput": 0, "kHight": 2}], "extInfo": ""}]})";
+
+// One kind of output: the arguments that write it to `target` and, for a render into a
+// folder, the name of the file it makes there.
+struct OutputKind {
+    const char* name;
+    std::vector<std::string> args; // "LIB", "JSON" and "OUT" stand for the paths
+    const char* fileInFolder;      // "" when OUT is the file itself
+};
+
+const OutputKind kOutputs[] = {
+    {"import", {"import", "JSON", "-o", "OUT"}, ""},
+    {"export_json", {"export", "LIB", "--to", "json", "-o", "OUT"}, ""},
+    {"export_kicad", {"export", "LIB", "--to", "kicad", "-o", "OUT"}, ""},
+    {"render_png", {"render", "LIB", "-o", "OUT"}, "1_A.png"},
+    {"render_svg", {"render", "LIB", "-o", "OUT", "--format", "svg"}, "1_A.svg"},
+    {"sheet_png", {"render", "LIB", "--sheet", "-o", "OUT"}, ""},
+    {"sheet_svg", {"render", "LIB", "--sheet", "-o", "OUT", "--format", "svg"}, ""},
+};
+
+void PrintTo(const OutputKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class Outputs : public TempDirTest, public ::testing::WithParamInterface<OutputKind> {
+  protected:
+    // Runs the kind's command with its output at `out`.
+    Outcome write(const std::string& out) {
+        std::vector<std::string> args;
+        for (const std::string& a : GetParam().args)
+            args.push_back(a == "LIB"    ? path("lib.sym")
+                           : a == "JSON" ? path("lib.json")
+                           : a == "OUT"  ? out
+                                         : a);
+        return runSymlib(args, dir);
+    }
+    void SetUp() override {
+        TempDirTest::SetUp();
+        writeBytes(path("lib.sym"), fileOf({element("A", 4, {in(1), out(2)}, "", "&")}));
+        writeText(path("lib.json"), kJson);
+        fs::create_directory(dir / "out");
+        fs::create_directory(dir / "real");
+    }
+    // Where the kind's file lands when its output is `out`.
+    std::string landing(const std::string& out) const {
+        return *GetParam().fileInFolder ? out + "/" + GetParam().fileInFolder : out;
+    }
+};
+
+// The old file, private to its owner, and a link to it: the link stays, the file it names
+// gets the new contents and keeps its mode, and nothing else appears anywhere.
+TEST_P(Outputs, GoThroughALinkAndKeepAPrivateFilesMode) {
+    const std::string out = path("out/target");
+    if (*GetParam().fileInFolder)
+        fs::create_directory(out);
+    const std::string link = landing(out);
+    writeText(path("real/old"), "old contents");
+    fs::permissions(path("real/old"), fs::perms(0600));
+    fs::create_symlink(fs::relative(dir / "real" / "old", fs::path(link).parent_path()), link);
+    const Names before = namesIn(fs::path(link).parent_path());
+
+    const Outcome run = write(out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    const std::string now = readText(path("real/old"));
+    EXPECT_NE(now, "old contents");
+    EXPECT_FALSE(now.empty());
+    EXPECT_EQ(modeOf(path("real/old")), 0600u);
+    EXPECT_EQ(namesIn(fs::path(link).parent_path()), before);
+    EXPECT_EQ(namesIn(dir / "real"), Names{"old"});
+
+    // The same output written straight over the private file.
+    fs::remove(link);
+    writeText(link, "old contents");
+    fs::permissions(link, fs::perms(0600));
+    ASSERT_EQ(write(out).status, 0);
+    EXPECT_EQ(readText(link), now);
+    EXPECT_EQ(modeOf(link), 0600u);
+    EXPECT_EQ(namesIn(fs::path(link).parent_path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Outputs, ::testing::ValuesIn(kOutputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+LibraryData manyElements(int count) {
+    LibraryData library;
+    for (int i = 0; i < count; ++i)
+        library.push_back(element("E" + std::to_string(i), std::int16_t(2 + i % 7),
+                                  {in(1), in(std::int16_t(1 + i % 3)), out(1)}, "", "&"));
+    return library;
+}
+
+// A full disk ends the render at its first file that does not fit: one message, status 2,
+// and the folder as it was.
+TEST_F(TempDirTest, RenderStopsAtTheFirstFileThatCannotBeWritten) {
+    testing_support::Tmpfs tiny(dir / "tiny", "size=256k");
+    if (!tiny.mounted())
+        GTEST_SKIP() << tiny.failure();
+    writeBytes(path("lib.sym"), fileOf(manyElements(2000)));
+    writeText(path("tiny/notes.txt"), "kept");
+    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("tiny")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(namesIn(dir / "tiny"), Names{"notes.txt"});
+}
+
+// Starts symlib with `args`, its output thrown away; returns its process id.
+pid_t startSymlib(const std::vector<std::string>& args) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv{const_cast<char*>(SYMLIB_BINARY)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SYMLIB_BINARY, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The contents of every visible file of a folder, by name.
+std::map<std::string, Bytes> contentsOf(const fs::path& folder) {
+    std::map<std::string, Bytes> files;
+    for (const std::string& name : namesIn(folder))
+        if (name[0] != '.')
+            files[name] = readBytes(folder / name);
+    return files;
+}
+
+// Renders and imports killed at random moments: after each, every output is either its
+// whole old or its whole new contents; after one run that finishes, the folder holds
+// exactly the outputs.
+TEST_F(TempDirTest, KilledRendersAndImportsLeaveWholeFilesAndNoLitter) {
+    constexpr int kElements = 2000, kRuns = 10;
+    writeBytes(path("lib.sym"), fileOf(manyElements(kElements)));
+    writeText(path("lib.json"), kJson);
+    fs::create_directory(dir / "out");
+    // What a render at either scale makes, and the library import makes.
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("old"), "--scale", "5"}, dir).status,
+              0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("new")}, dir).status, 0);
+    const auto oldFiles = contentsOf(dir / "old"), newFiles = contentsOf(dir / "new");
+    ASSERT_EQ(oldFiles.size(), std::size_t(kElements));
+    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("imported.sym")}, dir).status, 0);
+    const Bytes oldLibrary = readBytes(path("lib.sym")),
+                newLibrary = readBytes(path("imported.sym"));
+    fs::copy(dir / "old", dir / "out", fs::copy_options::recursive);
+    fs::copy_file(dir / "lib.sym", dir / "out" / "lib.sym");
+
+    std::mt19937 random(866);
+    std::uniform_int_distribution<int> delayMs(1, 400);
+    for (int run = 0; run < kRuns; ++run) {
+        const bool render = run % 2 == 0;
+        const pid_t child =
+            render ? startSymlib({"render", path("lib.sym"), "-o", path("out")})
+                   : startSymlib({"import", path("lib.json"), "-o", path("out/lib.sym")});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random) / (render ? 1 : 8)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (const auto& [name, bytes] : contentsOf(dir / "out")) {
+            if (name == "lib.sym") {
+                ASSERT_TRUE(bytes == oldLibrary || bytes == newLibrary) << "run " << run;
+            } else {
+                ASSERT_TRUE(oldFiles.contains(name)) << name;
+                ASSERT_TRUE(bytes == oldFiles.at(name) || bytes == newFiles.at(name))
+                    << name << " after run " << run;
+            }
+        }
+        // At most the one hidden folder or file of the run just killed.
+        Names hidden;
+        for (const std::string& name : namesIn(dir / "out"))
+            if (name[0] == '.')
+                hidden.insert(name);
+        EXPECT_LE(hidden.size(), 1u) << "run " << run;
+    }
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir).status, 0);
+    Names expected{"lib.sym"};
+    for (const auto& [name, bytes] : newFiles)
+        expected.insert(name);
+    EXPECT_EQ(namesIn(dir / "out"), expected);
+    for (const auto& [name, bytes] : newFiles)
+        ASSERT_EQ(readBytes(dir / "out" / name), bytes) << name;
+}
+
+} // namespace
