@@ -8,9 +8,9 @@ namespace {
 using platform::kEndOfInput; // what the read yields once there is no more input
 
 // Codes of the console's character read that the field acts on.
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
-constexpr int kEsc = 27;
+constexpr int kEnter = platform::ascii::Enter;
+constexpr int kBackspace = platform::ascii::Backspace;
+constexpr int kEsc = platform::ascii::Esc;
 // The full block of code page 866: written in the background colour it covers a cell.
 constexpr char kFullBlock = char(219);
 

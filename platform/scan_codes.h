@@ -18,4 +18,10 @@ inline constexpr std::uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, 
 inline constexpr std::uint8_t ShiftF1 = 0x54, CtrlF8 = 0x65, CtrlF9 = 0x66;
 } // namespace scan
 
+// The characters of the control keys the program answers: the low byte of their keystrokes,
+// and what the blocking read gives for them.
+namespace ascii {
+inline constexpr std::uint8_t Backspace = 8, Enter = 13, Esc = 27;
+} // namespace ascii
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "IO/keyboard_mouse.h"
 #include "platform/colours.h"
 #include "platform/graphics.h"
+#include "platform/scan_codes.h"
 #include "screen/shadowed_box.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr int kText = colours::kLightGreen;
 constexpr int kLeftover = colours::kWhite; // fill and drawing colour on return
 constexpr int kHalfHeight = 25;
 constexpr int kTextInset = 7;
-constexpr int kEnter = 13, kEsc = 27;
+constexpr int kEnter = platform::ascii::Enter, kEsc = platform::ascii::Esc;
 
 // Shows m, waits for Enter or Esc and erases the box again; the key that ended it.
 int showMessage(const char* m) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CLIB/element.h"
+#include "platform/colours.h"
 
 // The view's drawing area (its frame runs one pixel outside the right and bottom edges)
 // and its centre: the body's left edge stands on the centre column, and the centre row
@@ -18,13 +19,13 @@ inline constexpr int kViewCentreY = kViewTop + (kViewBottom - kViewTop) / 2;  //
 
 // The view's colours as the program sets them; the screen keeps the low four bits, so
 // 57 shows as light blue 9 and 63 as white 15.
-inline constexpr int kViewBackground = 57; // light blue
-inline constexpr int kViewGrid = 7;        // light grey
-inline constexpr int kViewFrameLight = 63; // white: right and bottom edges
-inline constexpr int kViewFrameDark = 8;   // dark grey: top and left edges
-inline constexpr int kBodyColour = 63;     // white
-inline constexpr int kExtFieldColour = 7;  // light grey
-inline constexpr int kInkColour = 8;       // dark grey: texts and pins
+inline constexpr int kViewBackground = colours::kLightBlue57;
+inline constexpr int kViewGrid = colours::kLightGrey;
+inline constexpr int kViewFrameLight = colours::kWhite;    // right and bottom edges
+inline constexpr int kViewFrameDark = colours::kDarkGrey8; // top and left edges
+inline constexpr int kBodyColour = colours::kWhite;
+inline constexpr int kExtFieldColour = colours::kLightGrey;
+inline constexpr int kInkColour = colours::kDarkGrey8; // texts and pins
 
 inline constexpr int kCharSize = 8; // the font's character cell, in pixels
 

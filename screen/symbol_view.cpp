@@ -9,7 +9,7 @@ thread_local std::int16_t DELTA = 10;
 namespace {
 
 constexpr int wl = kViewLeft, wt = kViewTop, wr = kViewRight, wb = kViewBottom;
-constexpr int kErase = 9; // light blue
+constexpr int kErase = colours::kLightBlue;
 
 // A step below 1 would never leave the grid loops (0) or run them away from their bounds
 // (negative); such a scale is drawn as the finest one.

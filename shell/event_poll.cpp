@@ -41,7 +41,7 @@ struct KeyMenu {
 constexpr std::array<KeyMenu, 2> kKeyMenus = {{{'e', kEventElementMenu}, {'f', kEventFileMenu}}};
 static_assert(scan::CtrlF8 == 'e' && scan::CtrlF9 == 'f');
 
-constexpr std::int16_t kKeyEsc = 27; // Esc's character code
+constexpr std::int16_t kKeyEsc = platform::ascii::Esc;
 
 void backToMainMenu() {
     hideMenu(curMenu);

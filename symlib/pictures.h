@@ -11,7 +11,7 @@
 namespace symlib {
 
 // The background colour the editor gives the screen; index 0 of a picture shows it.
-inline constexpr int kScreenBackground = 9; // light blue
+inline constexpr int kScreenBackground = colours::kLightBlue;
 // Pixels of background kept around a symbol.
 inline constexpr int kCropMargin = 4;
 // A picture larger than this is refused: a stray pin position or height (up to 32767
