@@ -73,8 +73,19 @@ std::string elementName(long index) {
 
 LibraryParse failure(CElement* partial, std::size_t offset, std::string sentence) {
     deleteEInfo(partial);
-    return LibraryParse{nullptr, -1, offset,
+    return LibraryParse{ElementList{}, -1, offset,
                         std::move(sentence) + " at byte " + std::to_string(offset)};
+}
+
+// The arena a file of `size` bytes counting `count` + 1 elements can need at most: as many
+// elements as it has room for, and pins for every byte left over, no more than their kNum
+// allows. Exact for a file without bytes after its last record.
+std::size_t arenaBytes(std::size_t size, long count) {
+    const std::size_t room = size > kCountSize ? size - kCountSize : 0;
+    const std::size_t elements = std::min(std::size_t(count) + 1, room / kRecordSize);
+    const std::size_t pins =
+        std::min((room - elements * kRecordSize) / kPinSize, elements * std::size_t(kMaxPins));
+    return listBytes(elements, pins);
 }
 
 } // namespace
@@ -127,6 +138,7 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
     if (count < 0)
         return failure(nullptr, 0, "element count " + std::to_string(count) + " is negative");
 
+    const std::size_t arena = arenaBytes(size, count);
     CElement* first = nullptr;
     CElement* last = nullptr;
     std::size_t pos = kCountSize;
@@ -160,7 +172,8 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
             return failure(first, pos + extAt,
                            "the additional field of " + elementName(i) + " has no terminating 0");
 
-        CElement* e = insertElement(last);
+        // Given the last element, insertElement appends without walking the list.
+        CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
         if (e == nullptr)
             return failure(first, pos, "no memory for " + elementName(i));
         if (first == nullptr)
@@ -171,12 +184,11 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
         for (std::size_t line = 0; line < 4; ++line)
             getText(e->eInfo[line], record + kEInfoOffset + line * kEInfoSize);
         e->kNum = kNum;
-        for (std::size_t p = 0; p < pins; ++p) {
-            const std::uint8_t* pin = record + kPinsOffset + p * kPinSize;
-            CKontact* k = appendKontact(e);
-            if (k == nullptr)
-                return failure(first, pos + kPinsOffset + p * kPinSize,
-                               "no memory for the pins of " + elementName(i));
+        CKontact* k = appendKontacts(e, int(pins));
+        if (pins > 0 && k == nullptr)
+            return failure(first, pos + kPinsOffset, "no memory for the pins of " + elementName(i));
+        for (const std::uint8_t* pin = record + kPinsOffset; k != nullptr;
+             k = k->next, pin += kPinSize) {
             // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol
             // view draws as an output, must come back unchanged when the library is saved.
             k->IsInput = BOOL(getInt16(pin));
@@ -186,5 +198,5 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
         getText(e->extInfo, record + extAt);
         pos += extAt + kExtInfoSize;
     }
-    return LibraryParse{first, count, 0, {}};
+    return LibraryParse{ElementList(first), count, 0, {}};
 }

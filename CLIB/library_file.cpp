@@ -19,10 +19,6 @@ const char* const kCannotWrite = "Ошибка записи файла."_cp866;
 const char* const kNotFound = "Файл не найден."_cp866;
 const char* const kDamaged = "Файл повреждён."_cp866;
 
-// No library the editor can build comes near this; the bound keeps a name like /dev/zero
-// from reading forever. Bytes past it would lie after the last record of any real file.
-constexpr std::size_t kMaxLibraryBytes = 64u << 20;
-
 // Asks for the name and erases the dialog again before anything else is shown. The name is
 // the dialog's code page 866 text, for the file system in UTF-8, taken as typed.
 std::string askFileName() {
@@ -54,8 +50,11 @@ CElement* LoadFromFile(std::int16_t& n, CElement* el) {
         CMsgBox(kCentred, kNotFound);
         return nullptr;
     }
-    const FileContents file = readWholeFile(name, kMaxLibraryBytes);
-    if (file.error == FileError::CannotOpen) {
+    // A directory is no file to be found under that name; a device or a FIFO holds no
+    // library either, which is what "damaged" tells the user.
+    const FileContents file = readWholeFile(name, library_format::kMaxFileBytes);
+    const bool directory = file.error == FileError::NotRegular && file.reason == kDirectoryReason;
+    if (file.error == FileError::CannotOpen || directory) {
         CMsgBox(kCentred, kNotFound);
         return nullptr;
     }
@@ -63,12 +62,12 @@ CElement* LoadFromFile(std::int16_t& n, CElement* el) {
         CMsgBox(kCentred, kDamaged);
         return nullptr;
     }
-    const LibraryParse library = parseLibrary(file.bytes);
-    if (library.first == nullptr) {
+    LibraryParse library = parseLibrary(file.bytes);
+    if (!library.list) {
         CMsgBox(kCentred, kDamaged);
         return nullptr;
     }
     deleteEInfo(el);
     n = library.count;
-    return library.first;
+    return library.list.release();
 }
