@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <new>
 
+// GCC says it builds for AddressSanitizer one way, clang the other.
 #if defined(__SANITIZE_ADDRESS__)
+#define SYMED_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYMED_ASAN 1
+#endif
+#endif
+
+#if defined(SYMED_ASAN)
 #include <sanitizer/asan_interface.h>
 #define SYMED_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
 #define SYMED_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
@@ -40,7 +49,7 @@ constexpr std::size_t kAlign = 8;
 // The first block of a list nobody sized (one built in the editor); later blocks double.
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kLargestGrowth = 1u << 20;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SYMED_ASAN)
 // Poisoned bytes behind every node, so that a write past a node's end is still caught.
 constexpr std::size_t kRedzone = 16;
 #else

@@ -119,7 +119,7 @@ void BM_load_free_list(benchmark::State& state) {
 // would otherwise run it until the measured part alone reached its minimum time.
 BENCHMARK(BM_load_free_list)
     ->Name("load_parts/free_list")
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::kMicrosecond)
     ->Iterations(50);
 
 // As SaveToFile: encoded, written to a new file beside the target, synced, renamed over
