@@ -49,22 +49,18 @@ template <std::size_t N> void putText(Output& out, const char (&text)[N]) {
         at[i] = std::uint8_t(text[i]);
 }
 
-// Copies a field known to hold its terminator; the bytes after it become zeros in memory.
-// Fields are 4 or 20 bytes, a quarter of a million of them in a full library: plain loops,
-// not library calls, which cost more than the copy itself.
-template <std::size_t N> void getText(char (&text)[N], const std::uint8_t* at) {
+// Copies a text field; the bytes after its terminator become zeros in memory. False when
+// the field has no terminator. Fields are 4 or 20 bytes, a quarter of a million of them in a
+// full library: plain loops, not library calls, which cost more than the copy itself.
+template <std::size_t N> bool getText(char (&text)[N], const std::uint8_t* at) {
     std::size_t i = 0;
     for (; i < N && at[i] != 0; ++i)
         text[i] = char(at[i]);
+    if (i == N)
+        return false;
     for (; i < N; ++i)
         text[i] = '\0';
-}
-
-bool terminated(const std::uint8_t* at, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i)
-        if (at[i] == 0)
-            return true;
-    return false;
+    return true;
 }
 
 std::string elementName(long index) {
@@ -149,14 +145,24 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
             return failure(first, pos,
                            "file ends inside " + elementName(i) + " of " +
                                std::to_string(count + 1));
-        if (!terminated(record + kStringIdOffset, sizeof(CElement::stringID)))
+        // Given the last element, insertElement appends without walking the list. Made
+        // before its fields are checked, so that each text is looked at once, as it is
+        // copied; a fault frees it with the rest.
+        CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
+        if (e == nullptr)
+            return failure(first, pos, "no memory for " + elementName(i));
+        if (first == nullptr)
+            first = e;
+        last = e;
+        if (!getText(e->stringID, record + kStringIdOffset))
             return failure(first, pos + kStringIdOffset,
                            "the type name of " + elementName(i) + " has no terminating 0");
         for (std::size_t line = 0; line < 4; ++line)
-            if (!terminated(record + kEInfoOffset + line * kEInfoSize, kEInfoSize))
+            if (!getText(e->eInfo[line], record + kEInfoOffset + line * kEInfoSize))
                 return failure(first, pos + kEInfoOffset + line * kEInfoSize,
                                std::string("the ") + kEInfoNames[line] + " of " + elementName(i) +
                                    " has no terminating 0");
+        e->eHight = getInt16(record + kEHightOffset);
         const std::int16_t kNum = getInt16(record + kKNumOffset);
         const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
         const std::size_t pinBytes = pins * kPinSize;
@@ -168,21 +174,9 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
         if (left - extAt < kExtInfoSize)
             return failure(first, pos + extAt,
                            "file ends inside the additional field of " + elementName(i));
-        if (!terminated(record + extAt, kExtInfoSize))
+        if (!getText(e->extInfo, record + extAt))
             return failure(first, pos + extAt,
                            "the additional field of " + elementName(i) + " has no terminating 0");
-
-        // Given the last element, insertElement appends without walking the list.
-        CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
-        if (e == nullptr)
-            return failure(first, pos, "no memory for " + elementName(i));
-        if (first == nullptr)
-            first = e;
-        last = e;
-        getText(e->stringID, record + kStringIdOffset);
-        e->eHight = getInt16(record + kEHightOffset);
-        for (std::size_t line = 0; line < 4; ++line)
-            getText(e->eInfo[line], record + kEInfoOffset + line * kEInfoSize);
         e->kNum = kNum;
         CKontact* k = appendKontacts(e, int(pins));
         if (pins > 0 && k == nullptr)
@@ -195,7 +189,6 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
             k->kHight = getInt16(pin + 2);
         }
         e->curKont = e->firstKont;
-        getText(e->extInfo, record + extAt);
         pos += extAt + kExtInfoSize;
     }
     return LibraryParse{ElementList(first), count, 0, {}};

@@ -227,6 +227,7 @@ TEST_F(SafeFile, ReadsAWholeFile) {
     FileContents file = readWholeFile("lib.sym", 1 << 20);
     EXPECT_EQ(file.error, FileError::None) << file.reason;
     EXPECT_EQ(file.bytes, big);
+    EXPECT_EQ(file.bytes.capacity(), big.size()) << "one buffer of the file's size";
 
     writeBytes("empty", {});
     FileContents empty = readWholeFile("empty", 1 << 20);
