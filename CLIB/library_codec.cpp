@@ -49,22 +49,18 @@ template <std::size_t N> void putText(Output& out, const char (&text)[N]) {
         at[i] = std::uint8_t(text[i]);
 }
 
-// Copies a field known to hold its terminator; the bytes after it become zeros in memory.
-// Fields are 4 or 20 bytes, a quarter of a million of them in a full library: plain loops,
-// not library calls, which cost more than the copy itself.
-template <std::size_t N> void getText(char (&text)[N], const std::uint8_t* at) {
+// Copies a text field; the bytes after its terminator become zeros in memory. False when
+// the field has no terminator. Fields are 4 or 20 bytes, a quarter of a million of them in a
+// full library: plain loops, not library calls, which cost more than the copy itself.
+template <std::size_t N> bool getText(char (&text)[N], const std::uint8_t* at) {
     std::size_t i = 0;
     for (; i < N && at[i] != 0; ++i)
         text[i] = char(at[i]);
+    if (i == N)
+        return false;
     for (; i < N; ++i)
         text[i] = '\0';
-}
-
-bool terminated(const std::uint8_t* at, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i)
-        if (at[i] == 0)
-            return true;
-    return false;
+    return true;
 }
 
 std::string elementName(long index) {
@@ -73,8 +69,19 @@ std::string elementName(long index) {
 
 LibraryParse failure(CElement* partial, std::size_t offset, std::string sentence) {
     deleteEInfo(partial);
-    return LibraryParse{nullptr, -1, offset,
+    return LibraryParse{ElementList{}, -1, offset,
                         std::move(sentence) + " at byte " + std::to_string(offset)};
+}
+
+// The arena a file of `size` bytes counting `count` + 1 elements can need at most: as many
+// elements as it has room for, and pins for every byte left over, no more than their kNum
+// allows. Exact for a file without bytes after its last record.
+std::size_t arenaBytes(std::size_t size, long count) {
+    const std::size_t room = size > kCountSize ? size - kCountSize : 0;
+    const std::size_t elements = std::min(std::size_t(count) + 1, room / kRecordSize);
+    const std::size_t pins =
+        std::min((room - elements * kRecordSize) / kPinSize, elements * std::size_t(kMaxPins));
+    return listBytes(elements, pins);
 }
 
 } // namespace
@@ -127,6 +134,7 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
     if (count < 0)
         return failure(nullptr, 0, "element count " + std::to_string(count) + " is negative");
 
+    const std::size_t arena = arenaBytes(size, count);
     CElement* first = nullptr;
     CElement* last = nullptr;
     std::size_t pos = kCountSize;
@@ -137,14 +145,24 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
             return failure(first, pos,
                            "file ends inside " + elementName(i) + " of " +
                                std::to_string(count + 1));
-        if (!terminated(record + kStringIdOffset, sizeof(CElement::stringID)))
+        // Given the last element, insertElement appends without walking the list. Made
+        // before its fields are checked, so that each text is looked at once, as it is
+        // copied; a fault frees it with the rest.
+        CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
+        if (e == nullptr)
+            return failure(first, pos, "no memory for " + elementName(i));
+        if (first == nullptr)
+            first = e;
+        last = e;
+        if (!getText(e->stringID, record + kStringIdOffset))
             return failure(first, pos + kStringIdOffset,
                            "the type name of " + elementName(i) + " has no terminating 0");
         for (std::size_t line = 0; line < 4; ++line)
-            if (!terminated(record + kEInfoOffset + line * kEInfoSize, kEInfoSize))
+            if (!getText(e->eInfo[line], record + kEInfoOffset + line * kEInfoSize))
                 return failure(first, pos + kEInfoOffset + line * kEInfoSize,
                                std::string("the ") + kEInfoNames[line] + " of " + elementName(i) +
                                    " has no terminating 0");
+        e->eHight = getInt16(record + kEHightOffset);
         const std::int16_t kNum = getInt16(record + kKNumOffset);
         const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
         const std::size_t pinBytes = pins * kPinSize;
@@ -156,35 +174,22 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
         if (left - extAt < kExtInfoSize)
             return failure(first, pos + extAt,
                            "file ends inside the additional field of " + elementName(i));
-        if (!terminated(record + extAt, kExtInfoSize))
+        if (!getText(e->extInfo, record + extAt))
             return failure(first, pos + extAt,
                            "the additional field of " + elementName(i) + " has no terminating 0");
-
-        CElement* e = insertElement(last);
-        if (e == nullptr)
-            return failure(first, pos, "no memory for " + elementName(i));
-        if (first == nullptr)
-            first = e;
-        last = e;
-        getText(e->stringID, record + kStringIdOffset);
-        e->eHight = getInt16(record + kEHightOffset);
-        for (std::size_t line = 0; line < 4; ++line)
-            getText(e->eInfo[line], record + kEInfoOffset + line * kEInfoSize);
         e->kNum = kNum;
-        for (std::size_t p = 0; p < pins; ++p) {
-            const std::uint8_t* pin = record + kPinsOffset + p * kPinSize;
-            CKontact* k = appendKontact(e);
-            if (k == nullptr)
-                return failure(first, pos + kPinsOffset + p * kPinSize,
-                               "no memory for the pins of " + elementName(i));
+        CKontact* k = appendKontacts(e, int(pins));
+        if (pins > 0 && k == nullptr)
+            return failure(first, pos + kPinsOffset, "no memory for the pins of " + elementName(i));
+        for (const std::uint8_t* pin = record + kPinsOffset; k != nullptr;
+             k = k->next, pin += kPinSize) {
             // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol
             // view draws as an output, must come back unchanged when the library is saved.
             k->IsInput = BOOL(getInt16(pin));
             k->kHight = getInt16(pin + 2);
         }
         e->curKont = e->firstKont;
-        getText(e->extInfo, record + extAt);
         pos += extAt + kExtInfoSize;
     }
-    return LibraryParse{first, count, 0, {}};
+    return LibraryParse{ElementList(first), count, 0, {}};
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,8 +30,15 @@ inline constexpr std::size_t kPinSize = 4;
 inline constexpr std::size_t kExtInfoSize = 4;
 // A record without pins.
 inline constexpr std::size_t kRecordSize = kPinsOffset + kExtInfoSize;
-// The count is a 16-bit index, so a file holds at most 32768 elements.
-inline constexpr int kMaxCount = 32767;
+// The count is a 16-bit index, so a file holds at most 32768 elements; kNum is a 16-bit
+// number, so an element has at most 32767 pins.
+inline constexpr int kMaxCount = std::numeric_limits<std::int16_t>::max();
+inline constexpr int kMaxPins = std::numeric_limits<std::int16_t>::max();
+// The largest file the format can describe: the most elements, each with the most pins
+// (some 4 GiB). Whatever the editor or symlib writes is no larger, so this is the only
+// bound a reader needs; bytes past the last record are ignored anyway.
+inline constexpr std::size_t kMaxFileBytes =
+    kCountSize + std::size_t(kMaxCount + 1) * (kRecordSize + std::size_t(kMaxPins) * kPinSize);
 } // namespace library_format
 
 // The file for the list starting at `first`: count + 1 elements at most, fewer when the list
@@ -41,11 +49,11 @@ inline constexpr int kMaxCount = 32767;
 // list, or a count below 0).
 std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first);
 
-// The outcome of parseLibrary. On success `first` is a new list owned by the caller (free
-// it with deleteEInfo) and `fault` is empty; on failure `first` is null, nothing stays
-// allocated, and `faultOffset` and `fault` name the first damage found.
+// The outcome of parseLibrary. On success `list` holds the new list and `fault` is empty;
+// on failure `list` is empty, nothing stays allocated, and `faultOffset` and `fault` name
+// the first damage found.
 struct LibraryParse {
-    CElement* first;
+    ElementList list;
     std::int16_t count;      // index of the last element read
     std::size_t faultOffset; // byte of the file where the damage begins
     std::string fault;       // a plain sentence, e.g. "file ends inside the pins of element 3"

@@ -21,10 +21,6 @@ const char* const kCannotWrite = "Ошибка записи файла."_cp866;
 const char* const kNotFound = "Файл не найден."_cp866;
 const char* const kDamaged = "Файл повреждён."_cp866;
 
-// No library the editor can build comes near this; the bound keeps a name like /dev/zero
-// from reading forever. Bytes past it would lie after the last record of any real file.
-constexpr std::size_t kMaxLibraryBytes = 64u << 20;
-
 // What the user gave as a file name.
 enum class NameKind {
     Cancelled, // Esc in the dialog: nothing is done and nothing shown
@@ -65,8 +61,11 @@ CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
         CMsgBox(kCentred, kNotFound);
         return nullptr;
     }
-    const FileContents file = readWholeFile(name.utf8, kMaxLibraryBytes);
-    if (file.error == FileError::CannotOpen) {
+    // A directory is no file to be found under that name; a device or a FIFO holds no
+    // library either, which is what "damaged" tells the user.
+    const FileContents file = readWholeFile(name.utf8, library_format::kMaxFileBytes);
+    const bool directory = file.error == FileError::NotRegular && file.reason == kDirectoryReason;
+    if (file.error == FileError::CannotOpen || directory) {
         CMsgBox(kCentred, kNotFound);
         return nullptr;
     }
@@ -74,14 +73,14 @@ CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
         CMsgBox(kCentred, kDamaged);
         return nullptr;
     }
-    const LibraryParse library = parseLibrary(file.bytes);
-    if (library.first == nullptr) {
+    LibraryParse library = parseLibrary(file.bytes);
+    if (!library.list) {
         CMsgBox(kCentred, kDamaged);
         return nullptr;
     }
     deleteEInfo(el);
     n = library.count;
-    return library.first;
+    return library.list.release();
 }
 
 } // namespace

@@ -25,7 +25,8 @@ constexpr std::string_view kTempMark = "symed-";
 constexpr std::string_view kTempSuffix = ".tmp";
 // The permissions a new file gets before the umask, as the C library's fopen gives them.
 constexpr mode_t kNewFileMode = 0666;
-constexpr std::size_t kReadChunk = 64 * 1024;
+// What a file longer than it said is read on by, on the stack.
+constexpr std::size_t kReadChunk = 16 * 1024;
 
 FileResult failed(FileError error, int err) {
     return FileResult{error, std::strerror(err)};
@@ -117,38 +118,73 @@ bool followLinks(std::string& path, struct stat* final, bool* exists) {
     return false;
 }
 
+// Reads until `size` bytes are in or the file ends, going on after partial reads and
+// interruptions; false with errno set when the system refuses. `got` says how many came.
+bool readUpTo(int fd, std::uint8_t* at, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        ssize_t done = ::read(fd, at + got, size - got);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return false;
+        if (done == 0)
+            break;
+        got += std::size_t(done);
+    }
+    return true;
+}
+
+// What a name that is no regular file stands for, as a message names it.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return kDirectoryReason;
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 } // namespace
 
 FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
-    // Non-blocking open: a pipe with no writer opens at once and reads as empty.
+    // Looked at before opening: opening a device may have effects of its own (a tape
+    // rewinds), and a FIFO would wait for a writer.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return FileContents{FileError::CannotOpen, std::strerror(errno), {}};
+    if (!S_ISREG(st.st_mode))
+        return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}};
+    // Non-blocking, should the name have become a FIFO since.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0)
         return FileContents{FileError::CannotOpen, std::strerror(errno), {}};
-    struct stat st;
     if (::fstat(file.fd, &st) != 0)
         return FileContents{FileError::Read, std::strerror(errno), {}};
-    if (S_ISDIR(st.st_mode))
-        return FileContents{FileError::CannotOpen, std::strerror(EISDIR), {}};
-    if (!clearNonBlocking(file.fd))
-        return FileContents{FileError::Read, std::strerror(errno), {}};
+    if (!S_ISREG(st.st_mode))
+        return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}};
 
-    std::vector<std::uint8_t> bytes;
-    if (S_ISREG(st.st_mode))
-        bytes.reserve(std::min(std::size_t(st.st_size), maxBytes));
-    while (bytes.size() < maxBytes) {
-        std::size_t had = bytes.size();
-        std::size_t want = std::min(kReadChunk, maxBytes - had);
-        bytes.resize(had + want);
-        ssize_t got = ::read(file.fd, bytes.data() + had, want);
-        if (got < 0) {
-            bytes.resize(had);
-            if (errno == EINTR)
-                continue;
+    // One buffer of the file's size. A file that turns out longer (the system's own files
+    // under /proc say they are empty; a file may grow while it is read) goes on in chunks,
+    // only then asking for more memory.
+    std::vector<std::uint8_t> bytes(std::min(std::size_t(st.st_size), maxBytes));
+    std::size_t had = 0;
+    if (!readUpTo(file.fd, bytes.data(), bytes.size(), had))
+        return FileContents{FileError::Read, std::strerror(errno), {}};
+    bool more = had == bytes.size();
+    bytes.resize(had);
+    while (more && bytes.size() < maxBytes) {
+        std::uint8_t chunk[kReadChunk];
+        std::size_t got = 0;
+        if (!readUpTo(file.fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()), got))
             return FileContents{FileError::Read, std::strerror(errno), {}};
-        }
-        bytes.resize(had + std::size_t(got));
-        if (got == 0)
-            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        more = got == sizeof chunk;
     }
     return FileContents{FileError::None, {}, std::move(bytes)};
 }

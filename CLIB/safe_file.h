@@ -12,7 +12,8 @@
 
 enum class FileError {
     None,
-    CannotOpen, // the file is missing, unreadable or a directory
+    CannotOpen, // the file is missing or unreadable
+    NotRegular, // a directory, device, FIFO or socket: nothing a whole file can be read from
     Read,       // it opened but reading failed
     Create,     // the new file could not be created (directory missing or not writable, ...)
     Write,      // writing, flushing, syncing or renaming it into place failed
@@ -20,8 +21,12 @@ enum class FileError {
 
 struct FileResult {
     FileError error;
-    std::string reason; // the system's text for the errno that caused the error
+    std::string reason; // the system's text for the errno that caused the error; for
+                        // NotRegular what the name is instead ("a directory", "a FIFO")
 };
+
+// The reason NotRegular gives for a directory, which a caller may tell apart from a device.
+inline constexpr const char* kDirectoryReason = "a directory";
 
 struct FileContents {
     FileError error;
@@ -29,9 +34,10 @@ struct FileContents {
     std::vector<std::uint8_t> bytes;
 };
 
-// The first maxBytes bytes of the file (all of it when shorter). The limit keeps a device
-// that never ends (/dev/zero) from filling memory. A pipe with no writer reads as empty
-// instead of waiting for one.
+// The first maxBytes bytes of the regular file at `path` (all of it when shorter), read into
+// one buffer of the size the file has. Anything else is refused with NotRegular before it is
+// opened, so that a device is never read until a limit (/dev/zero) and a FIFO never waited
+// on.
 FileContents readWholeFile(const std::string& path, std::size_t maxBytes);
 
 // Receives a file's bytes as they are made; false, with errno set, when they could not be

@@ -1,12 +1,14 @@
 #pragma once
 // A host that is always ready: a keystroke it is handed arrives at the next pump, as a key
-// pressed while the editor sleeps would, presenting only counts frames, and waiting for
-// the user returns at once. So a benchmark runs the editor's real poll without measuring
-// a window or a sleep.
+// pressed while the editor sleeps would, presenting turns the frame into the window's pixels
+// as the window's host does (and counts it), and waiting for the user returns at once. So a
+// benchmark runs the editor's real poll and frame without measuring a window or a sleep.
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "platform/frame_convert.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 
@@ -26,7 +28,11 @@ class BenchHost : public platform::Host {
         return true;
     }
     void waitEvent() override { ++waits_; }
-    void present(const platform::Framebuffer&, int) override { ++frames_; }
+    void present(const platform::Framebuffer& fb, int bkcolor) override {
+        platform::convertFrame(fb, bkcolor, window_);
+        ++frames_;
+    }
+    const std::vector<std::uint32_t>& window() const { return window_; }
     void showCursor(bool) override {}
     bool closed() const override { return false; }
 
@@ -34,6 +40,8 @@ class BenchHost : public platform::Host {
     std::optional<std::uint16_t> pending_;
     long frames_ = 0;
     long waits_ = 0;
+    std::vector<std::uint32_t> window_ =
+        std::vector<std::uint32_t>(std::size_t(platform::kScreenWidth) * platform::kScreenHeight);
 };
 
 } // namespace bench

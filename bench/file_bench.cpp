@@ -1,9 +1,10 @@
-// The full library through the code Load and Save use, against one plain system call that
-// moves the same bytes. The files live in a private temporary directory.
+// The full library through the code Load and Save use, against the plain system calls that
+// move the same bytes. The files live in a private temporary directory.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,15 +18,15 @@
 
 namespace {
 
-// The bound LoadFromFile reads a library file with.
-constexpr std::size_t kMaxLibraryBytes = 64u << 20;
-
 // The directory and the files the benchmarks share, removed at exit.
 struct Workspace {
     std::filesystem::path dir;
-    std::string library; // the full library, written once
-    std::string saved;   // what save_library and write_floor write
+    std::string library;    // the full library, written once
+    std::string saved;      // what save_library replaces, as the editor saves over a file
+    std::string floorFile;  // what durable_write_floor replaces
+    std::string floorFresh; // the new file beside it that the floor writes first
     std::vector<std::uint8_t> bytes;
+    std::size_t listBytes = 0; // the memory the loaded list occupies
 
     Workspace() {
         std::string pattern = (std::filesystem::temp_directory_path() / "symed-bench.XXXXXX");
@@ -34,11 +35,16 @@ struct Workspace {
         dir = pattern;
         library = (dir / "full.lib").string();
         saved = (dir / "saved.lib").string();
-        CElement* list = bench::buildLibrary(bench::kFullLibrary);
-        bytes = encodeLibrary(bench::kFullLibrary - 1, list);
-        deleteEInfo(list);
+        floorFile = (dir / "floor.lib").string();
+        floorFresh = (dir / "floor.lib.new").string();
+        bytes =
+            encodeLibrary(bench::kFullLibrary - 1, bench::buildLibrary(bench::kFullLibrary).get());
+        listBytes = ::listBytes(bench::kFullLibrary,
+                                std::size_t(bench::kFullLibrary) * bench::kPinsPerElement);
         if (bytes.size() != bench::fileSize(bench::kFullLibrary) ||
-            writeFileAtomically(library, bytes, false).error != FileError::None)
+            writeFileAtomically(library, bytes, false).error != FileError::None ||
+            writeFileAtomically(saved, bytes, false).error != FileError::None ||
+            writeFileAtomically(floorFile, bytes, false).error != FileError::None)
             std::abort();
     }
     ~Workspace() {
@@ -61,18 +67,17 @@ void countBytes(benchmark::State& state) {
 // (the previous load's) freed.
 void BM_load_library(benchmark::State& state) {
     Workspace& w = workspace();
-    CElement* held = bench::buildLibrary(bench::kFullLibrary);
+    ElementList held = bench::buildLibrary(bench::kFullLibrary);
     for (auto _ : state) {
-        FileContents file = readWholeFile(w.library, kMaxLibraryBytes);
+        FileContents file = readWholeFile(w.library, library_format::kMaxFileBytes);
         LibraryParse parsed = parseLibrary(file.bytes);
-        if (parsed.first == nullptr) {
+        if (!parsed.list || parsed.count != bench::kFullLibrary - 1) {
             state.SkipWithError(parsed.fault.c_str());
             break;
         }
-        deleteEInfo(held);
-        held = parsed.first;
+        held = std::move(parsed.list);
+        benchmark::DoNotOptimize(held.get());
     }
-    deleteEInfo(held);
     countBytes(state);
 }
 BENCHMARK(BM_load_library)->Name("load_library")->Unit(benchmark::kMillisecond);
@@ -82,7 +87,7 @@ BENCHMARK(BM_load_library)->Name("load_library")->Unit(benchmark::kMillisecond);
 void BM_load_read_file(benchmark::State& state) {
     Workspace& w = workspace();
     for (auto _ : state) {
-        FileContents file = readWholeFile(w.library, kMaxLibraryBytes);
+        FileContents file = readWholeFile(w.library, library_format::kMaxFileBytes);
         benchmark::DoNotOptimize(file.bytes.data());
     }
 }
@@ -90,15 +95,13 @@ BENCHMARK(BM_load_read_file)->Name("load_parts/read_file")->Unit(benchmark::kMil
 
 void BM_load_parse(benchmark::State& state) {
     Workspace& w = workspace();
-    CElement* held = bench::buildLibrary(bench::kFullLibrary);
+    ElementList held = bench::buildLibrary(bench::kFullLibrary);
     for (auto _ : state) {
         LibraryParse parsed = parseLibrary(w.bytes);
         state.PauseTiming();
-        deleteEInfo(held);
-        held = parsed.first;
+        held = std::move(parsed.list);
         state.ResumeTiming();
     }
-    deleteEInfo(held);
 }
 BENCHMARK(BM_load_parse)->Name("load_parts/parse")->Unit(benchmark::kMillisecond);
 
@@ -106,27 +109,32 @@ void BM_load_free_list(benchmark::State& state) {
     Workspace& w = workspace();
     for (auto _ : state) {
         state.PauseTiming();
-        CElement* held = parseLibrary(w.bytes).first;
+        ElementList held = std::move(parseLibrary(w.bytes).list);
         state.ResumeTiming();
-        deleteEInfo(held);
+        held.reset();
+        benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_load_free_list)->Name("load_parts/free_list")->Unit(benchmark::kMillisecond);
+// A fixed count: with the free now far quicker than the parse it waits for, the library
+// would otherwise run it until the measured part alone reached its minimum time.
+BENCHMARK(BM_load_free_list)
+    ->Name("load_parts/free_list")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50);
 
-// As SaveToFile, but without the fsync: encoded, written to a new file beside the target
-// and renamed over it.
+// As SaveToFile: encoded, written to a new file beside the target, synced, renamed over
+// it and the directory synced, every step the editor takes.
 void BM_save_library(benchmark::State& state) {
     Workspace& w = workspace();
-    CElement* list = bench::buildLibrary(bench::kFullLibrary);
+    ElementList list = bench::buildLibrary(bench::kFullLibrary);
     for (auto _ : state) {
         FileResult result =
-            writeFileAtomically(w.saved, encodeLibrary(bench::kFullLibrary - 1, list), false);
+            writeFileAtomically(w.saved, encodeLibrary(bench::kFullLibrary - 1, list.get()));
         if (result.error != FileError::None) {
             state.SkipWithError(result.reason.c_str());
             break;
         }
     }
-    deleteEInfo(list);
     countBytes(state);
 }
 BENCHMARK(BM_save_library)->Name("save_library")->Unit(benchmark::kMillisecond);
@@ -144,26 +152,59 @@ void BM_read_floor(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
     }
     countBytes(state);
 }
 BENCHMARK(BM_read_floor)->Name("read_floor")->Unit(benchmark::kMillisecond);
 
-// The floor of a save: the bytes, already encoded, in one write over the file, as a plain
-// open for writing truncates it.
-void BM_write_floor(benchmark::State& state) {
+// The floor of building the list: that read, and one write of as many bytes as the loaded
+// list occupies, into memory that is already there. No list of records can be made with
+// less work.
+void BM_build_floor(benchmark::State& state) {
     Workspace& w = workspace();
+    std::vector<std::uint8_t> buffer(w.bytes.size());
+    std::vector<std::uint8_t> records(w.listBytes);
+    std::uint8_t value = 0;
     for (auto _ : state) {
-        int fd = ::open(w.saved.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ssize_t done = ::write(fd, w.bytes.data(), w.bytes.size());
+        int fd = ::open(w.library.c_str(), O_RDONLY | O_CLOEXEC);
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
         ::close(fd);
-        if (done != ssize_t(w.bytes.size())) {
-            state.SkipWithError("short write");
+        if (got != ssize_t(buffer.size())) {
+            state.SkipWithError("short read");
+            break;
+        }
+        std::memset(records.data(), ++value, records.size());
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    countBytes(state);
+}
+BENCHMARK(BM_build_floor)->Name("build_floor")->Unit(benchmark::kMillisecond);
+
+// The floor of a save: the bytes, already encoded, in one write to a new file beside the
+// target, its fsync, the rename over the target and the directory's fsync: what any save
+// that can never leave a half-written file must do.
+void BM_durable_write_floor(benchmark::State& state) {
+    Workspace& w = workspace();
+    const std::string dir = w.dir.string();
+    for (auto _ : state) {
+        int fd = ::open(w.floorFresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ssize_t done = ::write(fd, w.bytes.data(), w.bytes.size());
+        bool ok = done == ssize_t(w.bytes.size()) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::rename(w.floorFresh.c_str(), w.floorFile.c_str()) == 0;
+        int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = ok && ::fsync(dirFd) == 0;
+        ::close(dirFd);
+        if (!ok) {
+            state.SkipWithError("the durable write failed");
             break;
         }
     }
     countBytes(state);
 }
-BENCHMARK(BM_write_floor)->Name("write_floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_durable_write_floor)->Name("durable_write_floor")->Unit(benchmark::kMillisecond);
 
 } // namespace

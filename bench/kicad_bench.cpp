@@ -14,17 +14,16 @@ namespace {
 
 // The full library, its elements in order, freed at exit.
 struct Library {
-    CElement* list;
+    ElementList list;
     std::vector<CElement*> elements;
 
     explicit Library(bool sameNames) : list(bench::buildLibrary(bench::kFullLibrary)) {
-        for (CElement* e = list; e != nullptr; e = e->next) {
+        for (CElement* e = list.get(); e != nullptr; e = e->next) {
             if (sameNames)
                 std::strcpy(e->stringID, "SAME");
             elements.push_back(e);
         }
     }
-    ~Library() { deleteEInfo(list); }
 };
 
 void exportLibrary(benchmark::State& state, bool sameNames) {

@@ -1,6 +1,7 @@
 #include "bench/libraries.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -26,14 +27,14 @@ void fill(CElement& e, int index) {
 
 } // namespace
 
-CElement* buildLibrary(int elements) {
+ElementList buildLibrary(int elements) {
     CElement* first = nullptr;
     CElement* last = nullptr;
     for (int i = 0; i < elements; ++i) {
         // Given the last element, insertElement appends without walking the list.
         CElement* e = insertElement(last);
         if (e == nullptr)
-            return deleteEInfo(first);
+            std::abort();
         if (first == nullptr)
             first = e;
         last = e;
@@ -42,13 +43,13 @@ CElement* buildLibrary(int elements) {
         for (int p = 0; p < kPinsPerElement; ++p) {
             CKontact* k = appendKontact(e);
             if (k == nullptr)
-                return deleteEInfo(first);
+                std::abort();
             k->IsInput = p < kPinsPerElement / 2 ? TRUE : FALSE;
             k->kHight = std::int16_t(1 + p % (kPinsPerElement / 2) * 2);
         }
         e->curKont = e->firstKont;
     }
-    return first;
+    return ElementList(first);
 }
 
 std::size_t fileSize(int elements) {

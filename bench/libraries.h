@@ -15,8 +15,7 @@ inline constexpr int kPinsPerElement = 8;
 
 // A list of `elements` elements with kPinsPerElement pins each, an additional field and
 // texts filling their fields; built in linear time through the editor's own list calls.
-// The caller frees it with deleteEInfo.
-CElement* buildLibrary(int elements);
+ElementList buildLibrary(int elements);
 
 // The bytes of one element record of buildLibrary's list and of a whole file of `elements`
 // of them, as the codec writes them.

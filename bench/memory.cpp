@@ -18,13 +18,10 @@
 
 namespace {
 
-constexpr std::size_t kMaxLibraryBytes = 64u << 20; // LoadFromFile's bound
 constexpr std::size_t kCountSize = library_format::kCountSize;
 
 bool writeFullLibrary(const std::string& path) {
-    CElement* one = bench::buildLibrary(1);
-    const std::vector<std::uint8_t> single = encodeLibrary(0, one);
-    deleteEInfo(one);
+    const std::vector<std::uint8_t> single = encodeLibrary(0, bench::buildLibrary(1).get());
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -39,11 +36,11 @@ bool writeFullLibrary(const std::string& path) {
 }
 
 // As LoadFromFile: the file's bytes are gone again when the list is returned.
-CElement* load(const std::string& path, int& elements) {
-    FileContents file = readWholeFile(path, kMaxLibraryBytes);
+ElementList load(const std::string& path, int& elements) {
+    FileContents file = readWholeFile(path, library_format::kMaxFileBytes);
     LibraryParse parsed = parseLibrary(file.bytes);
-    elements = parsed.first != nullptr ? parsed.count + 1 : 0;
-    return parsed.first;
+    elements = parsed.list ? parsed.count + 1 : 0;
+    return std::move(parsed.list);
 }
 
 } // namespace
@@ -66,7 +63,7 @@ int main() {
 
     const long beforePeak = bench::residentKb("VmHWM");
     int elements = 0;
-    CElement* library = load(path, elements);
+    ElementList library = load(path, elements);
     const long loadedPeak = bench::residentKb("VmHWM");
     const long loadedNow = bench::residentKb("VmRSS");
     std::filesystem::remove_all(dir);
@@ -83,6 +80,5 @@ int main() {
     std::printf("peak_before_load_kb %ld\n", beforePeak);
     std::printf("peak_loaded_kb %ld\n", loadedPeak);
     std::printf("resident_loaded_kb %ld\n", loadedNow);
-    deleteEInfo(library);
     return 0;
 }

@@ -36,9 +36,8 @@ struct RenderWorkspace {
             std::abort();
         dir = pattern;
         library = (dir / "lib.sym").string();
-        CElement* list = bench::buildLibrary(kPictures);
-        const std::vector<std::uint8_t> bytes = encodeLibrary(kPictures - 1, list);
-        deleteEInfo(list);
+        const ElementList list = bench::buildLibrary(kPictures);
+        const std::vector<std::uint8_t> bytes = encodeLibrary(kPictures - 1, list.get());
         if (writeFileAtomically(library, bytes, false).error != FileError::None)
             std::abort();
         const std::filesystem::path sample = render();

@@ -1,12 +1,17 @@
-// What the user waits for on screen: the repaint of a pass, and a keystroke from the poll
-// to the frame that shows its result. The floor is one fill of the whole framebuffer.
+// What the user waits for on screen: the repaint of a pass, the frame turned into the
+// window's pixels, and a keystroke from the poll to the frame that shows its result. The
+// floors are one fill of the whole framebuffer and one copy of the window's pixels.
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
 
 #include "CLIB/info_panel.h"
 #include "IO/keyboard_mouse.h"
 #include "bench/bench_host.h"
 #include "bench/libraries.h"
+#include "platform/frame_convert.h"
 #include "platform/graphics.h"
 #include "platform/headless_host.h"
 #include "platform/keyboard.h"
@@ -35,7 +40,7 @@ struct EditorSession {
     explicit EditorSession(int elements) {
         platform::setMousePresent(true);
         startEditor(host);
-        felem = celem = bench::buildLibrary(elements);
+        felem = celem = bench::buildLibrary(elements).release();
         maxENum = std::int16_t(elements - 1);
         update = TRUE;
         getEvent(event); // the first repaint, and the frame presented
@@ -50,7 +55,8 @@ struct EditorSession {
 
 void BM_repaint(benchmark::State& state) {
     startGraphics();
-    CElement* e = bench::buildLibrary(1);
+    ElementList list = bench::buildLibrary(1);
+    CElement* e = list.get();
     CEInfoDialog panel;
     DELTA = std::int16_t(state.range(0));
     for (auto _ : state) {
@@ -60,7 +66,6 @@ void BM_repaint(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     DELTA = 10;
-    deleteEInfo(e);
 }
 BENCHMARK(BM_repaint)->Name("repaint")->Arg(10)->Arg(1);
 
@@ -73,6 +78,36 @@ void BM_clear_floor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_clear_floor)->Name("clear_floor");
+
+// The editor's screen with an element shown, turned into the window's pixels by the
+// function the window's host presents with.
+void BM_frame_convert(benchmark::State& state) {
+    startGraphics();
+    ElementList list = bench::buildLibrary(1);
+    CEInfoDialog panel;
+    panel.show(list.get());
+    drawElement(list.get());
+    std::vector<std::uint32_t> window(std::size_t(platform::kScreenWidth) *
+                                      platform::kScreenHeight);
+    for (auto _ : state) {
+        platform::convertFrame(platform::activeFramebuffer(), kBackground, window);
+        benchmark::DoNotOptimize(window.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_frame_convert)->Name("frame_convert")->Unit(benchmark::kMicrosecond);
+
+// The floor of the conversion: as many bytes as it writes, copied once.
+void BM_copy_floor(benchmark::State& state) {
+    const std::size_t pixels = std::size_t(platform::kScreenWidth) * platform::kScreenHeight;
+    std::vector<std::uint32_t> from(pixels, 0xFF5555FFu), to(pixels);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), pixels * sizeof to[0]);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_copy_floor)->Name("copy_floor")->Unit(benchmark::kMicrosecond);
 
 // Right arrow: the poll that reads it, the command that moves to the next element and the
 // next poll, whose repaint leaves the frame ready and presented. At the last element the
@@ -93,6 +128,7 @@ void keyToFrame(benchmark::State& state, int elements) {
         getEvent(event);
         ++moves;
     }
+    benchmark::DoNotOptimize(editor.host.window().data());
     // Each keystroke must have produced exactly one frame and left the editor idle again.
     if (editor.host.framesPresented() - framesBefore != moves || event != kEventNoButton)
         state.SkipWithError("a keystroke did not end in one presented frame");

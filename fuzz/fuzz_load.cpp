@@ -51,13 +51,13 @@ std::vector<std::uint8_t> canonical(const std::uint8_t* data, std::size_t size) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     LibraryParse parsed = parseLibrary({data, size});
-    if (parsed.first == nullptr) {
+    if (!parsed.list) {
         if (parsed.fault.empty() || parsed.faultOffset > size)
             std::abort();
         return 0;
     }
-    std::vector<std::uint8_t> written = encodeLibrary(parsed.count, parsed.first);
-    deleteEInfo(parsed.first);
+    std::vector<std::uint8_t> written = encodeLibrary(parsed.count, parsed.list.get());
+    parsed.list.reset();
     if (written != canonical(data, size))
         std::abort();
     return 0;

@@ -46,14 +46,12 @@ void checkSameLists(const CElement* a, const CElement* b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     LibraryParse first = parseLibrary({data, size});
-    if (first.first == nullptr)
+    if (!first.list)
         return 0;
-    std::vector<std::uint8_t> saved = encodeLibrary(first.count, first.first);
+    std::vector<std::uint8_t> saved = encodeLibrary(first.count, first.list.get());
     LibraryParse second = parseLibrary(saved);
-    check(second.first != nullptr && second.count == first.count);
-    checkSameLists(first.first, second.first);
-    check(encodeLibrary(second.count, second.first) == saved);
-    deleteEInfo(first.first);
-    deleteEInfo(second.first);
+    check(second.list && second.count == first.count);
+    checkSameLists(first.list.get(), second.list.get());
+    check(encodeLibrary(second.count, second.list.get()) == saved);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/frame_convert.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sdl_keymap.h"
@@ -378,22 +379,7 @@ void SdlHost::waitEvent() {
 }
 
 void SdlHost::present(const Framebuffer& fb, int bkcolor) {
-    std::array<std::uint32_t, 16> argb{};
-    for (std::size_t i = 0; i < argb.size(); ++i) {
-        Rgb c = displayColor(std::uint8_t(i), bkcolor);
-        argb[i] = 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
-    }
-    std::uint32_t* out = impl_->pixels.data();
-    bool whole = fb.minX() == 0 && fb.minY() == 0 && fb.width() == kScreenWidth &&
-                 fb.height() == kScreenHeight;
-    if (whole) {
-        for (std::uint8_t index : fb.pixels())
-            *out++ = argb[index & 15];
-    } else {
-        for (int y = 0; y < kScreenHeight; ++y)
-            for (int x = 0; x < kScreenWidth; ++x)
-                *out++ = argb[fb.at(x, y) & 15];
-    }
+    convertFrame(fb, bkcolor, impl_->pixels);
     impl_->haveFrame = true;
     impl_->uploadAndRedraw();
 }

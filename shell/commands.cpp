@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CLIB/entry_dialog.h"
+#include "CLIB/library_codec.h"
 #include "CLIB/library_file.h"
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // A library file counts its elements in a 16-bit word, so it holds at most 32 768 of them.
-constexpr std::int16_t kMaxLastIndex = 32767;
+constexpr std::int16_t kMaxLastIndex = library_format::kMaxCount;
 
 // The Scale prompt: a green box with a shadow, the step typed in two characters at most.
 constexpr int kScaleLeft = 100, kScaleTop = 100, kScaleRight = 300, kScaleBottom = 150;

@@ -43,10 +43,10 @@ const char* const kEInfoNames[4] = {"info line 1", "info line 2", "info line 3",
 LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out) {
     out = LoadedLibrary{};
     LibraryParse parse = parseLibrary(bytes);
-    if (parse.first == nullptr)
+    if (!parse.list)
         return {LoadError::Damaged, parse.fault, parse.faultOffset};
-    out.list.reset(parse.first);
-    for (CElement* e = parse.first; e != nullptr; e = e->next)
+    out.list = std::move(parse.list);
+    for (CElement* e = out.list.get(); e != nullptr; e = e->next)
         out.elements.push_back(e);
 
     // The editor's reader has checked the layout; look for what it leaves out.

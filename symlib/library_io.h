@@ -14,12 +14,6 @@
 
 namespace symlib {
 
-struct ListDeleter {
-    void operator()(CElement* first) const { deleteEInfo(first); }
-};
-// An element list owned as a whole, freed with deleteEInfo.
-using ElementList = std::unique_ptr<CElement, ListDeleter>;
-
 struct LoadedLibrary {
     ElementList list;
     std::vector<CElement*> elements; // the list in order, for indexing

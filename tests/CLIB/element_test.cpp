@@ -1,9 +1,14 @@
 #include "CLIB/element.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -175,5 +180,73 @@ TEST(ElementList, DeleteKontactsEmptiesThePinListAndKeepsTheCount) {
     EXPECT_EQ(k->prev, nullptr);
     deleteEInfo(e);
 }
+
+// Far more nodes than the first block of a list holds, and a list sized for less than it
+// then gets: every value and link survives the growth of the arena.
+TEST(ElementList, AListGrowsPastItsArenaBlocksAndPastItsSize) {
+    for (CElement* first : {insertElement(nullptr), newElementList(listBytes(2, 1))}) {
+        ElementList list(first);
+        CElement* last = first;
+        for (int i = 1; i < 3000; ++i)
+            last = insertElement(last);
+        int index = 0;
+        for (CElement* e : forwards(first)) {
+            e->eHight = std::int16_t(index);
+            for (int k = 0; k < index % 7; ++k)
+                appendKontact(e)->kHight = std::int16_t(index + k);
+            ++index;
+        }
+        std::vector<CElement*> all = forwards(first);
+        ASSERT_EQ(all.size(), 3000u);
+        expectLinked(all);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(all[i]->eHight, int(i));
+            std::vector<CKontact*> pins = pinsOf(*all[i]);
+            ASSERT_EQ(pins.size(), i % 7);
+            for (std::size_t k = 0; k < pins.size(); ++k) {
+                EXPECT_EQ(pins[k]->kHight, int(i + k));
+                EXPECT_EQ(pins[k]->prev, k == 0 ? nullptr : pins[k - 1]);
+            }
+        }
+    }
+}
+
+TEST(ElementList, TheOwnerFreesItsListOnceAndHandsItOver) {
+    ElementList a(insertElement(nullptr));
+    CElement* first = a.get();
+    insertElement(first);
+    ElementList b = std::move(a);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b.get(), first);
+    b = ElementList(insertElement(nullptr)); // the first list freed here
+    CElement* handed = b.release();
+    EXPECT_FALSE(b);
+    EXPECT_EQ(deleteEInfo(handed), nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// What the sanitizer must still catch although nodes are no longer freed one by one: a pin
+// unlinked by a change of the element, and any node of a list that was freed.
+TEST(ElementList, UnlinkedPinsAndFreedListsAreUnusableForTheSanitizer) {
+    CElement* first = insertElement(nullptr);
+    CElement* second = insertElement(first);
+    std::vector<CKontact*> old;
+    for (int i = 0; i < 3; ++i)
+        old.push_back(appendKontact(second));
+    deleteKontacts(second);
+    for (CKontact* k : old)
+        EXPECT_TRUE(__asan_address_is_poisoned(&k->kHight));
+    CKontact* fresh = appendKontact(second);
+    EXPECT_FALSE(__asan_address_is_poisoned(&fresh->kHight));
+    EXPECT_FALSE(__asan_address_is_poisoned(&second->kNum));
+    // Past the end of a node lies no other node's data.
+    EXPECT_TRUE(__asan_address_is_poisoned(reinterpret_cast<char*>(fresh + 1)));
+
+    deleteEInfo(first);
+    EXPECT_TRUE(__asan_address_is_poisoned(&first->kNum));
+    EXPECT_TRUE(__asan_address_is_poisoned(&second->next));
+    EXPECT_TRUE(__asan_address_is_poisoned(&fresh->kHight));
+}
+#endif
 
 } // namespace

@@ -15,13 +15,12 @@ using testing_support::ElementData;
 using testing_support::fileOf;
 using testing_support::LibraryData;
 using testing_support::listData;
-using testing_support::OwnedList;
 
 namespace {
 
 Bytes encode(const LibraryData& library) {
-    OwnedList list(buildList(library));
-    return encodeLibrary(int(library.size()) - 1, list.first);
+    ElementList list(buildList(library));
+    return encodeLibrary(int(library.size()) - 1, list.get());
 }
 
 ElementData plain(std::string id, std::int16_t height) {
@@ -77,10 +76,9 @@ TEST_P(EncodeCases, WritesTheLayoutByteForByteAndReadsItBack) {
     EXPECT_EQ(file, fileOf(c.library));
 
     LibraryParse back = parseLibrary(file);
-    OwnedList list(back.first);
-    ASSERT_NE(back.first, nullptr) << back.fault;
+    ASSERT_NE(back.list.get(), nullptr) << back.fault;
     EXPECT_EQ(back.count, std::int16_t(c.library.size() - 1));
-    EXPECT_EQ(listData(back.first), c.library);
+    EXPECT_EQ(listData(back.list.get()), c.library);
 }
 
 ElementData valued(std::int16_t v) {
@@ -148,33 +146,33 @@ TEST(EncodeLibrary, CyrillicTextsAreWrittenAsCodePage866Bytes) {
 }
 
 TEST(EncodeLibrary, BytesAfterATerminatorAreZerosWhateverMemoryHeld) {
-    OwnedList clean(buildList({cyrillic()}));
-    OwnedList dirty(buildList({cyrillic()}));
-    CElement* e = dirty.first;
+    ElementList clean(buildList({cyrillic()}));
+    ElementList dirty(buildList({cyrillic()}));
+    CElement* e = dirty.get();
     std::memset(e->stringID + std::strlen(e->stringID) + 1, 'X', 4);
     e->eInfo[1][2] = 'Y';
     e->eInfo[1][3] = 'Z';
     e->extInfo[3] = char(0xFF);
-    EXPECT_EQ(encodeLibrary(0, dirty.first), encodeLibrary(0, clean.first));
+    EXPECT_EQ(encodeLibrary(0, dirty.get()), encodeLibrary(0, clean.get()));
 }
 
 TEST(EncodeLibrary, AFieldWithoutTerminatorInMemoryIsCutToKeepOne) {
-    OwnedList list(buildList({plain("X", 1)}));
-    std::memset(list.first->stringID, 'A', sizeof list.first->stringID);
-    std::memset(list.first->extInfo, 'B', sizeof list.first->extInfo);
+    ElementList list(buildList({plain("X", 1)}));
+    std::memset(list.get()->stringID, 'A', sizeof list.get()->stringID);
+    std::memset(list.get()->extInfo, 'B', sizeof list.get()->extInfo);
     ElementData expected = plain(std::string(19, 'A'), 1);
     expected.extInfo = "BBB";
-    EXPECT_EQ(encodeLibrary(0, list.first), fileOf({expected}));
+    EXPECT_EQ(encodeLibrary(0, list.get()), fileOf({expected}));
 }
 
 TEST(EncodeLibrary, TheCountWrittenIsAlwaysThatOfTheRecordsWritten) {
     const LibraryData three = {plain("A", 1), plain("B", 2), plain("C", 3)};
-    OwnedList list(buildList(three));
+    ElementList list(buildList(three));
     // A count above the list cannot make records up: the list decides.
-    EXPECT_EQ(encodeLibrary(7, list.first), fileOf(three));
+    EXPECT_EQ(encodeLibrary(7, list.get()), fileOf(three));
     // A lower count writes that many, as a file that loads back.
-    EXPECT_EQ(encodeLibrary(1, list.first), fileOf({three[0], three[1]}));
-    EXPECT_TRUE(encodeLibrary(-1, list.first).empty());
+    EXPECT_EQ(encodeLibrary(1, list.get()), fileOf({three[0], three[1]}));
+    EXPECT_TRUE(encodeLibrary(-1, list.get()).empty());
     EXPECT_TRUE(encodeLibrary(0, nullptr).empty());
 }
 
@@ -196,9 +194,8 @@ TEST(ParseLibrary, IgnoresBytesAfterTheLastRecord) {
     Bytes file = fileOf({cyrillic()});
     file.insert(file.end(), {0xDE, 0xAD, 0xBE, 0xEF, 0x00});
     LibraryParse back = parseLibrary(file);
-    OwnedList list(back.first);
-    ASSERT_NE(back.first, nullptr) << back.fault;
-    EXPECT_EQ(listData(back.first), LibraryData{cyrillic()});
+    ASSERT_NE(back.list.get(), nullptr) << back.fault;
+    EXPECT_EQ(listData(back.list.get()), LibraryData{cyrillic()});
 }
 
 TEST(ParseLibrary, ZeroesTextBytesAfterTheTerminatorAndLeavesCurKontOnTheFirstPin) {
@@ -206,23 +203,21 @@ TEST(ParseLibrary, ZeroesTextBytesAfterTheTerminatorAndLeavesCurKontOnTheFirstPi
     file[2 + 16] = 'X';     // after the terminator of the 15-byte type name
     file[2 + 26 + 2] = 'Y'; // after the terminator of info line 2, "Ж"
     LibraryParse back = parseLibrary(file);
-    OwnedList list(back.first);
-    ASSERT_NE(back.first, nullptr) << back.fault;
-    const CElement* e = back.first;
+    ASSERT_NE(back.list.get(), nullptr) << back.fault;
+    const CElement* e = back.list.get();
     EXPECT_EQ(e->stringID[16], 0);
     EXPECT_EQ(e->eInfo[1][2], 0);
     EXPECT_EQ(e->curKont, e->firstKont);
-    EXPECT_EQ(encodeLibrary(back.count, back.first), fileOf({cyrillic()}));
+    EXPECT_EQ(encodeLibrary(back.count, back.list.get()), fileOf({cyrillic()}));
 }
 
 TEST(ParseLibrary, PinSidesComeBackAsStoredWhateverTheirValue) {
     const ElementData e = withPins("IO", {{1, 1}, {0, 2}, {7, 3}, {-1, 4}, {256, 5}});
     const Bytes file = fileOf({e});
     LibraryParse back = parseLibrary(file);
-    OwnedList list(back.first);
-    ASSERT_NE(back.first, nullptr) << back.fault;
-    EXPECT_EQ(listData(back.first), LibraryData{e});
-    EXPECT_EQ(encodeLibrary(back.count, back.first), file);
+    ASSERT_NE(back.list.get(), nullptr) << back.fault;
+    EXPECT_EQ(listData(back.list.get()), LibraryData{e});
+    EXPECT_EQ(encodeLibrary(back.count, back.list.get()), file);
 }
 
 TEST(ParseLibrary, TheLargestCountReadsBack) {
@@ -230,10 +225,9 @@ TEST(ParseLibrary, TheLargestCountReadsBack) {
     LibraryData many(32768, withPins("E", {{1, 1}}));
     const Bytes file = fileOf(many);
     LibraryParse back = parseLibrary(file);
-    OwnedList list(back.first);
-    ASSERT_NE(back.first, nullptr) << back.fault;
+    ASSERT_NE(back.list.get(), nullptr) << back.fault;
     EXPECT_EQ(back.count, 32767);
-    EXPECT_EQ(encodeLibrary(back.count, back.first), file);
+    EXPECT_EQ(encodeLibrary(back.count, back.list.get()), file);
 }
 
 struct DamageCase {
@@ -252,8 +246,7 @@ class DamagedFiles : public testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedFiles, FailWithTheOffsetOfTheDamageAndKeepNothing) {
     const DamageCase& c = GetParam();
     LibraryParse result = parseLibrary(c.file);
-    OwnedList list(result.first); // a leak check: nothing may be handed out on failure
-    EXPECT_EQ(result.first, nullptr);
+    EXPECT_EQ(result.list.get(), nullptr);
     EXPECT_EQ(result.faultOffset, c.offset) << result.fault;
     EXPECT_NE(result.fault.find(c.says), std::string::npos) << result.fault;
     EXPECT_NE(result.fault.find("at byte " + std::to_string(c.offset)), std::string::npos)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "CLIB/library_codec.h"
@@ -22,7 +24,6 @@ using testing_support::buildList;
 using testing_support::ElementData;
 using testing_support::LibraryData;
 using testing_support::listData;
-using testing_support::OwnedList;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 using Bytes = std::vector<std::uint8_t>;
@@ -123,35 +124,35 @@ class LibraryFile : public testing_support::ScratchDirTest {
 // --- saving -------------------------------------------------------------------------------
 
 TEST_F(LibraryFile, SaveWritesTheLibraryUnderTheTypedName) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     name("lib.sym");
-    SaveToFile(2, list.first);
+    SaveToFile(2, list.get());
     expectScriptUsedUp(0);
-    EXPECT_EQ(readBytes("lib.sym"), encodeLibrary(2, list.first));
+    EXPECT_EQ(readBytes("lib.sym"), encodeLibrary(2, list.get()));
     EXPECT_EQ(testing_support::namesIn(dir), std::set<std::string>{"lib.sym"});
 }
 
 TEST_F(LibraryFile, SaveOverAnExistingFileReplacesIt) {
     writeBytes("lib.sym", Bytes(500, 0xAA));
-    OwnedList list(buildList({kLibrary[0]}));
+    ElementList list(buildList({kLibrary[0]}));
     name("lib.sym");
-    SaveToFile(0, list.first);
+    SaveToFile(0, list.get());
     expectScriptUsedUp(0);
     EXPECT_EQ(readBytes("lib.sym").size(), 46u);
 }
 
 TEST_F(LibraryFile, SaveWithAnEmptyNameIsCancelledSilently) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     name("");
-    SaveToFile(2, list.first);
+    SaveToFile(2, list.get());
     expectScriptUsedUp(0);
     EXPECT_TRUE(testing_support::namesIn(dir).empty());
 }
 
 TEST_F(LibraryFile, SaveWithoutElementsSaysNoDataAndAsksForNoName) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     // No list, or a count that says the editor holds no element.
-    const std::pair<int, CElement*> empty[] = {{-1, nullptr}, {0, nullptr}, {-1, list.first}};
+    const std::pair<int, CElement*> empty[] = {{-1, nullptr}, {0, nullptr}, {-1, list.get()}};
     for (auto [count, first] : empty) {
         expectMessage("Нет данных."_cp866, 0); // the dialog was never drawn
         SaveToFile(count, first);
@@ -161,62 +162,62 @@ TEST_F(LibraryFile, SaveWithoutElementsSaysNoDataAndAsksForNoName) {
 }
 
 TEST_F(LibraryFile, SaveIntoAMissingDirectoryCannotCreateTheFile) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     name("nodir/lib.sym");
     expectMessage("Ошибка создания файла."_cp866);
-    SaveToFile(2, list.first);
+    SaveToFile(2, list.get());
     expectScriptUsedUp(1);
     EXPECT_TRUE(testing_support::namesIn(dir).empty());
-    EXPECT_EQ(listData(list.first), kLibrary);
+    EXPECT_EQ(listData(list.get()), kLibrary);
 }
 
 TEST_F(LibraryFile, ASaveThatCannotBeWrittenSaysSo) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     name("/dev/full");
     expectMessage("Ошибка записи файла."_cp866);
-    SaveToFile(2, list.first);
+    SaveToFile(2, list.get());
     expectScriptUsedUp(1);
 }
 
 TEST_F(LibraryFile, ACyrillicNameGivesAUtf8FileName) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     name(cp("Библиотека.сим"));
-    SaveToFile(2, list.first);
+    SaveToFile(2, list.get());
     expectScriptUsedUp(0);
     EXPECT_EQ(testing_support::namesIn(dir), std::set<std::string>{"Библиотека.сим"});
-    EXPECT_EQ(readBytes(dir / "Библиотека.сим"), encodeLibrary(2, list.first));
+    EXPECT_EQ(readBytes(dir / "Библиотека.сим"), encodeLibrary(2, list.get()));
 }
 
 // --- loading ------------------------------------------------------------------------------
 
 TEST_F(LibraryFile, LoadReadsTheLibraryAndFreesTheOldOne) {
     {
-        OwnedList saved(buildList(kLibrary));
-        writeBytes(cp866::toUtf8(cp("Схемы.lib")), encodeLibrary(2, saved.first));
+        ElementList saved(buildList(kLibrary));
+        writeBytes(cp866::toUtf8(cp("Схемы.lib")), encodeLibrary(2, saved.get()));
     }
     // The old list is handed over: the loader frees it (a leak check would catch it not).
-    CElement* old = buildList({element("OLD", 1, {{1, 1}})});
+    CElement* old = buildList({element("OLD", 1, {{1, 1}})}).release();
     std::int16_t n = 0;
     name(cp("Схемы.lib"));
-    OwnedList loaded(LoadFromFile(n, old));
+    ElementList loaded(LoadFromFile(n, old));
     expectScriptUsedUp(0);
-    ASSERT_NE(loaded.first, nullptr);
+    ASSERT_NE(loaded.get(), nullptr);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(listData(loaded.first), kLibrary);
-    EXPECT_EQ(loaded.first->prev, nullptr);
-    EXPECT_STREQ(loaded.first->stringID, "74LS00");
+    EXPECT_EQ(listData(loaded.get()), kLibrary);
+    EXPECT_EQ(loaded.get()->prev, nullptr);
+    EXPECT_STREQ(loaded.get()->stringID, "74LS00");
 }
 
 TEST_F(LibraryFile, ASavedLibraryLoadsBackThroughTheDialogs) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     name("round.sym");
-    SaveToFile(2, list.first);
+    SaveToFile(2, list.get());
     std::int16_t n = -1;
     name("round.sym");
-    OwnedList loaded(LoadFromFile(n, nullptr));
+    ElementList loaded(LoadFromFile(n, nullptr));
     expectScriptUsedUp(0);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(listData(loaded.first), kLibrary);
+    EXPECT_EQ(listData(loaded.get()), kLibrary);
 }
 
 struct LoadFailure {
@@ -236,20 +237,21 @@ TEST_P(LoadFailures, ShowTheirMessageAndLeaveTheLibraryAsItWas) {
     const LoadFailure& c = GetParam();
     writeBytes("lib.sym", c.file);
     fs::create_directory("adir");
-    OwnedList current(buildList(kLibrary));
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    ElementList current(buildList(kLibrary));
     std::int16_t n = 2;
     name(c.typed);
     expectMessage(c.message);
-    CElement* result = LoadFromFile(n, current.first);
+    CElement* result = LoadFromFile(n, current.get());
     expectScriptUsedUp(1);
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(listData(current.first), kLibrary);
+    EXPECT_EQ(listData(current.get()), kLibrary);
 }
 
 Bytes validFile() {
-    OwnedList list(buildList(kLibrary));
-    return encodeLibrary(2, list.first);
+    ElementList list(buildList(kLibrary));
+    return encodeLibrary(2, list.get());
 }
 
 Bytes cutFile(std::size_t size) {
@@ -279,6 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LoadFailure{"EmptyName", "", validFile(), kNotFound},
                     LoadFailure{"MissingFile", "missing.sym", validFile(), kNotFound},
                     LoadFailure{"Directory", "adir", validFile(), kNotFound},
+                    // No library either, and read it would never end or never start.
+                    LoadFailure{"Device", "/dev/zero", validFile(), kDamaged},
+                    LoadFailure{"Fifo", "pipe", validFile(), kDamaged},
                     LoadFailure{"EmptyFile", "lib.sym", {}, kDamaged},
                     LoadFailure{"CutInsideARecord", "lib.sym", cutFile(60), kDamaged},
                     LoadFailure{"CutInsideAPin", "lib.sym", cutFile(2 + 44 + 40 + 6), kDamaged},
@@ -290,9 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- names that are no file name --------------------------------------------------------
 
 TEST_F(LibraryFile, EscInTheNameCancelsTheSaveSilently) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     host.type("lib.sym").key(Esc);
-    EXPECT_EQ(SaveToFile(2, list.first), FALSE);
+    EXPECT_EQ(SaveToFile(2, list.get()), FALSE);
     expectScriptUsedUp(0);
     EXPECT_TRUE(testing_support::namesIn(dir).empty());
     EXPECT_EQ(platform::activeFramebuffer().at(kDialogX, kDialogY), kErased);
@@ -300,30 +305,30 @@ TEST_F(LibraryFile, EscInTheNameCancelsTheSaveSilently) {
 
 TEST_F(LibraryFile, EscInTheNameCancelsTheLoadSilently) {
     writeBytes("lib.sym", validFile());
-    OwnedList current(buildList({element("KEEP", 1, {})}));
+    ElementList current(buildList({element("KEEP", 1, {})}));
     std::int16_t n = 0;
     host.type("lib.sym").key(Esc);
-    EXPECT_EQ(LoadFromFile(n, current.first), nullptr);
+    EXPECT_EQ(LoadFromFile(n, current.get()), nullptr);
     expectScriptUsedUp(0);
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(listData(current.first), LibraryData{element("KEEP", 1, {})});
+    EXPECT_EQ(listData(current.get()), LibraryData{element("KEEP", 1, {})});
 }
 
 // The window closed while a name was half typed: the name is no answer.
 TEST_F(LibraryFile, ACloseInTheSaveDialogWritesNothing) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     host.type("lib.s").closeWindow();
-    EXPECT_EQ(SaveToFile(2, list.first), FALSE);
+    EXPECT_EQ(SaveToFile(2, list.get()), FALSE);
     expectScriptUsedUp(0);
     EXPECT_TRUE(testing_support::namesIn(dir).empty());
 }
 
 TEST_F(LibraryFile, ACloseInTheLoadDialogLoadsNothingAndSaysNothing) {
     writeBytes("lib.sym", validFile());
-    OwnedList current(buildList({element("KEEP", 1, {})}));
+    ElementList current(buildList({element("KEEP", 1, {})}));
     std::int16_t n = 0;
     host.type("lib.sym").closeWindow();
-    EXPECT_EQ(LoadFromFile(n, current.first), nullptr);
+    EXPECT_EQ(LoadFromFile(n, current.get()), nullptr);
     expectScriptUsedUp(0);
     EXPECT_EQ(n, 0);
 }
@@ -353,10 +358,10 @@ class ControlNames : public LibraryFile, public testing::WithParamInterface<Cont
 };
 
 TEST_P(ControlNames, SaveCannotCreateTheFile) {
-    OwnedList list(buildList(kLibrary));
+    ElementList list(buildList(kLibrary));
     typeName();
     expectMessage("Ошибка создания файла."_cp866);
-    EXPECT_EQ(SaveToFile(2, list.first), FALSE);
+    EXPECT_EQ(SaveToFile(2, list.get()), FALSE);
     expectScriptUsedUp(1);
     EXPECT_TRUE(testing_support::namesIn(dir).empty());
 }
@@ -364,13 +369,13 @@ TEST_P(ControlNames, SaveCannotCreateTheFile) {
 TEST_P(ControlNames, LoadFindsNoFile) {
     // The file is there under the name the control code would have given.
     writeBytes(GetParam().fileOnDisk, validFile());
-    OwnedList current(buildList(kLibrary));
+    ElementList current(buildList(kLibrary));
     std::int16_t n = 2;
     typeName();
     expectMessage(kNotFound);
-    EXPECT_EQ(LoadFromFile(n, current.first), nullptr);
+    EXPECT_EQ(LoadFromFile(n, current.get()), nullptr);
     expectScriptUsedUp(1);
-    EXPECT_EQ(listData(current.first), kLibrary);
+    EXPECT_EQ(listData(current.get()), kLibrary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ControlNames,
@@ -390,10 +395,10 @@ INSTANTIATE_TEST_SUITE_P(Names, ControlNames,
 TEST_F(LibraryFile, ANamedFileLoadsWithoutTheDialog) {
     writeBytes("lib.sym", validFile());
     std::int16_t n = -1;
-    OwnedList loaded(LoadFromNamedFile(n, nullptr, "lib.sym"));
+    ElementList loaded(LoadFromNamedFile(n, nullptr, "lib.sym"));
     expectScriptUsedUp(0);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(listData(loaded.first), kLibrary);
+    EXPECT_EQ(listData(loaded.get()), kLibrary);
     EXPECT_EQ(platform::activeFramebuffer().at(kDialogX, kDialogY), 0) << "no dialog drawn";
 }
 

@@ -1,6 +1,8 @@
 #include "CLIB/safe_file.h"
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -443,6 +445,7 @@ TEST_F(SafeFile, ReadsAWholeFile) {
     FileContents file = readWholeFile("lib.sym", 1 << 20);
     EXPECT_EQ(file.error, FileError::None) << file.reason;
     EXPECT_EQ(file.bytes, big);
+    EXPECT_EQ(file.bytes.capacity(), big.size()) << "one buffer of the file's size";
 
     writeBytes("empty", {});
     FileContents empty = readWholeFile("empty", 1 << 20);
@@ -455,32 +458,50 @@ TEST_F(SafeFile, ReadsNoMoreThanTheLimit) {
     writeBytes("lib.sym", whole);
     FileContents file = readWholeFile("lib.sym", 100);
     EXPECT_EQ(file.bytes, Bytes(whole.begin(), whole.begin() + 100));
-
-    FileContents zero = readWholeFile("/dev/zero", 300 * 1024);
-    EXPECT_EQ(zero.error, FileError::None);
-    EXPECT_EQ(zero.bytes, Bytes(300 * 1024, 0));
 }
 
-TEST_F(SafeFile, AMissingFileOrADirectoryCannotBeOpened) {
-    fs::create_directory("adir");
-    for (const char* path : {"missing.sym", "adir", "", "nodir/lib.sym"}) {
+TEST_F(SafeFile, AFileLongerThanItSaysIsReadToItsEnd) {
+    // The system's files under /proc give their size as 0.
+    std::ifstream expected("/proc/self/cmdline", std::ios::binary);
+    const Bytes cmdline((std::istreambuf_iterator<char>(expected)), {});
+    ASSERT_FALSE(cmdline.empty());
+    FileContents file = readWholeFile("/proc/self/cmdline", 1 << 20);
+    EXPECT_EQ(file.error, FileError::None) << file.reason;
+    EXPECT_EQ(file.bytes, cmdline);
+}
+
+TEST_F(SafeFile, AMissingFileCannotBeOpened) {
+    for (const char* path : {"missing.sym", "", "nodir/lib.sym"}) {
         FileContents file = readWholeFile(path, 1024);
         EXPECT_EQ(file.error, FileError::CannotOpen) << path;
         EXPECT_FALSE(file.reason.empty());
     }
 }
 
+TEST_F(SafeFile, WhatIsNoRegularFileIsRefusedAtOnceWithWhatItIs) {
+    fs::create_directory("adir");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0); // no writer: opening it would wait
+    fs::create_symlink("/dev/zero", "zero-link");
+    const std::pair<const char*, const char*> cases[] = {
+        {"adir", "a directory"},
+        {"pipe", "a FIFO"},
+        {"/dev/zero", "a character device"}, // would read until the limit
+        {"zero-link", "a character device"},
+        {"/dev/null", "a character device"},
+    };
+    for (const auto& [path, kind] : cases) {
+        FileContents file = readWholeFile(path, 300 * 1024);
+        EXPECT_EQ(file.error, FileError::NotRegular) << path;
+        EXPECT_EQ(file.reason, kind) << path;
+        EXPECT_TRUE(file.bytes.empty()) << path;
+    }
+    EXPECT_STREQ(kDirectoryReason, "a directory");
+}
+
 TEST_F(SafeFile, AFailingReadIsAReadError) {
     // Offset 0 of a process's own memory is never mapped: reading it fails with EIO.
     FileContents file = readWholeFile("/proc/self/mem", 1024);
     EXPECT_EQ(file.error, FileError::Read);
-    EXPECT_TRUE(file.bytes.empty());
-}
-
-TEST_F(SafeFile, APipeWithoutAWriterReadsAsEmptyInsteadOfWaiting) {
-    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
-    FileContents file = readWholeFile("pipe", 1024);
-    EXPECT_EQ(file.error, FileError::None);
     EXPECT_TRUE(file.bytes.empty());
 }
 

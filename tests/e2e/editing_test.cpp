@@ -680,6 +680,7 @@ struct RefusedFile {
     const char* name;
     std::optional<std::vector<std::uint8_t>> bytes; // nothing: the file does not exist
     const char* message;
+    const char* typed = "bad.sym"; // the name answered to F3
 };
 
 // The name alone in test listings.
@@ -708,7 +709,7 @@ TEST_P(RefusedFileTest, ShowsTheMessageAndKeepsTheLibrary) {
     answerName("KEEP2");
     key("F3");
     key("Return"); // past the question about the unsaved library
-    answer("bad.sym");
+    answer(c.typed);
     Framebuffer fb = expectReplayedScreen();
     expectMessageBox(fb, c.message);
 
@@ -732,7 +733,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedFile{"OneByte", std::vector<std::uint8_t>{0}, kDamagedMessage},
                     RefusedFile{"CountFiveWithOneRecord", countFiveWithOneRecord(),
                                 kDamagedMessage},
-                    RefusedFile{"Missing", std::nullopt, kNotFoundMessage}),
+                    RefusedFile{"Missing", std::nullopt, kNotFoundMessage},
+                    // A device is no library: read, it would never end.
+                    RefusedFile{"DevZero", std::nullopt, kDamagedMessage, "/dev/zero"}),
     [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
 
 // --- unsaved work, the file-name dialog's Esc, a library named at start --------------------

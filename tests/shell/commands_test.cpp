@@ -194,12 +194,8 @@ TEST(Insert, FullLibraryRefusesAnotherElement) {
             // 32 768 elements, the most a library file can count.
             felem = celem = insertElement(nullptr);
             CElement* last = felem;
-            for (int i = 1; i < 32768; ++i) {
-                auto* e = new CElement{};
-                e->prev = last;
-                last->next = e;
-                last = e;
-            }
+            for (int i = 1; i < 32768; ++i)
+                last = insertElement(last);
             maxENum = 32767;
         })
         .key(keys::Ins)

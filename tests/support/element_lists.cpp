@@ -30,7 +30,7 @@ void PrintTo(const ElementData& e, std::ostream* os) {
     *os << "] ext=\"" << e.extInfo << "\"}";
 }
 
-CElement* buildList(const LibraryData& library) {
+ElementList buildList(const LibraryData& library) {
     CElement* first = nullptr;
     CElement* last = nullptr;
     for (const ElementData& data : library) {
@@ -50,7 +50,7 @@ CElement* buildList(const LibraryData& library) {
         last->curKont = last->firstKont;
         setText(last->extInfo, data.extInfo);
     }
-    return first;
+    return ElementList(first);
 }
 
 LibraryData listData(const CElement* first) {

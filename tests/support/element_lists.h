@@ -32,22 +32,12 @@ using LibraryData = std::vector<ElementData>;
 
 void PrintTo(const ElementData& e, std::ostream* os);
 
-// A new list holding `library` in order; nullptr for an empty one. Texts longer than their
+// A new list holding `library` in order; an empty one holds none. Texts longer than their
 // field are cut so that the field keeps its terminator.
-CElement* buildList(const LibraryData& library);
+ElementList buildList(const LibraryData& library);
 
 // The values of the list from `first`; a list whose links do not run both ways, or whose
 // texts lack a terminator, is reported through a failed gtest assertion.
 LibraryData listData(const CElement* first);
-
-// Frees the list it holds when it goes.
-struct OwnedList {
-    CElement* first = nullptr;
-    OwnedList() = default;
-    explicit OwnedList(CElement* list) : first(list) {}
-    OwnedList(const OwnedList&) = delete;
-    OwnedList& operator=(const OwnedList&) = delete;
-    ~OwnedList() { deleteEInfo(first); }
-};
 
 } // namespace testing_support

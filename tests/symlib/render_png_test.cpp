@@ -22,7 +22,6 @@ namespace {
 
 using namespace symlib_test;
 using testing_support::buildList;
-using testing_support::OwnedList;
 
 constexpr int kBkColor = 9; // the editor's background, light blue
 constexpr platform::Rgb kLightBlue = platform::kEgaPalette[9];
@@ -76,13 +75,13 @@ TEST_P(PngPicture, ShowsTheWindowsPixelsCroppedToTheSymbol) {
     int gd = DETECT, gm = 0;
     initgraph(&gd, &gm, "");
     setbkcolor(kBkColor);
-    OwnedList list(buildList({c.element}));
+    ElementList list(buildList({c.element}));
     DELTA = std::int16_t(c.scale);
-    drawElement(list.first);
+    drawElement(list.get());
     DELTA = 10;
 
-    OwnedList geometryList(buildList({c.element}));
-    const PixelRect area = symlib::pictureArea(symbolLayout(*geometryList.first, c.scale));
+    ElementList geometryList(buildList({c.element}));
+    const PixelRect area = symlib::pictureArea(symbolLayout(*geometryList.get(), c.scale));
     if (c.area.r != 0) {
         EXPECT_EQ(area, c.area);
     }
@@ -195,9 +194,9 @@ TEST(PictureFileName, IsSafeUtf8LedByTheIndex) {
 TEST_F(TempDirTest, SheetHoldsEachPictureWithItsTypeName) {
     const LibraryData library = {element("A1", 4, {in(1), out(2)}, "", "&"),
                                  element("LONGER_NAME", 6, {in(1)}, "S"), element("", 3)};
-    OwnedList list(buildList(library));
+    ElementList list(buildList(library));
     std::vector<CElement*> elements;
-    for (CElement* e = list.first; e; e = e->next)
+    for (CElement* e = list.get(); e; e = e->next)
         elements.push_back(e);
 
     std::vector<symlib::SheetCell> cells;
