@@ -10,7 +10,8 @@
 
 enum class FileError {
     None,
-    CannotOpen, // the file is missing, unreadable or a directory
+    CannotOpen, // the file is missing or unreadable
+    NotRegular, // it is a directory, a device, a FIFO or a socket: `reason` names which
     Read,       // it opened but reading failed
     Create,     // the new file could not be created (directory missing or not writable, ...)
     Write,      // writing, flushing, syncing or renaming it into place failed

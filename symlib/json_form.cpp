@@ -126,8 +126,6 @@ std::span<const Field> fieldsOf(Place object) {
 // The deepest value of the form is a field of a pin: the top object, the elements, an
 // element, its pins, a pin. Nothing is read deeper, not even inside an unknown field.
 constexpr std::size_t kMaxDepth = 5;
-// kNum is a 16-bit count.
-constexpr std::size_t kMaxPins = 32767;
 constexpr std::size_t kInfoLines = 4;
 // No token of the form is longer: the longest, a type name of 19 characters each written
 // as a \uXXXX escape, takes 116 bytes with its quotes.
@@ -398,8 +396,9 @@ bool FormReader::admit(Place place) {
     if (place == Place::Element && index >= kMaxElements)
         return fatal(valuePath(),
                      "a library holds at most " + std::to_string(kMaxElements) + " elements");
-    if (place == Place::Pin && index >= kMaxPins)
-        return fatal(valuePath(), "an element holds at most " + std::to_string(kMaxPins) + " pins");
+    if (place == Place::Pin && index >= library_format::kMaxPins)
+        return fatal(valuePath(), "an element holds at most " +
+                                      std::to_string(library_format::kMaxPins) + " pins");
     if (place == Place::EInfoLine && index >= kInfoLines)
         return fatal(path(stack_.size() - 1),
                      "expected an array of 4 strings, found [" + infoShown_ + ",...]");
