@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "symlib/check_command.h"
@@ -92,6 +94,35 @@ TEST_F(TempDirTest, UnreadableFilesAreErrorsOnStandardError) {
     EXPECT_EQ(directory.status, 2);
     EXPECT_EQ(directory.err.rfind("symlib: " + dir.string() + ": cannot open: ", 0), 0u)
         << directory.err;
+}
+
+// A name that is not a regular file is refused by what it is, at once, by every command
+// that reads one: nothing is read from a device that never ends or a FIFO that may never
+// be written.
+TEST_F(TempDirTest, FilesThatAreNotRegularAreRefusedByKind) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(path("folder"));
+    const std::pair<std::string, std::string> kinds[] = {
+        {"/dev/zero", "a character device"},
+        {path("fifo"), "a FIFO"},
+        {path("folder"), "a directory"},
+    };
+    for (const auto& [file, kind] : kinds) {
+        const std::string refusal =
+            "symlib: " + file + ": cannot open: " + kind + ", not a regular file\n";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"list", file},
+              {"check", file},
+              {"export", file, "--to", "json", "-o", path("out.json")},
+              {"import", file, "-o", path("out.sym")}}) {
+            const Outcome run = runSymlib(args, dir);
+            EXPECT_EQ(run.status, 2) << args[0] << " " << file;
+            EXPECT_EQ(run.err, refusal) << args[0];
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("out.json")));
+    EXPECT_FALSE(std::filesystem::exists(path("out.sym")));
 }
 
 struct WarningCase {
