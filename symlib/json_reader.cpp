@@ -25,7 +25,7 @@ constexpr std::size_t kMaxElements = std::size_t(library_format::kMaxCount) + 1;
 // The text is read in one pass of the JSON reader's event interface, each value checked and
 // stored as it arrives: no tree of the document is built, a list of elements grows as a
 // valid library's would, and a value that cannot belong to a library (an array where a
-// number goes, element 32769, a seventh level of nesting) stops the reading at once.
+// number goes, element 32769, a sixth level of nesting) stops the reading at once.
 
 // Where a value stands in the form, which says what it must be.
 enum class Place : std::uint8_t {
