@@ -81,8 +81,8 @@ int runExport(const ExportOptions& options, std::ostream&, std::ostream& err) {
 }
 
 int runImport(const ImportOptions& options, std::ostream&, std::ostream& err) {
-    // No limit: the form of the largest library is tens of gigabytes, and the text is read
-    // as it streams, refused at the first value that cannot belong to a library.
+    // No limit: the form of the largest library is tens of gigabytes. The reader builds no
+    // tree beside the text and stops at the first value that cannot belong to a library.
     FileContents file = readWholeFile(options.json, std::numeric_limits<std::size_t>::max());
     if (file.error != FileError::None) {
         report(err, options.json, readFailure(file.error, file.reason));
