@@ -213,6 +213,70 @@ TEST_P(HostileImport, IsRefusedWithOneShortMessage) {
 INSTANTIATE_TEST_SUITE_P(Texts, HostileImport, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// 70 000 levels of arrays, then of objects, in the place of every field of the form.
+std::vector<ImportFault> deepInEveryField() {
+    struct Place {
+        const char* name;
+        std::string (*text)(const std::string& value);
+        const char* arrays; // the fault for nested arrays, as printed
+        const char* objects;
+    };
+    const Place places[] = {
+        {"format", [](const std::string& v) { return "{\"format\": " + v + "}"; },
+         "$.format: expected \"symlib library\", found an array",
+         "$.format: expected \"symlib library\", found an object"},
+        {"elements", [](const std::string& v) { return "{\"elements\": " + v + "}"; },
+         "$.elements[0]: expected an element object, found an array",
+         "$.elements: expected an array of elements, found object"},
+        {"stringID", [](const std::string& v) { return libraryJson(elementJson("stringID", v)); },
+         "$.elements[0].stringID: expected a string, found an array",
+         "$.elements[0].stringID: expected a string, found an object"},
+        {"eHight", [](const std::string& v) { return libraryJson(elementJson("eHight", v)); },
+         "$.elements[0].eHight: expected an integer, found an array",
+         "$.elements[0].eHight: expected an integer, found an object"},
+        {"eInfo", [](const std::string& v) { return libraryJson(elementJson("eInfo", v)); },
+         "$.elements[0].eInfo[0]: expected a string, found an array",
+         "$.elements[0].eInfo: expected an array of 4 strings, found an object"},
+        {"kNum", [](const std::string& v) { return libraryJson(elementJson("kNum", v)); },
+         "$.elements[0].kNum: expected an integer, found an array",
+         "$.elements[0].kNum: expected an integer, found an object"},
+        {"pins", [](const std::string& v) { return libraryJson(elementJson("pins", v)); },
+         "$.elements[0].pins[0]: expected a pin {\"IsInput\": 1, \"kHight\": 0}, found an array",
+         "$.elements[0].pins: expected an array of pins, found an object"},
+        {"kHight",
+         [](const std::string& v) {
+             return libraryJson(elementJson("pins", "[{\"IsInput\": 1, \"kHight\": " + v + "}]"));
+         },
+         "$.elements[0].pins[0].kHight: expected an integer, found an array",
+         "$.elements[0].pins[0].kHight: expected an integer, found an object"},
+        {"extInfo", [](const std::string& v) { return libraryJson(elementJson("extInfo", v)); },
+         "$.elements[0].extInfo: expected a string, found an array",
+         "$.elements[0].extInfo: expected a string, found an object"},
+    };
+    std::vector<ImportFault> cases;
+    for (const Place& p : places) {
+        cases.push_back({p.name, p.text(nested('[', 70000)), p.arrays});
+        cases.push_back({p.name, p.text(nested('{', 70000)), p.objects});
+    }
+    return cases;
+}
+
+class DeepImport : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
+
+TEST_P(DeepImport, IsRefusedAtItsFirstLevelOfMore) {
+    writeText(path("lib.json"), GetParam().json);
+    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "symlib: " + path("lib.json") + ": " + GetParam().fault +
+                           "\nsymlib: " + path("lib.sym") + ": not written\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DeepImport, ::testing::ValuesIn(deepInEveryField()),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    (info.index % 2 ? "_objects" : "_arrays");
+                         });
+
 TEST(ImportJson, AtMost32768Elements) {
     std::string elements;
     for (int i = 0; i < 32769; ++i)
