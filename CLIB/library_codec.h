@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,13 +30,15 @@ inline constexpr std::size_t kPinSize = 4;
 inline constexpr std::size_t kExtInfoSize = 4;
 // A record without pins.
 inline constexpr std::size_t kRecordSize = kPinsOffset + kExtInfoSize;
-// The count is a 16-bit index, so a file holds at most 32768 elements.
-inline constexpr int kMaxCount = 32767;
-// kNum is 16-bit too: at most 32767 pins an element.
-inline constexpr std::size_t kMaxPins = 32767;
-// The largest file the format can describe, every element holding every pin it may (4 GiB).
+// The count is a 16-bit index, so a file holds at most 32768 elements; kNum is a 16-bit
+// number, so an element has at most 32767 pins.
+inline constexpr int kMaxCount = std::numeric_limits<std::int16_t>::max();
+inline constexpr int kMaxPins = std::numeric_limits<std::int16_t>::max();
+// The largest file the format can describe: the most elements, each with the most pins
+// (some 4 GiB). Whatever the editor or symlib writes is no larger, so this is the only
+// bound a reader needs; bytes past the last record are ignored anyway.
 inline constexpr std::size_t kMaxFileBytes =
-    kCountSize + (std::size_t(kMaxCount) + 1) * (kRecordSize + kMaxPins * kPinSize);
+    kCountSize + std::size_t(kMaxCount + 1) * (kRecordSize + std::size_t(kMaxPins) * kPinSize);
 
 // The text fields of a record, in file order, as messages name them.
 enum class TextField : std::uint8_t {

@@ -348,7 +348,7 @@ bool FormReader::admit(Place place) {
     if (place == Place::Element && index >= kMaxElements)
         return fatal(valuePath(),
                      "a library holds at most " + std::to_string(kMaxElements) + " elements");
-    if (place == Place::Pin && index >= library_format::kMaxPins)
+    if (place == Place::Pin && index >= std::size_t(library_format::kMaxPins))
         return fatal(valuePath(), "an element holds at most " +
                                       std::to_string(library_format::kMaxPins) + " pins");
     if (place == Place::EInfoLine && index >= kInfoLines)

@@ -14,14 +14,8 @@ LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary&
 }
 
 std::string readFailure(FileError error, const std::string& reason) {
-    switch (error) {
-    case FileError::NotRegular:
-        return "cannot open: " + reason + ", not a regular file";
-    case FileError::Read:
-        return "cannot read: " + reason;
-    default:
-        return "cannot open: " + reason;
-    }
+    // A name that is not a regular file gives what it is instead: "cannot open: a FIFO".
+    return (error == FileError::Read ? "cannot read: " : "cannot open: ") + reason;
 }
 
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out) {

@@ -48,7 +48,7 @@ LoadResult loadLibrary(const std::string& path, LoadedLibrary& out);
 LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out);
 
 // Why a file could not be read, as symlib says it: "cannot open: No such file or
-// directory", "cannot open: a FIFO, not a regular file".
+// directory", "cannot open: a FIFO".
 std::string readFailure(FileError error, const std::string& reason);
 
 // The file bytes of the list from `first`, as the editor saves them. Empty for an empty

@@ -108,8 +108,7 @@ TEST_F(TempDirTest, FilesThatAreNotRegularAreRefusedByKind) {
         {path("folder"), "a directory"},
     };
     for (const auto& [file, kind] : kinds) {
-        const std::string refusal =
-            "symlib: " + file + ": cannot open: " + kind + ", not a regular file\n";
+        const std::string refusal = "symlib: " + file + ": cannot open: " + kind + "\n";
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"list", file},
               {"check", file},

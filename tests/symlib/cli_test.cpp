@@ -143,10 +143,10 @@ TEST_F(TempDirTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
 }
 
 // A device that never ends is not read to the end of memory.
-TEST_F(TempDirTest, EndlessInputIsRefusedAsNotAFile) {
+TEST_F(TempDirTest, EndlessInputIsRefusedAsNoFile) {
     const Outcome run = runSymlib({"check", "/dev/zero"}, dir);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "symlib: /dev/zero: cannot open: a character device, not a regular file\n");
+    EXPECT_EQ(run.err, "symlib: /dev/zero: cannot open: a character device\n");
 }
 
 TEST(Progress, ShowsOnATerminalAfterADelayAndErasesItself) {
