@@ -84,10 +84,11 @@ bool zeroAfterTerminator(const std::uint8_t* at, std::size_t size) {
     return true;
 }
 
-// The text fields of record `element` (whose additional field is at `extAt`) that hold
-// bytes after their terminator.
-void notePaddedTexts(LibraryLeftovers& leftovers, long element, const std::uint8_t* record,
-                     std::size_t extAt) {
+// What record `element` (whose additional field is at `extAt`) leaves out: its text fields
+// that hold bytes after their terminator, and the `after` bytes that follow it, which are
+// trailing bytes if it is the last.
+void noteLeftovers(LibraryLeftovers& leftovers, long element, const std::uint8_t* record,
+                   std::size_t extAt, std::size_t after) {
     const std::size_t at[kTextFields] = {kStringIdOffset,
                                          kEInfoOffset,
                                          kEInfoOffset + kEInfoSize,
@@ -99,6 +100,7 @@ void notePaddedTexts(LibraryLeftovers& leftovers, long element, const std::uint8
     for (std::size_t field = 0; field < kTextFields; ++field)
         if (!zeroAfterTerminator(record + at[field], size[field]))
             leftovers.paddedTexts.push_back({std::size_t(element), TextField(field)});
+    leftovers.trailingBytes = after;
 }
 
 LibraryParse failure(CElement* partial, std::size_t offset, std::string sentence) {
@@ -218,11 +220,9 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         }
         e->curKont = e->firstKont;
         getText(e->extInfo, record + extAt);
-        if (leftovers != nullptr)
-            notePaddedTexts(*leftovers, i, record, extAt);
         pos += extAt + kExtInfoSize;
+        if (leftovers != nullptr)
+            noteLeftovers(*leftovers, i, record, extAt, size - pos);
     }
-    if (leftovers != nullptr)
-        leftovers->trailingBytes = size - pos;
     return LibraryParse{first, count, 0, {}};
 }

@@ -39,19 +39,6 @@ inline constexpr int kMaxPins = std::numeric_limits<std::int16_t>::max();
 // bound a reader needs; bytes past the last record are ignored anyway.
 inline constexpr std::size_t kMaxFileBytes =
     kCountSize + std::size_t(kMaxCount + 1) * (kRecordSize + std::size_t(kMaxPins) * kPinSize);
-
-// The text fields of a record, in file order, as messages name them.
-enum class TextField : std::uint8_t {
-    TypeName,
-    InfoLine1,
-    InfoLine2,
-    InfoLine3,
-    InfoLine4,
-    Additional
-};
-inline constexpr std::size_t kTextFields = 6;
-// "type name", "info line 1" .. "info line 4", "additional field".
-const char* textFieldName(TextField field);
 } // namespace library_format
 
 // The file for the list starting at `first`: count + 1 elements at most, fewer when the list
@@ -71,6 +58,21 @@ struct LibraryParse {
     std::size_t faultOffset; // byte of the file where the damage begins
     std::string fault;       // a plain sentence, e.g. "file ends inside the pins of element 3"
 };
+
+namespace library_format {
+// The text fields of a record, in file order, as messages name them.
+enum class TextField : std::uint8_t {
+    TypeName,
+    InfoLine1,
+    InfoLine2,
+    InfoLine3,
+    InfoLine4,
+    Additional
+};
+inline constexpr std::size_t kTextFields = 6;
+// "type name", "info line 1" .. "info line 4", "additional field".
+const char* textFieldName(TextField field);
+} // namespace library_format
 
 // What a file holds that the list does not keep, so that the library written back from it
 // is not the same bytes: text fields with bytes other than 0 after their terminator, and

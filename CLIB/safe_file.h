@@ -11,7 +11,7 @@
 enum class FileError {
     None,
     CannotOpen, // the file is missing or unreadable
-    NotRegular, // it is a directory, a device, a FIFO or a socket: `reason` names which
+    NotRegular, // a directory, device, FIFO or socket: nothing a whole file can be read from
     Read,       // it opened but reading failed
     Create,     // the new file could not be created (directory missing or not writable, ...)
     Write,      // writing, flushing, syncing or renaming it into place failed
