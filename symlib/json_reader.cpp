@@ -428,9 +428,9 @@ bool FormReader::scalar(const Scalar& v) {
         fault("expected an array of 4 strings, found " + shown(v));
         break;
     case Place::EInfoLine: {
+        // At most four, each quoted short: the message stays short.
         const std::size_t line = stack_.back().index;
-        if (infoShown_.size() < kQuotedChars)
-            infoShown_ += (line ? "," : "") + shown(v);
+        infoShown_ += (line ? "," : "") + shown(v);
         readText(v, e->eInfo[line]);
         break;
     }
