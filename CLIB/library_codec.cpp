@@ -7,8 +7,10 @@ using namespace library_format;
 
 namespace {
 
-// The names of the text fields, as a fault message calls them.
-constexpr const char* kEInfoNames[4] = {"info line 1", "info line 2", "info line 3", "info line 4"};
+// The names of the text fields in file order, as messages call them.
+constexpr const char* kTextFieldNames[kTextFields] = {
+    "type name", "info line 1", "info line 2", "info line 3", "info line 4", "additional field"};
+constexpr const char* const* kEInfoNames = kTextFieldNames + 1;
 
 // The file being written: bytes taken in order from a buffer that grows by doubling. Every
 // byte is 0 until it is written, so a text field needs only its text copied. One bounds test
@@ -67,6 +69,36 @@ std::string elementName(long index) {
     return "element " + std::to_string(index + 1);
 }
 
+// Whether the bytes after the terminator of a field known to hold one are all 0.
+bool zeroAfterTerminator(const std::uint8_t* at, std::size_t size) {
+    std::size_t i = 0;
+    while (at[i] != 0)
+        ++i;
+    for (++i; i < size; ++i)
+        if (at[i] != 0)
+            return false;
+    return true;
+}
+
+// What record `element` (whose additional field is at `extAt`) leaves out: its text fields
+// that hold bytes after their terminator, and the `after` bytes that follow it, which are
+// trailing bytes if it is the last.
+void noteLeftovers(LibraryLeftovers& leftovers, long element, const std::uint8_t* record,
+                   std::size_t extAt, std::size_t after) {
+    const std::size_t at[kTextFields] = {kStringIdOffset,
+                                         kEInfoOffset,
+                                         kEInfoOffset + kEInfoSize,
+                                         kEInfoOffset + 2 * kEInfoSize,
+                                         kEInfoOffset + 3 * kEInfoSize,
+                                         extAt};
+    const std::size_t size[kTextFields] = {
+        sizeof(CElement::stringID), kEInfoSize, kEInfoSize, kEInfoSize, kEInfoSize, kExtInfoSize};
+    for (std::size_t field = 0; field < kTextFields; ++field)
+        if (!zeroAfterTerminator(record + at[field], size[field]))
+            leftovers.paddedTexts.push_back({std::size_t(element), TextField(field)});
+    leftovers.trailingBytes = after;
+}
+
 LibraryParse failure(CElement* partial, std::size_t offset, std::string sentence) {
     deleteEInfo(partial);
     return LibraryParse{ElementList{}, -1, offset,
@@ -123,7 +155,11 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
     return std::move(out.bytes);
 }
 
-LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
+const char* library_format::textFieldName(TextField field) {
+    return kTextFieldNames[std::size_t(field)];
+}
+
+LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers* leftovers) {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
     if (size < kCountSize)
@@ -190,6 +226,8 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes) {
         }
         e->curKont = e->firstKont;
         pos += extAt + kExtInfoSize;
+        if (leftovers != nullptr)
+            noteLeftovers(*leftovers, i, record, extAt, size - pos);
     }
     return LibraryParse{ElementList(first), count, 0, {}};
 }

@@ -59,8 +59,37 @@ struct LibraryParse {
     std::string fault;       // a plain sentence, e.g. "file ends inside the pins of element 3"
 };
 
+namespace library_format {
+// The text fields of a record, in file order, as messages name them.
+enum class TextField : std::uint8_t {
+    TypeName,
+    InfoLine1,
+    InfoLine2,
+    InfoLine3,
+    InfoLine4,
+    Additional
+};
+inline constexpr std::size_t kTextFields = 6;
+// "type name", "info line 1" .. "info line 4", "additional field".
+const char* textFieldName(TextField field);
+} // namespace library_format
+
+// What a file holds that the list does not keep, so that the library written back from it
+// is not the same bytes: text fields with bytes other than 0 after their terminator, and
+// bytes after the last record.
+struct LibraryLeftovers {
+    struct PaddedText {
+        std::size_t element; // from 0
+        library_format::TextField field;
+    };
+    std::vector<PaddedText> paddedTexts; // in file order
+    std::size_t trailingBytes = 0;
+};
+
 // Reads a whole library file held in memory, in one pass. The file is not trusted: a file
 // that ends early, a negative count, a pin list that runs past the end or a text without
 // its terminating 0 is a failure. Bytes after the last record are ignored. A pin's IsInput
 // is kept as stored (1 an input, 0 an output; the symbol view draws other values as outputs).
-LibraryParse parseLibrary(std::span<const std::uint8_t> bytes);
+// `leftovers`, when given, receives what the list leaves out, found in the same pass.
+LibraryParse parseLibrary(std::span<const std::uint8_t> bytes,
+                          LibraryLeftovers* leftovers = nullptr);

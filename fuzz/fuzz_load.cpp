@@ -1,8 +1,9 @@
 // Arbitrary bytes as a library file. The parser must neither crash nor leak, must give a
 // reason for every refusal, and a file it accepts must come back from the writer in its
 // canonical form: the records read, text bytes after each terminator zeroed, pin sides
-// as stored, nothing after the last record. The canonical form is worked out here from the
-// layout alone, apart from the parser.
+// as stored, nothing after the last record; and what it reports left out must be exactly
+// the texts that had bytes after their terminator and the bytes after the last record.
+// Both are worked out here from the layout alone, apart from the parser.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,14 +22,19 @@ int int16At(const std::uint8_t* at) {
     return std::int16_t(std::uint16_t(at[0] | at[1] << 8));
 }
 
-void zeroAfterTerminator(std::uint8_t* field, std::size_t width) {
+// Zeroes the bytes after the terminator; whether any of them was not 0.
+bool zeroAfterTerminator(std::uint8_t* field, std::size_t width) {
     auto* end = static_cast<std::uint8_t*>(std::memchr(field, 0, width));
     if (end == nullptr)
         std::abort(); // the parser accepted a text without its terminator
+    const bool padded = std::any_of(end, field + width, [](std::uint8_t b) { return b != 0; });
     std::fill(end, field + width, 0);
+    return padded;
 }
 
-std::vector<std::uint8_t> canonical(const std::uint8_t* data, std::size_t size) {
+// The canonical file, and in `left` what the parser must report left out of it.
+std::vector<std::uint8_t> canonical(const std::uint8_t* data, std::size_t size,
+                                    LibraryLeftovers& left) {
     std::vector<std::uint8_t> out(data, data + 2);
     std::size_t pos = 2;
     for (int i = 0; i <= int16At(data); ++i) {
@@ -39,18 +45,25 @@ std::vector<std::uint8_t> canonical(const std::uint8_t* data, std::size_t size) 
         std::size_t at = out.size();
         out.insert(out.end(), data + pos, data + pos + length);
         std::uint8_t* record = out.data() + at;
-        for (const auto& text : kTexts)
-            zeroAfterTerminator(record + text[0], text[1]);
-        zeroAfterTerminator(record + 40 + 4 * pins, 4);
+        std::size_t field = 0;
+        for (const auto& text : kTexts) {
+            if (zeroAfterTerminator(record + text[0], text[1]))
+                left.paddedTexts.push_back({std::size_t(i), library_format::TextField(field)});
+            ++field;
+        }
+        if (zeroAfterTerminator(record + 40 + 4 * pins, 4))
+            left.paddedTexts.push_back({std::size_t(i), library_format::TextField::Additional});
         pos += length;
     }
+    left.trailingBytes = size - pos;
     return out;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    LibraryParse parsed = parseLibrary({data, size});
+    LibraryLeftovers leftovers;
+    LibraryParse parsed = parseLibrary({data, size}, &leftovers);
     if (!parsed.list) {
         if (parsed.fault.empty() || parsed.faultOffset > size)
             std::abort();
@@ -58,7 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::uint8_t> written = encodeLibrary(parsed.count, parsed.list.get());
     parsed.list.reset();
-    if (written != canonical(data, size))
+    LibraryLeftovers expected;
+    if (written != canonical(data, size, expected))
         std::abort();
+    if (leftovers.trailingBytes != expected.trailingBytes ||
+        leftovers.paddedTexts.size() != expected.paddedTexts.size())
+        std::abort();
+    for (std::size_t i = 0; i < expected.paddedTexts.size(); ++i)
+        if (leftovers.paddedTexts[i].element != expected.paddedTexts[i].element ||
+            leftovers.paddedTexts[i].field != expected.paddedTexts[i].field)
+            std::abort();
     return 0;
 }

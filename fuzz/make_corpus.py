@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fuzzers' seed corpus: a handful of valid library files, from the layout.
 
-Run from anywhere; the files go to corpus/ beside this script.
+Run from anywhere; the files go to corpus/ beside this script. The import fuzzer's seeds in
+json_corpus/ are these files' JSON forms, written by `symlib export --to json`, and two
+texts of faults written by hand.
 """
 import os
 import struct

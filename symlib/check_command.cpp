@@ -1,7 +1,9 @@
 #include "symlib/check_command.h"
 
+#include <array>
 #include <cstdio>
-#include <map>
+#include <ostream>
+#include <vector>
 
 #include "symlib/text_display.h"
 
@@ -9,18 +11,65 @@ namespace symlib {
 
 namespace {
 
+using library_format::TextField;
+using library_format::textFieldName;
+
+enum class Kind { Height, IsInput, Outside, SharedPosition, Unprintable, PaddedText, Count };
+
+// The line that stands for the lines of a kind not printed: "and 32760 more pins ...".
+constexpr const char* kMore[] = {
+    "",
+    "pins with an IsInput neither 1 nor 0",
+    "pins outside the body",
+    "pins at a position another pin of their side holds",
+    "texts holding bytes that are not printable",
+    "texts with bytes other than 0 after their terminator",
+};
+static_assert(std::size(kMore) == std::size_t(Kind::Count));
+
+// The lines of one element: which to print, and how many of each kind were not. Each line
+// starts with `lead` ("<file>: element 2 (DD1): "), the lines that count the rest with
+// `moreLead`.
+class ElementLines {
+  public:
+    ElementLines(std::ostream& out, std::string lead, std::string moreLead)
+        : out_(out), lead_(std::move(lead)), moreLead_(std::move(moreLead)) {}
+    ~ElementLines() {
+        for (std::size_t k = 0; k < counts_.size(); ++k)
+            if (counts_[k] > kLinesPerKind)
+                out_ << moreLead_ << "and " << counts_[k] - kLinesPerKind << " more " << kMore[k]
+                     << "\n";
+    }
+
+    // Counts one of `kind`; the stream to write it to while the kind has lines left, else null.
+    std::ostream* add(Kind kind) {
+        ++found_;
+        if (++counts_[std::size_t(kind)] > kLinesPerKind)
+            return nullptr;
+        out_ << lead_;
+        return &out_;
+    }
+    std::size_t found() const { return found_; }
+
+  private:
+    std::ostream& out_;
+    std::string lead_, moreLead_;
+    std::array<std::size_t, std::size_t(Kind::Count)> counts_{};
+    std::size_t found_ = 0;
+};
+
 std::string hexByte(std::uint8_t byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
     return text;
 }
 
-void checkText(std::string_view text, const char* name, const std::string& label,
-               std::vector<std::string>& warnings) {
+void checkText(std::string_view text, TextField field, ElementLines& lines) {
     for (char c : text)
         if (!printableByte(std::uint8_t(c))) {
-            warnings.push_back(label + ": the " + name + " holds the byte " +
-                               hexByte(std::uint8_t(c)) + ", which is not printable");
+            if (std::ostream* o = lines.add(Kind::Unprintable))
+                *o << "the " << textFieldName(field) << " holds the byte "
+                   << hexByte(std::uint8_t(c)) << ", which is not printable\n";
             return;
         }
 }
@@ -29,55 +78,88 @@ const char* side(bool input) {
     return input ? "input" : "output";
 }
 
-} // namespace
-
-CheckReport checkLibrary(const LoadedLibrary& library) {
-    CheckReport report;
-    for (std::size_t i = 0; i < library.elements.size(); ++i) {
-        const CElement& e = *library.elements[i];
-        const std::string label = elementLabel(i, fieldText(e.stringID));
-        auto& w = report.warnings;
-        if (e.eHight <= 0)
-            w.push_back(label + ": height " + std::to_string(e.eHight) +
-                        " is 0 or less, so the body has no height to draw");
-
-        // Pins are numbered from 1 in list order, as the editor asks for them.
-        std::map<std::pair<bool, int>, int> firstAt;
-        int number = 0;
-        for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next) {
-            ++number;
-            const bool input = isInputPin(*k);
-            const std::string pin = "pin " + std::to_string(number) + " (" + side(input) + ")";
-            if (storedIsInput(*k) != 0 && storedIsInput(*k) != 1)
-                w.push_back(label + ": pin " + std::to_string(number) + " has IsInput " +
-                            std::to_string(storedIsInput(*k)) +
-                            ", neither 1 (input) nor 0 (output); it is drawn as an output");
-            if (k->kHight < 0 || k->kHight > e.eHight)
-                w.push_back(label + ": " + pin + " at position " + std::to_string(k->kHight) +
-                            " lies outside the body, 0.." + std::to_string(e.eHight));
-            const auto [at, fresh] = firstAt.try_emplace({input, k->kHight}, number);
-            if (!fresh)
-                w.push_back(label + ": pins " + std::to_string(at->second) + " and " +
-                            std::to_string(number) + " are both " + side(input) + "s at position " +
-                            std::to_string(k->kHight));
-        }
-
-        checkText(fieldText(e.stringID), "type name", label, w);
-        for (int line = 0; line < 4; ++line) {
-            const std::string name = "info line " + std::to_string(line + 1);
-            checkText(fieldText(e.eInfo[line]), name.c_str(), label, w);
-        }
-        checkText(fieldText(e.extInfo), "additional field", label, w);
+// The first pin at each position of each side, by number from 1 (0 for none); entries are
+// cleared after each element, so the table costs nothing per element beyond its pins.
+class Positions {
+  public:
+    int& at(bool input, std::int16_t position) {
+        return first_[(input ? 0x10000u : 0u) + std::uint16_t(position)];
     }
 
-    for (const std::string& text : library.paddedTexts)
-        report.notes.push_back(text + " has bytes other than 0 after its terminator; they "
-                                      "are not kept when the library is written back");
-    if (library.trailingBytes > 0)
-        report.notes.push_back(std::to_string(library.trailingBytes) +
-                               " bytes after the last element are not part of the library "
-                               "and are ignored");
-    return report;
+  private:
+    std::vector<int> first_ = std::vector<int>(2 * 0x10000, 0);
+};
+
+void checkPins(const CElement& e, Positions& positions, ElementLines& lines) {
+    // Pins are numbered from 1 in list order, as the editor asks for them.
+    int number = 0;
+    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next) {
+        ++number;
+        const bool input = isInputPin(*k);
+        if (storedIsInput(*k) != 0 && storedIsInput(*k) != 1)
+            if (std::ostream* o = lines.add(Kind::IsInput))
+                *o << "pin " << number << " has IsInput " << storedIsInput(*k)
+                   << ", neither 1 (input) nor 0 (output); it is drawn as an output\n";
+        if (k->kHight < 0 || k->kHight > e.eHight)
+            if (std::ostream* o = lines.add(Kind::Outside))
+                *o << "pin " << number << " (" << side(input) << ") at position " << k->kHight
+                   << " lies outside the body, 0.." << e.eHight << "\n";
+        int& first = positions.at(input, k->kHight);
+        if (first == 0)
+            first = number;
+        else if (std::ostream* o = lines.add(Kind::SharedPosition))
+            *o << "pins " << first << " and " << number << " are both " << side(input)
+               << "s at position " << k->kHight << "\n";
+    }
+    number = 0;
+    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next, ++number)
+        positions.at(isInputPin(*k), k->kHight) = 0;
+}
+
+std::size_t checkElement(const CElement& e, std::size_t index, Positions& positions,
+                         std::string_view file, std::ostream& out) {
+    const std::string lead =
+        std::string(file) + ": " + elementLabel(index, fieldText(e.stringID)) + ": ";
+    ElementLines lines(out, lead, lead);
+    if (e.eHight <= 0)
+        if (std::ostream* o = lines.add(Kind::Height))
+            *o << "height " << e.eHight << " is 0 or less, so the body has no height to draw\n";
+    checkPins(e, positions, lines);
+    checkText(fieldText(e.stringID), TextField::TypeName, lines);
+    for (std::size_t line = 0; line < 4; ++line)
+        checkText(fieldText(e.eInfo[line]), TextField(std::size_t(TextField::InfoLine1) + line),
+                  lines);
+    checkText(fieldText(e.extInfo), TextField::Additional, lines);
+    return lines.found();
+}
+
+void printNotes(const LoadedLibrary& library, std::string_view file, std::ostream& out) {
+    const auto& padded = library.leftovers.paddedTexts;
+    for (std::size_t i = 0; i < padded.size();) {
+        const std::size_t element = padded[i].element;
+        // The element is named inside the sentence: "the type name of element 1 has ...".
+        const std::string lead = std::string(file) + ": note: ";
+        ElementLines lines(out, lead, lead + "element " + std::to_string(element + 1) + ": ");
+        for (; i < padded.size() && padded[i].element == element; ++i)
+            if (std::ostream* o = lines.add(Kind::PaddedText))
+                *o << "the " << textFieldName(padded[i].field) << " of element " << element + 1
+                   << " has bytes other than 0 after its terminator; they are not kept when "
+                      "the library is written back\n";
+    }
+    if (library.leftovers.trailingBytes > 0)
+        out << file << ": note: " << library.leftovers.trailingBytes
+            << " bytes after the last element are not part of the library and are ignored\n";
+}
+
+} // namespace
+
+std::size_t checkLibrary(const LoadedLibrary& library, std::string_view file, std::ostream& out) {
+    Positions positions;
+    std::size_t warnings = 0;
+    for (std::size_t i = 0; i < library.elements.size(); ++i)
+        warnings += checkElement(*library.elements[i], i, positions, file, out);
+    printNotes(library, file, out);
+    return warnings;
 }
 
 } // namespace symlib

@@ -18,12 +18,16 @@
 
 namespace symlib {
 
+// What the form's first two fields say.
+inline constexpr const char* kFormatName = "symlib library";
+inline constexpr int kFormatVersion = 1;
+
 // `progress`, when given, is advanced element by element.
 std::string libraryJson(const std::vector<CElement*>& elements, Progress* progress = nullptr);
 
 // The outcome of reading the JSON form: a list, or what is wrong with the text, each fault
-// led by the place it is at ("$.elements[3].stringID: ...") or by line and column when the
-// text is not JSON at all.
+// led by the place it is at ("$.elements[3].stringID: ..."), a fault of the JSON itself
+// with its line and column after the place.
 struct JsonLibrary {
     ElementList list;
     std::vector<std::string> faults;
@@ -32,6 +36,10 @@ struct JsonLibrary {
 // At most this many faults are listed; the rest are counted.
 inline constexpr std::size_t kMaxFaultsListed = 20;
 
+// Reads the text in one pass, as it streams, holding no more than the list being built: a
+// value that cannot belong to a library (an array where a number stands, element 32769, a
+// token longer than any of the form, nesting deeper than the form's) ends the reading at
+// once, and a message quotes at most kQuotedChars characters of a value.
 JsonLibrary readLibraryJson(std::string_view text);
 
 } // namespace symlib

@@ -1,3 +1,4 @@
+#include <limits>
 #include <ostream>
 
 #include "CLIB/safe_file.h"
@@ -12,9 +13,6 @@
 namespace symlib {
 
 namespace {
-
-// A JSON form is text of about 150 bytes an element; this is far above any real library.
-constexpr std::size_t kMaxJsonFileBytes = std::size_t(256) << 20;
 
 void report(std::ostream& err, const std::string& file, const std::string& what) {
     err << "symlib: " << file << ": " << what << "\n";
@@ -72,18 +70,14 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         out << file << ": damaged: " << result.message << "\n";
         return kExitError;
     }
-    const CheckReport check = checkLibrary(library);
-    for (const std::string& w : check.warnings)
-        out << file << ": " << w << "\n";
-    for (const std::string& n : check.notes)
-        out << file << ": note: " << n << "\n";
+    const std::size_t warnings = checkLibrary(library, file, out);
     const std::size_t count = library.elements.size();
     out << file << ": well-formed, " << count << (count == 1 ? " element, " : " elements, ");
-    if (check.warnings.empty())
+    if (warnings == 0)
         out << "no warnings\n";
     else
-        out << check.warnings.size() << (check.warnings.size() == 1 ? " warning\n" : " warnings\n");
-    return check.warnings.empty() ? kExitOk : kExitWarnings;
+        out << warnings << (warnings == 1 ? " warning\n" : " warnings\n");
+    return warnings == 0 ? kExitOk : kExitWarnings;
 }
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
@@ -99,15 +93,11 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 }
 
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
-    FileContents file = readWholeFile(options.json, kMaxJsonFileBytes + 1);
+    // No limit: the form of the largest library is tens of gigabytes. The reader builds no
+    // tree beside the text and stops at the first value that cannot belong to a library.
+    FileContents file = readWholeFile(options.json, std::numeric_limits<std::size_t>::max());
     if (file.error != FileError::None) {
-        report(err, options.json,
-               (file.error == FileError::Read ? "cannot read: " : "cannot open: ") + file.reason);
-        return kExitError;
-    }
-    if (file.bytes.size() > kMaxJsonFileBytes) {
-        report(err, options.json,
-               "larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MiB, too large");
+        report(err, options.json, readFailure(file.error, file.reason));
         return kExitError;
     }
     const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "CLIB/element.h"
+#include "CLIB/library_codec.h"
+#include "CLIB/safe_file.h"
 
 namespace symlib {
 
@@ -18,15 +20,13 @@ struct LoadedLibrary {
     ElementList list;
     std::vector<CElement*> elements; // the list in order, for indexing
     // What the editor's reader leaves out, so that a library written back differs from its
-    // file: bytes after the last record, and text fields whose bytes after the terminator
-    // are not zero (named as "the type name of element 3").
-    std::size_t trailingBytes = 0;
-    std::vector<std::string> paddedTexts;
+    // file.
+    LibraryLeftovers leftovers;
 };
 
 enum class LoadError {
     None,
-    Unreadable, // missing, not readable, a directory, or too large to be a library
+    Unreadable, // missing, not readable, not a regular file, or too large to be a library
     Damaged,    // read, but not a well-formed library
 };
 
@@ -36,12 +36,14 @@ struct LoadResult {
     std::size_t faultOffset; // for Damaged: the byte where the damage begins
 };
 
-// A library file is never larger than this: 32768 elements of a few pins each take a
-// couple of megabytes; the limit keeps a wrong argument (a disk image, /dev/zero) out.
-inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t(64) << 20;
-
+// Any library the format can describe is read, up to library_format::kMaxFileBytes; a
+// directory, device or FIFO is refused by name.
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out);
 LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out);
+
+// Why a file could not be read, as symlib says it: "cannot open: No such file or
+// directory", "cannot open: a FIFO".
+std::string readFailure(FileError error, const std::string& reason);
 
 // The file bytes of the list from `first`, as the editor saves them. Empty for an empty
 // list.

@@ -1,6 +1,7 @@
 #include "symlib/text_display.h"
 
 #include <array>
+#include <cstdio>
 
 #include "platform/cp866.h"
 
@@ -29,6 +30,24 @@ std::string displayUtf8(std::string_view cp866Bytes) {
         else
             cp866::appendUtf8(out, cp866::toUnicode(byte));
     }
+    return out;
+}
+
+std::string shortUtf8(std::string_view utf8, std::size_t maxChars) {
+    std::string out;
+    std::size_t chars = 0, pos = 0;
+    for (; pos < utf8.size() && chars < maxChars; ++chars) {
+        const char32_t c = cp866::decodeUtf8(utf8, pos);
+        if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(c));
+            out += escape;
+        } else {
+            cp866::appendUtf8(out, c);
+        }
+    }
+    if (pos < utf8.size())
+        out += "...";
     return out;
 }
 

@@ -27,6 +27,14 @@ constexpr bool printableByte(std::uint8_t byte) {
 // escape code cannot steer a terminal and every byte stays visible.
 std::string displayUtf8(std::string_view cp866Bytes);
 
+// How many characters of a value a message quotes: enough to recognise it, short enough
+// that a hostile value of megabytes cannot flood the terminal.
+inline constexpr std::size_t kQuotedChars = 60;
+
+// At most `maxChars` characters of a UTF-8 text, safe to print: control codes become
+// \uXXXX escapes, malformed bytes U+FFFD, and "..." marks a text cut short.
+std::string shortUtf8(std::string_view utf8, std::size_t maxChars = kQuotedChars);
+
 // "element 3 (К155ЛА3)", or "element 3" for an empty type name; `index` counts from 0.
 std::string elementLabel(std::size_t index, std::string_view stringID);
 

@@ -1,10 +1,14 @@
 // symlib check: the loader's verdict on damaged files, the warnings for libraries that
 // would draw badly, and the exit status of each.
 
+#include <algorithm>
 #include <ostream>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "symlib/check_command.h"
 #include "symlib_fixtures.h"
 
 namespace {
@@ -92,6 +96,34 @@ TEST_F(TempDirTest, UnreadableFilesAreErrorsOnStandardError) {
         << directory.err;
 }
 
+// A name that is not a regular file is refused by what it is, at once, by every command
+// that reads one: nothing is read from a device that never ends or a FIFO that may never
+// be written.
+TEST_F(TempDirTest, FilesThatAreNotRegularAreRefusedByKind) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(path("folder"));
+    const std::pair<std::string, std::string> kinds[] = {
+        {"/dev/zero", "a character device"},
+        {path("fifo"), "a FIFO"},
+        {path("folder"), "a directory"},
+    };
+    for (const auto& [file, kind] : kinds) {
+        const std::string refusal = "symlib: " + file + ": cannot open: " + kind + "\n";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"list", file},
+              {"check", file},
+              {"export", file, "--to", "json", "-o", path("out.json")},
+              {"import", file, "-o", path("out.sym")}}) {
+            const Outcome run = runSymlib(args, dir);
+            EXPECT_EQ(run.status, 2) << args[0] << " " << file;
+            EXPECT_EQ(run.err, refusal) << args[0];
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("out.json")));
+    EXPECT_FALSE(std::filesystem::exists(path("out.sym")));
+}
+
 struct WarningCase {
     const char* name;
     ElementData element;
@@ -160,6 +192,62 @@ TEST_F(TempDirTest, CleanLibraryChecksWithExitStatus0) {
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, path("lib.sym") + ": well-formed, 1 element, no warnings\n");
     EXPECT_EQ(check.err, "");
+}
+
+// Warnings are printed as they are found and never kept: a library whose every pin draws
+// badly prints a few lines a kind and element, a line counting the rest, and the check
+// holds no more memory than listing the same library.
+TEST_F(TempDirTest, WarningFloodPrintsAFewLinesAndStaysFlat) {
+    constexpr int kElements = 32, kPins = 32767;
+    ElementData flood = element("FLOOD", 4, std::vector<PinData>(kPins, PinData{7, 9}));
+    writeBytes(path("lib.sym"), fileOf(LibraryData(kElements, flood)));
+
+    const MeasuredRun check = runSymlibMeasured({"check", path("lib.sym")}, dir);
+    const MeasuredRun list = runSymlibMeasured({"list", path("lib.sym")}, dir);
+    EXPECT_EQ(check.status, 1);
+    ASSERT_EQ(list.status, 0);
+
+    const std::string lead = path("lib.sym") + ": element 32 (FLOOD): ";
+    const std::string more = std::to_string(kPins - symlib::kLinesPerKind);
+    for (const std::string& line :
+         {lead + "pin 3 has IsInput 7, neither 1 (input) nor 0 (output)",
+          lead + "pin 3 (output) at position 9 lies outside the body, 0..4",
+          lead + "pins 1 and 4 are both outputs at position 9",
+          lead + "and " + more + " more pins with an IsInput neither 1 nor 0\n",
+          lead + "and " + more + " more pins outside the body\n",
+          lead + "and " + std::to_string(kPins - 1 - symlib::kLinesPerKind) +
+              " more pins at a position another pin of their side holds\n"})
+        EXPECT_NE(check.output.find(line), std::string::npos) << line;
+    EXPECT_EQ(check.output.find(lead + "pin 4 "), std::string::npos);
+    EXPECT_EQ(std::count(check.output.begin(), check.output.end(), '\n'),
+              kElements * 3 * (symlib::kLinesPerKind + 1) + 1);
+    EXPECT_NE(check.output.find(": well-formed, 32 elements, " +
+                                std::to_string(kElements * (3 * kPins - 1)) + " warnings\n"),
+              std::string::npos);
+
+    // Three million warnings kept as text would take hundreds of megabytes.
+    EXPECT_LT(check.peakKb, list.peakKb + 16 * 1024)
+        << "check " << check.peakKb << " KB, list " << list.peakKb << " KB";
+}
+
+// Notes are limited the same way, per element.
+TEST_F(TempDirTest, NotesOfOneElementAreLimitedToo) {
+    Bytes file = fileOf({element("A", 4), element("B", 4)});
+    const std::size_t second = 2 + 44;
+    for (std::size_t field : {2, 23, 27, 31, 35, 41}) // after each text's terminator
+        file[second + field] = 'x';
+    writeBytes(path("lib.sym"), file);
+    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    EXPECT_EQ(check.status, 0);
+    const std::string note = path("lib.sym") + ": note: ";
+    EXPECT_NE(check.out.find(note + "the info line 2 of element 2 has bytes other than 0"),
+              std::string::npos)
+        << check.out;
+    EXPECT_EQ(check.out.find("the info line 3 of element 2"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(note + "element 2: and 3 more texts with bytes other than 0 after "
+                                    "their terminator\n"),
+              std::string::npos)
+        << check.out;
 }
 
 } // namespace

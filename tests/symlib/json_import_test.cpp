@@ -2,6 +2,7 @@
 // fault, and nothing is written.
 
 #include <ostream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ std::string libraryJson(const std::string& elements) {
 struct ImportFault {
     const char* name;
     std::string json;
-    const char* fault; // as printed after "symlib: <file>: "
+    std::string fault; // as printed after "symlib: <file>: "
 };
 
 const ImportFault kFaults[] = {
@@ -88,7 +89,8 @@ const ImportFault kFaults[] = {
     {"other_version", "{\"version\": 2, \"elements\": [" + elementJson() + "]}",
      "$.version: expected 1, found 2; this symlib reads version 1"},
     {"not_json", "{\"elements\": [\n  {\"stringID\": }]}",
-     "parse error at line 2, column 16: syntax error while parsing value"},
+     "$.elements[0].stringID: parse error at line 2, column 16: syntax error while parsing "
+     "value"},
 };
 
 class ImportRefused : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
@@ -117,13 +119,171 @@ void PrintTo(const ImportFault& c, std::ostream* os) {
 INSTANTIATE_TEST_SUITE_P(Faults, ImportRefused, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::string repeated(const std::string& item, std::size_t count) {
+    std::string out;
+    out.reserve((item.size() + 1) * count);
+    for (std::size_t i = 0; i < count; ++i)
+        out += (i ? "," : "") + item;
+    return out;
+}
+
+std::string nested(char open, std::size_t depth, const std::string& inner = "") {
+    const char close = open == '[' ? ']' : '}';
+    const std::string level = open == '[' ? "[" : "{\"a\": ";
+    std::string out;
+    for (std::size_t i = 0; i < depth; ++i)
+        out += level;
+    out += inner.empty() ? (open == '[' ? "" : "1") : inner;
+    return out + std::string(depth, close);
+}
+
+// Texts a hostile or careless writer could hand to import: each is refused with exit 2, with
+// one short message naming the place, whatever the size or depth of the offending value.
+const ImportFault kHostile[] = {
+    {"number_overflow_at_the_top", "{\"x\": 1e999}", "$.x: number overflow parsing '1e999'"},
+    {"number_overflow_in_a_field", libraryJson(elementJson("eHight", "-1e999")),
+     "$.elements[0].eHight: number overflow parsing '-1e999'"},
+    {"integer_beyond_64_bits", libraryJson(elementJson("kNum", "18446744073709551615")),
+     "$.elements[0].kNum: 18446744073709551615 is outside the 16-bit range"},
+    {"deep_array_in_format", "{\"format\": " + nested('[', 70000) + ", \"elements\": []}",
+     "$.format: expected \"symlib library\", found an array"},
+    {"deep_object_in_version", "{\"version\": " + nested('{', 70000) + "}",
+     "$.version: expected 1, found an object"},
+    {"deep_array_in_a_type_name", libraryJson(elementJson("stringID", nested('[', 70000))),
+     "$.elements[0].stringID: expected a string, found an array"},
+    {"deep_object_in_a_pin",
+     libraryJson(elementJson("pins", "[{\"IsInput\": " + nested('{', 70000) + "}]")),
+     "$.elements[0].pins[0].IsInput: expected an integer, found an object"},
+    {"deep_array_in_an_unknown_field", libraryJson(elementJson("note", nested('[', 70000))),
+     "$.elements[0].note[0][0]: nested deeper than the 5 levels of a library"},
+    {"deep_array_as_the_document", nested('[', 70000),
+     "$: expected an object with \"elements\", found array"},
+    {"huge_array_as_a_height",
+     libraryJson(elementJson("eHight", "[" + repeated("1", 2000000) + "]")),
+     "$.elements[0].eHight: expected an integer, found an array"},
+    {"huge_string_as_a_height",
+     libraryJson(elementJson("eHight", "\"" + std::string(4000000, '7') + "\"")),
+     "$.elements[0].eHight: a token longer than 256 bytes, longer than any value of a library"},
+    {"huge_number_as_a_pin_count", libraryJson(elementJson("kNum", std::string(4000000, '9'))),
+     "$.elements[0].kNum: a token longer than 256 bytes"},
+    {"long_text_quoted_short",
+     libraryJson(elementJson("eHight", "\"" + std::string(200, 'y') + "\"")),
+     "$.elements[0].eHight: expected an integer, found \"" + std::string(60, 'y') + "\"...\n"},
+    {"zeros_beyond_the_last_element", libraryJson(repeated("0", 40000)),
+     "$.elements[32768]: a library holds at most 32768 elements"},
+    {"pins_beyond_the_last_pin",
+     libraryJson(
+         elementJson("pins", "[" + repeated("{\"IsInput\": 1, \"kHight\": 1}", 40000) + "]")),
+     "$.elements[0].pins[32767]: an element holds at most 32767 pins"},
+    {"five_info_lines",
+     libraryJson(elementJson("eInfo", "[\"a\", \"b\", \"c\", \"d\", " + nested('[', 9) + "]")),
+     "$.elements[0].eInfo: expected an array of 4 strings, found [\"a\",\"b\",\"c\",\"d\",...]"},
+    {"key_given_twice_in_a_pin",
+     libraryJson(elementJson("pins", "[{\"IsInput\": 1, \"kHight\": 1}, {\"IsInput\": 0, "
+                                     "\"kHight\": 2, \"kHight\": 3}]")),
+     "$.elements[0].pins[1].kHight: given twice"},
+    {"elements_given_twice",
+     "{\"elements\": [" + elementJson() + "], \"elements\": [" + elementJson() + "]}",
+     "$.elements: given twice"},
+    {"control_codes_in_an_unknown_key", libraryJson(elementJson("\\u001b[2J", "1")),
+     "$.elements[0][\"\\u001b[2J\"]: unknown field"},
+    {"malformed_utf8", libraryJson(elementJson("stringID", "\"\xff\xfe\"")),
+     "$.elements[0].stringID: parse error at line 1, column"},
+    {"empty_text", "", "$: parse error at line 1, column 1: syntax error while parsing value"},
+};
+
+class HostileImport : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
+
+TEST_P(HostileImport, IsRefusedWithOneShortMessage) {
+    writeText(path("lib.json"), GetParam().json);
+    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    EXPECT_EQ(run.status, 2) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find("symlib: " + path("lib.json") + ": " + GetParam().fault),
+              std::string::npos)
+        << run.err.substr(0, 2000);
+    // Some faults listed, one line each, none quoting more than a little of its value.
+    std::istringstream lines(run.err);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_LT(line.size(), path("lib.json").size() + 160) << line.substr(0, 2000);
+    EXPECT_LE(count, symlib::kMaxFaultsListed + 3);
+    EXPECT_FALSE(std::filesystem::exists(path("lib.sym")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HostileImport, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 70 000 levels of arrays, then of objects, in the place of every field of the form.
+std::vector<ImportFault> deepInEveryField() {
+    struct Place {
+        const char* name;
+        std::string (*text)(const std::string& value);
+        const char* arrays; // the fault for nested arrays, as printed
+        const char* objects;
+    };
+    const Place places[] = {
+        {"format", [](const std::string& v) { return "{\"format\": " + v + "}"; },
+         "$.format: expected \"symlib library\", found an array",
+         "$.format: expected \"symlib library\", found an object"},
+        {"elements", [](const std::string& v) { return "{\"elements\": " + v + "}"; },
+         "$.elements[0]: expected an element object, found an array",
+         "$.elements: expected an array of elements, found object"},
+        {"stringID", [](const std::string& v) { return libraryJson(elementJson("stringID", v)); },
+         "$.elements[0].stringID: expected a string, found an array",
+         "$.elements[0].stringID: expected a string, found an object"},
+        {"eHight", [](const std::string& v) { return libraryJson(elementJson("eHight", v)); },
+         "$.elements[0].eHight: expected an integer, found an array",
+         "$.elements[0].eHight: expected an integer, found an object"},
+        {"eInfo", [](const std::string& v) { return libraryJson(elementJson("eInfo", v)); },
+         "$.elements[0].eInfo[0]: expected a string, found an array",
+         "$.elements[0].eInfo: expected an array of 4 strings, found an object"},
+        {"kNum", [](const std::string& v) { return libraryJson(elementJson("kNum", v)); },
+         "$.elements[0].kNum: expected an integer, found an array",
+         "$.elements[0].kNum: expected an integer, found an object"},
+        {"pins", [](const std::string& v) { return libraryJson(elementJson("pins", v)); },
+         "$.elements[0].pins[0]: expected a pin {\"IsInput\": 1, \"kHight\": 0}, found an array",
+         "$.elements[0].pins: expected an array of pins, found an object"},
+        {"kHight",
+         [](const std::string& v) {
+             return libraryJson(elementJson("pins", "[{\"IsInput\": 1, \"kHight\": " + v + "}]"));
+         },
+         "$.elements[0].pins[0].kHight: expected an integer, found an array",
+         "$.elements[0].pins[0].kHight: expected an integer, found an object"},
+        {"extInfo", [](const std::string& v) { return libraryJson(elementJson("extInfo", v)); },
+         "$.elements[0].extInfo: expected a string, found an array",
+         "$.elements[0].extInfo: expected a string, found an object"},
+    };
+    std::vector<ImportFault> cases;
+    for (const Place& p : places) {
+        cases.push_back({p.name, p.text(nested('[', 70000)), p.arrays});
+        cases.push_back({p.name, p.text(nested('{', 70000)), p.objects});
+    }
+    return cases;
+}
+
+class DeepImport : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
+
+TEST_P(DeepImport, IsRefusedAtItsFirstLevelOfMore) {
+    writeText(path("lib.json"), GetParam().json);
+    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "symlib: " + path("lib.json") + ": " + GetParam().fault +
+                           "\nsymlib: " + path("lib.sym") + ": not written\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DeepImport, ::testing::ValuesIn(deepInEveryField()),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    (info.index % 2 ? "_objects" : "_arrays");
+                         });
+
 TEST(ImportJson, AtMost32768Elements) {
     std::string elements;
     for (int i = 0; i < 32769; ++i)
         elements += (i ? "," : "") + elementJson();
     symlib::JsonLibrary json = symlib::readLibraryJson(libraryJson(elements));
     EXPECT_EQ(json.faults, std::vector<std::string>{
-                               "$.elements: 32769 elements, a library holds at most 32768"});
+                               "$.elements[32768]: a library holds at most 32768 elements"});
     EXPECT_EQ(json.list, nullptr);
 
     elements.resize(elements.rfind(",{"));

@@ -132,4 +132,32 @@ TEST_F(TempDirTest, BytesAfterTerminatorsAndAfterTheLastRecordAreNotedAndDropped
     EXPECT_TRUE(readBytes(path("back.sym")) == clean);
 }
 
+// A library may be as large as the format can describe, far above the 64 MiB the editor
+// once took: 512 elements of 32767 pins each (67 MB, and 680 MB as JSON) are listed,
+// checked and come back from their JSON form byte for byte.
+TEST_F(TempDirTest, LibraryAbove64MiBGoesThroughListCheckAndTheJsonForm) {
+    constexpr int kElements = 512;
+    ElementData big = element("BIG", 32767);
+    for (int i = 0; i < 32767; ++i)
+        big.pins.push_back({std::int16_t(i % 2), std::int16_t(i / 2)});
+    big.kNum = 32767;
+    const Bytes original = fileOf(LibraryData(kElements, big));
+    ASSERT_GT(original.size(), std::size_t(64) << 20);
+    writeBytes(path("lib.sym"), original);
+
+    const Outcome list = runSymlib({"list", path("lib.sym")}, dir);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kElements + 1);
+    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, path("lib.sym") + ": well-formed, 512 elements, no warnings\n");
+
+    const Outcome exported =
+        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const Outcome imported = runSymlib({"import", path("lib.json"), "-o", path("back.sym")}, dir);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(readBytes(path("back.sym")) == original) << "the file changed on its way";
+}
+
 } // namespace

@@ -3,6 +3,9 @@
 // the real symlib program run with its exit status and output, and PNG files read back
 // into pixels.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +110,43 @@ inline Outcome runSymlib(const std::vector<std::string>& args,
     Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(outFile), readText(errFile)};
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
+    return run;
+}
+
+struct MeasuredRun {
+    int status;         // the exit status, or -1 when the program did not exit normally
+    long peakKb;        // the most memory it held, resident kilobytes
+    std::string output; // its standard output, standard error dropped
+};
+
+// Runs the built symlib with `args` as a child of its own, to learn its peak memory from
+// the system's account of that child alone.
+inline MeasuredRun runSymlibMeasured(const std::vector<std::string>& args,
+                                     const std::filesystem::path& scratch) {
+    const std::string outFile = (scratch / "measured_stdout.txt").string();
+    std::vector<std::string> argv = {SYMLIB_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, SYMLIB_BINARY, &files, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
+        return {-1, 0, {}};
+    int raw_status = 0;
+    struct rusage usage {};
+    wait4(child, &raw_status, 0, &usage);
+    MeasuredRun run{WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1, usage.ru_maxrss,
+                    readText(outFile)};
+    std::filesystem::remove(outFile);
     return run;
 }
 
