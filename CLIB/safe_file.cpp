@@ -288,10 +288,10 @@ bool isStaleTemporary(std::string_view name) {
     return start != 0 && now != 0 && now != start;
 }
 
-// Removes the plain files of folder `name` in `parent`, then the folder; links and
-// folders inside it are left (and with them the folder), never followed.
-void removeStagingFolder(int parent, const char* name) {
-    const int fd = ::openat(parent, name, kDirectoryFlags | O_NOFOLLOW);
+// Calls visit(folder, name, st) for each entry of folder `name` in `parent` (opened with
+// `flags` besides the directory flags), links not followed; nothing when it cannot be opened.
+template <typename Visit> void forEachEntry(int parent, const char* name, int flags, Visit visit) {
+    const int fd = ::openat(parent, name, kDirectoryFlags | flags);
     if (fd < 0)
         return;
     DIR* folder = ::fdopendir(fd);
@@ -301,36 +301,33 @@ void removeStagingFolder(int parent, const char* name) {
     }
     while (const dirent* entry = ::readdir(folder)) {
         struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(fd, entry->d_name, 0);
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            visit(fd, entry->d_name, st);
     }
     ::closedir(folder);
+}
+
+// Removes the plain files of folder `name` in `parent`, then the folder; links and
+// folders inside it are left (and with them the folder), never followed.
+void removeStagingFolder(int parent, const char* name) {
+    forEachEntry(parent, name, O_NOFOLLOW, [](int fd, const char* entry, const struct stat& st) {
+        if (S_ISREG(st.st_mode))
+            ::unlinkat(fd, entry, 0);
+    });
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 // Removes what writers that are gone left in the folder: temporary files and staging
 // folders. A file system that refuses (another user's files) keeps them.
 void removeStaleTemporaries(int directory) {
-    const int fd = ::openat(directory, ".", kDirectoryFlags);
-    if (fd < 0)
-        return;
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] != '.' || !isStaleTemporary(entry->d_name))
-            continue;
-        struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+    forEachEntry(directory, ".", 0, [](int fd, const char* entry, const struct stat& st) {
+        if (entry[0] != '.' || !isStaleTemporary(entry))
+            return;
         if (S_ISREG(st.st_mode))
-            ::unlinkat(fd, entry->d_name, 0);
+            ::unlinkat(fd, entry, 0);
         else if (S_ISDIR(st.st_mode))
-            removeStagingFolder(fd, entry->d_name);
-    }
-    ::closedir(folder);
+            removeStagingFolder(fd, entry);
+    });
 }
 
 // --- the target ---------------------------------------------------------------------------

@@ -139,15 +139,20 @@ void BM_save_library(benchmark::State& state) {
 }
 BENCHMARK(BM_save_library)->Name("save_library")->Unit(benchmark::kMillisecond);
 
+// The whole file in one read into `buffer`, which has its size.
+bool readOnce(const std::string& path, std::vector<std::uint8_t>& buffer) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    return got == ssize_t(buffer.size());
+}
+
 // The floor of a load: the file's bytes in one read into memory that is already there.
 void BM_read_floor(benchmark::State& state) {
     Workspace& w = workspace();
     std::vector<std::uint8_t> buffer(w.bytes.size());
     for (auto _ : state) {
-        int fd = ::open(w.library.c_str(), O_RDONLY | O_CLOEXEC);
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        ::close(fd);
-        if (got != ssize_t(buffer.size())) {
+        if (!readOnce(w.library, buffer)) {
             state.SkipWithError("short read");
             break;
         }
@@ -167,10 +172,7 @@ void BM_build_floor(benchmark::State& state) {
     std::vector<std::uint8_t> records(w.listBytes);
     std::uint8_t value = 0;
     for (auto _ : state) {
-        int fd = ::open(w.library.c_str(), O_RDONLY | O_CLOEXEC);
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        ::close(fd);
-        if (got != ssize_t(buffer.size())) {
+        if (!readOnce(w.library, buffer)) {
             state.SkipWithError("short read");
             break;
         }

@@ -40,6 +40,17 @@ std::string sheetLabel(std::size_t index, const CElement& e) {
     return name.empty() ? std::to_string(index + 1) : std::string(name);
 }
 
+// Whether the picture of element i, covering `area`, can be made; when not, says why and
+// what becomes of the element (`otherwise`).
+bool pictureFits(const PixelRect& area, std::size_t i, const CElement& e,
+                 const RenderOptions& options, const char* otherwise, std::ostream& err) {
+    const std::string problem = pictureSizeProblem(area.width(), area.height());
+    if (!problem.empty())
+        report(err, options.library,
+               elementLabel(i, fieldText(e.stringID)) + " " + otherwise + ": " + problem);
+    return problem.empty();
+}
+
 // Pictures are drawn in several threads once each thread gets at least this many.
 constexpr std::size_t kPicturesPerThread = 64;
 // No more threads than this: past two, the time of a large render is that of creating and
@@ -137,10 +148,7 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
     for (std::size_t i = first; i < last; ++i) {
         const CElement& e = *library.elements[i];
         const PixelRect area = pictureArea(symbolLayout(e, options.scale));
-        if (std::string problem = pictureSizeProblem(area.width(), area.height());
-            !problem.empty()) {
-            report(err, options.library,
-                   elementLabel(i, fieldText(e.stringID)) + " not drawn: " + problem);
+        if (!pictureFits(area, i, e, options, "not drawn", err)) {
             status = kExitError;
             continue;
         }
@@ -187,10 +195,7 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
         const CElement& e = *library.elements[i];
         SymbolLayout g = symbolLayout(e, options.scale);
         const PixelRect area = pictureArea(g);
-        if (std::string problem = pictureSizeProblem(area.width(), area.height());
-            !problem.empty()) {
-            report(err, options.library,
-                   elementLabel(i, fieldText(e.stringID)) + " left off the sheet: " + problem);
+        if (!pictureFits(area, i, e, options, "left off the sheet", err)) {
             status = kExitError;
             continue;
         }
