@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(encodeLibrary(int(elements.size()) - 1, back.list.get()) == file);
 
     LibraryParse loaded = parseLibrary(file);
-    check(loaded.first != nullptr);
-    check(symlib::libraryJson(elementsOf(loaded.first)) == exported);
-    deleteEInfo(loaded.first);
+    check(loaded.list != nullptr);
+    check(symlib::libraryJson(elementsOf(loaded.list.get())) == exported);
     return 0;
 }
