@@ -332,6 +332,12 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
         return fail("cannot open a window: ");
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Every click on the window is for the program, the one that gives it the focus too.
+    // SDL's X11 driver drops a press that comes within 10 ms of the window taking the focus,
+    // and with no window manager SDL gives the window the focus itself as it comes up: a
+    // click as the first frame shows, or one that a busy moment leaves among the same events
+    // as a focus change, would be lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
     if (!impl->renderer)
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "e2e/e2e_support.h"
@@ -352,6 +353,36 @@ TEST_F(WindowTest, ClickOnTheFileButtonOpensTheFileMenu) {
         {"mousemove", std::to_string(kFileButtonX), std::to_string(kFileButtonY), "click", "1"}));
     Screen expected = headlessScreen([](HeadlessHost& h) { h.click(kFileButtonX, kFileButtonY); });
     // The File submenu is drawn below the bar: the click reached the program.
+    ASSERT_NE(expected.at(kFileButtonX, 45), kLightBlue);
+    expectScreen(expected);
+}
+
+// The window gets the focus and is clicked at once: the click of a user who switches to it,
+// or one just as it comes up (with no window manager it takes the focus then). The program,
+// busy meanwhile (stopped here, as on a loaded machine), finds both among the same events;
+// the click counts all the same.
+TEST_F(WindowTest, AClickThatComesWithTheFocusOpensTheFileMenu) {
+    startEditor();
+    ASSERT_TRUE(x_->waitForPixel(300, 300, kLightBlue));
+    ASSERT_EQ(::kill(symed_->pid(), SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{symed_->pid()};
+
+    Display* x = x_->connection();
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XSetInputFocus(x, window_.id, RevertToNone, CurrentTime);
+    XSync(x, False);
+    // Press and release, each seen through by the server before the program runs again.
+    ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(kFileButtonX),
+                             std::to_string(kFileButtonY), "mousedown", "1"}));
+    ASSERT_TRUE(x_->waitForButtons(Button1Mask));
+    ASSERT_TRUE(x_->xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(x_->waitForButtons(0));
+    ASSERT_EQ(::kill(symed_->pid(), SIGCONT), 0);
+
+    Screen expected = headlessScreen([](HeadlessHost& h) { h.click(kFileButtonX, kFileButtonY); });
     ASSERT_NE(expected.at(kFileButtonX, 45), kLightBlue);
     expectScreen(expected);
 }

@@ -385,6 +385,23 @@ bool XServer::waitForPixel(int x, int y, Rgb24 color, Clock::duration timeout) c
     }
 }
 
+bool XServer::waitForButtons(unsigned mask, Clock::duration timeout) const {
+    constexpr unsigned kButtons =
+        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        Window root, child;
+        int rootX, rootY, x, y;
+        unsigned state = 0;
+        XQueryPointer(x_, DefaultRootWindow(x_), &root, &child, &rootX, &rootY, &x, &y, &state);
+        if ((state & kButtons) == mask)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
 namespace {
 
 // The first viewable window of process `pid` under `parent`, depth first: a top-level window,

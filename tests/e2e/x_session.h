@@ -104,6 +104,9 @@ class XServer {
     // Waits until (x, y) shows `color`; false when it did not within `timeout`.
     bool waitForPixel(int x, int y, Rgb24 color, Clock::duration timeout = 5s) const;
 
+    // Waits until the pointer's buttons are `mask` (Button1Mask...) as the server has them.
+    bool waitForButtons(unsigned mask, Clock::duration timeout = kStepTimeout) const;
+
     // The first mapped window of process `pid`, top-level or inside a window manager's
     // frame, waiting up to `timeout`.
     std::optional<WindowInfo> waitForWindow(pid_t pid, Clock::duration timeout = kStepTimeout);
