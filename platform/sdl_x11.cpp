@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -20,6 +21,19 @@ int handleIOError(Display* x) {
     connectionLost(what.c_str());
     // Xlib ends the program when a handler returns; so does this one, should `lost` return.
     std::_Exit(EXIT_FAILURE);
+}
+
+XErrorHandler otherErrors = nullptr;
+
+// SDL wakes its own wait for events by sending an event to the window over a second
+// connection. One sent just as the window goes at exit can reach a busy server after the
+// window is gone: the server answers BadWindow, and Xlib's default handler would end the
+// program with status 1, which says "no mouse". Nothing is lost by that event; every other
+// error goes where it went before.
+int handleXError(Display* x, XErrorEvent* e) {
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent)
+        return 0;
+    return otherErrors ? otherErrors(x, e) : 0;
 }
 
 struct XWindow {
@@ -58,6 +72,7 @@ std::vector<unsigned long> rootList(Display* x, const char* property, Atom type)
 void onXConnectionLost(void (*lost)(const char* what)) {
     connectionLost = lost;
     XSetIOErrorHandler(handleIOError);
+    otherErrors = XSetErrorHandler(handleXError);
 }
 
 void setLegacyTitle(SDL_Window* window, const char* titleUtf8) {

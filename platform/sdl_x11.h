@@ -9,6 +9,8 @@ namespace platform::sdl {
 // Xlib's own handler of a lost connection (the server ended, the client was killed) prints
 // its message and exits with status 1, which the editor gives to a missing mouse. This one
 // calls `lost` with what was lost ("the X server :0") instead; `lost` must not return.
+// It also lets pass the one error that can come of SDL waking its own event wait as the
+// window closes (BadWindow on SendEvent), which Xlib would otherwise end the program for.
 void onXConnectionLost(void (*lost)(const char* what));
 
 // Writes the window's WM_NAME and WM_ICON_NAME as the older window managers read them:
