@@ -50,7 +50,11 @@ async function startChromium(profile) {
                 "--remote-debugging-port=0", "--window-size=1400,1300", "about:blank"];
   if (process.getuid?.() === 0) args.unshift("--no-sandbox"); // root cannot use the sandbox
   // A process group of its own, so that its helpers end with it.
-  const child = spawn(findOnPath("chromium"), args, {stdio: ["ignore", "ignore", "pipe"], detached: true});
+  // Chromium names a download in the locale's encoding and falls back to "download" for a
+  // Cyrillic name in the C locale; a desktop session has a UTF-8 locale, a bare root shell none.
+  const env = {...process.env};
+  if (!/utf-?8/i.test(env.LC_ALL || env.LC_CTYPE || env.LANG || "")) env.LC_ALL = "C.UTF-8";
+  const child = spawn(findOnPath("chromium"), args, {stdio: ["ignore", "ignore", "pipe"], detached: true, env});
   const endpoint = await new Promise((resolve, reject) => {
     let text = "";
     child.stderr.on("data", chunk => {
