@@ -311,6 +311,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
         return nullptr;
     };
     std::string why;
+    sdl::passLateWakeUps(); // before SDL starts, which would put back the handler it found
     if (!startVideo(&why)) {
         if (error)
             *error = "cannot open a window: " + why;

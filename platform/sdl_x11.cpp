@@ -26,8 +26,10 @@ int handleIOError(Display* x) {
 XErrorHandler otherErrors = nullptr;
 
 // SDL wakes its own wait for events by sending an event to the window over a second
-// connection. One sent just as the window goes at exit can reach a busy server after the
-// window is gone: the server answers BadWindow, and Xlib's default handler would end the
+// connection, also from inside that wait whenever it turns an X event into one of its own.
+// The server takes the requests of the two connections in its own order: on a busy one the
+// window's destruction at exit can come first, and the wake-up is answered BadWindow. Xlib
+// reads that answer when SDL closes the connection, and its default handler would end the
 // program with status 1, which says "no mouse". Nothing is lost by that event; every other
 // error goes where it went before.
 int handleXError(Display* x, XErrorEvent* e) {
@@ -69,10 +71,15 @@ std::vector<unsigned long> rootList(Display* x, const char* property, Atom type)
 
 } // namespace
 
+void passLateWakeUps() {
+    XErrorHandler previous = XSetErrorHandler(handleXError);
+    if (previous != handleXError)
+        otherErrors = previous;
+}
+
 void onXConnectionLost(void (*lost)(const char* what)) {
     connectionLost = lost;
     XSetIOErrorHandler(handleIOError);
-    otherErrors = XSetErrorHandler(handleXError);
 }
 
 void setLegacyTitle(SDL_Window* window, const char* titleUtf8) {

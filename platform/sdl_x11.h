@@ -9,9 +9,14 @@ namespace platform::sdl {
 // Xlib's own handler of a lost connection (the server ended, the client was killed) prints
 // its message and exits with status 1, which the editor gives to a missing mouse. This one
 // calls `lost` with what was lost ("the X server :0") instead; `lost` must not return.
-// It also lets pass the one error that can come of SDL waking its own event wait as the
-// window closes (BadWindow on SendEvent), which Xlib would otherwise end the program for.
 void onXConnectionLost(void (*lost)(const char* what));
+
+// Lets pass the one X error that can come of SDL waking its own event wait as the window
+// closes (BadWindow on SendEvent), which Xlib's default handler would end the program for;
+// every other error goes to the handler there was. Called before SDL starts its video: SDL
+// keeps the handler it finds then and puts it back as it closes its connections, just
+// before Xlib reads that error, so a handler set after SDL's start is gone by then.
+void passLateWakeUps();
 
 // Writes the window's WM_NAME and WM_ICON_NAME as the older window managers read them:
 // STRING when the title is all Latin-1, COMPOUND_TEXT otherwise. SDL puts the UTF-8 bytes
