@@ -8,6 +8,7 @@
 #include "symlib/kicad_export.h"
 #include "symlib/library_io.h"
 #include "symlib/list_command.h"
+#include "symlib/output_files.h"
 #include "symlib/progress.h"
 
 namespace symlib {
@@ -39,8 +40,8 @@ bool writeOutput(const std::string& path, std::span<const std::uint8_t> bytes, s
     if (path == kStandardOutput)
         return writeToStandardOutput(
             out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, err);
-    if (std::string failure = writeOutputFile(path, bytes); !failure.empty()) {
-        report(err, path, failure);
+    if (const OutputResult result = symlib::writeOutput(path, bytes); !result.ok()) {
+        report(err, result.file, result.reason);
         return false;
     }
     return true;

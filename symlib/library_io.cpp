@@ -2,7 +2,6 @@
 
 #include "CLIB/library_codec.h"
 #include "CLIB/safe_file.h"
-#include "symlib/output_files.h"
 
 namespace symlib {
 
@@ -41,10 +40,6 @@ std::vector<std::uint8_t> encodeStoredLibrary(const CElement* first) {
     for (const CElement* e = first; e != nullptr; e = e->next)
         ++records;
     return records == 0 ? std::vector<std::uint8_t>{} : encodeLibrary(int(records) - 1, first);
-}
-
-std::string writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    return failureText(writeFileAtomically(path, bytes));
 }
 
 } // namespace symlib

@@ -49,10 +49,6 @@ std::string readFailure(FileError error, const std::string& reason);
 // list.
 std::vector<std::uint8_t> encodeStoredLibrary(const CElement* first);
 
-// Writes the bytes to `path` atomically, as the editor saves; "" on success, else the
-// reason ("cannot create: Permission denied").
-std::string writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes);
-
 // The stored number of a pin's IsInput (1 input, 0 output, anything else read as output).
 inline std::int16_t storedIsInput(const CKontact& k) {
     return std::int16_t(k.IsInput);

@@ -24,7 +24,6 @@ std::string failureText(const FileResult& result) {
     case FileError::None:
         return {};
     case FileError::Create:
-    case FileError::CannotOpen:
         return "cannot create: " + result.reason;
     default:
         return "cannot write: " + result.reason;

@@ -169,8 +169,8 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
     return status;
 }
 
-// The sheet as the bytes of standard output. A PNG goes through the picture writer by the
-// name of standard output, so that there is one PNG writer.
+// The sheet as the bytes of standard output, the PNG encoded straight into the stream (which
+// may be a file opened for appending, or a pipe).
 bool sheetToStandardOutput(const RenderOptions& options, const SheetLayout& layout,
                            const LoadedLibrary& library, const std::vector<SymbolLayout>& symbols,
                            Progress* progress, std::ostream& out, std::ostream& err) {
@@ -178,10 +178,16 @@ bool sheetToStandardOutput(const RenderOptions& options, const SheetLayout& layo
         return writeToStandardOutput(out, sheetSvg(layout, symbols), err);
     const platform::Framebuffer sheet =
         drawSheetPicture(layout, library.elements, options.scale, progress);
-    out.flush();
     std::string failure;
-    if (platform::writePng(sheet, kScreenBackground, "/dev/stdout", &failure))
-        return true;
+    const bool encoded = platform::writePng(
+        sheet, kScreenBackground,
+        [&out](std::span<const std::uint8_t> bytes) {
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            return bool(out);
+        },
+        &failure);
+    if (encoded)
+        return writeToStandardOutput(out, {}, err);
     err << "symlib: standard output: " << failure << "\n";
     return false;
 }
