@@ -289,8 +289,11 @@ bool isStaleTemporary(std::string_view name) {
 }
 
 // Calls visit(folder, name, st) for each entry of folder `name` in `parent` (opened with
-// `flags` besides the directory flags), links not followed; nothing when it cannot be opened.
-template <typename Visit> void forEachEntry(int parent, const char* name, int flags, Visit visit) {
+// `flags` besides the directory flags) whose name `wanted` takes, links not followed; nothing
+// when it cannot be opened. Only the entries wanted are looked at, so that a save into a
+// large folder costs one read of its names.
+template <typename Wanted, typename Visit>
+void forEachEntry(int parent, const char* name, int flags, Wanted wanted, Visit visit) {
     const int fd = ::openat(parent, name, kDirectoryFlags | flags);
     if (fd < 0)
         return;
@@ -301,7 +304,7 @@ template <typename Visit> void forEachEntry(int parent, const char* name, int fl
     }
     while (const dirent* entry = ::readdir(folder)) {
         struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (wanted(entry->d_name) && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
             visit(fd, entry->d_name, st);
     }
     ::closedir(folder);
@@ -310,19 +313,20 @@ template <typename Visit> void forEachEntry(int parent, const char* name, int fl
 // Removes the plain files of folder `name` in `parent`, then the folder; links and
 // folders inside it are left (and with them the folder), never followed.
 void removeStagingFolder(int parent, const char* name) {
-    forEachEntry(parent, name, O_NOFOLLOW, [](int fd, const char* entry, const struct stat& st) {
-        if (S_ISREG(st.st_mode))
-            ::unlinkat(fd, entry, 0);
-    });
+    forEachEntry(
+        parent, name, O_NOFOLLOW, [](const char*) { return true; },
+        [](int fd, const char* entry, const struct stat& st) {
+            if (S_ISREG(st.st_mode))
+                ::unlinkat(fd, entry, 0);
+        });
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 // Removes what writers that are gone left in the folder: temporary files and staging
 // folders. A file system that refuses (another user's files) keeps them.
 void removeStaleTemporaries(int directory) {
-    forEachEntry(directory, ".", 0, [](int fd, const char* entry, const struct stat& st) {
-        if (entry[0] != '.' || !isStaleTemporary(entry))
-            return;
+    const auto stale = [](const char* entry) { return entry[0] == '.' && isStaleTemporary(entry); };
+    forEachEntry(directory, ".", 0, stale, [](int fd, const char* entry, const struct stat& st) {
         if (S_ISREG(st.st_mode))
             ::unlinkat(fd, entry, 0);
         else if (S_ISDIR(st.st_mode))

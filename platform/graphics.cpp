@@ -239,10 +239,6 @@ void Painter::outText(int x, int y, const char* text) {
     }
 }
 
-Painter& currentPainter() {
-    return current();
-}
-
 PainterScope::PainterScope(Framebuffer& target) : painter_(target), previous_(tCurrent) {
     tCurrent = &painter_;
 }

@@ -94,9 +94,6 @@ class Painter {
     Framebuffer* target_;
 };
 
-// The painter the familiar calls use in this thread.
-Painter& currentPainter();
-
 // Drawing into `target` for as long as it lives, with a painter of its own in initgraph's
 // state: the familiar calls of this thread go to it, then back to the painter before it.
 // Threads each with their own scope draw at the same time without touching each other.
@@ -106,7 +103,6 @@ class PainterScope {
     ~PainterScope();
     PainterScope(const PainterScope&) = delete;
     PainterScope& operator=(const PainterScope&) = delete;
-    Painter& painter() { return painter_; }
 
   private:
     Painter painter_;

@@ -94,7 +94,6 @@ bool encode(png_structp png, png_infop info, const Framebuffer& fb, int bkcolor,
         const Rgb c = displayColor(std::uint8_t(i), bkcolor);
         palette[i] = png_color{c.r, c.g, c.b};
     }
-    png_set_write_fn(png, png_get_io_ptr(png), writeBytes, flushNothing);
     png_set_IHDR(png, info, png_uint_32(r - l + 1), png_uint_32(b - t + 1), kBitDepth,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
