@@ -221,7 +221,11 @@ TEST(ElementList, TheOwnerFreesItsListOnceAndHandsItOver) {
     b = ElementList(insertElement(nullptr)); // the first list freed here
     CElement* handed = b.release();
     EXPECT_FALSE(b);
-    EXPECT_EQ(deleteEInfo(handed), nullptr);
+    // Still alive after its owner let go (the sanitizer build would catch a read of freed
+    // memory here); the caller frees it.
+    EXPECT_EQ(handed->next, nullptr);
+    EXPECT_EQ(handed->prev, nullptr);
+    deleteEInfo(handed);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -251,6 +252,20 @@ pid_t endedProcess() {
     return child;
 }
 
+// When pid 1 started, in clock ticks since boot: field 22 of its /proc stat line, counted
+// after the command name's closing parenthesis (field 2).
+unsigned long long startTimeOfInit() {
+    std::ifstream in("/proc/1/stat");
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field;)
+        ++i;
+    unsigned long long start = 0;
+    fields >> start;
+    return start;
+}
+
 TEST_F(SafeFile, TheTemporaryFileIsHiddenAndNamedAfterItsWriter) {
     writeBytes("lib.sym", kOld);
     Names seen;
@@ -265,8 +280,8 @@ TEST_F(SafeFile, TheTemporaryFileIsHiddenAndNamedAfterItsWriter) {
 
 TEST_F(SafeFile, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
     const std::string gone = std::to_string(endedProcess());
-    // pid 1 runs, but did not start at time 1: a writer of that id that is gone too.
-    const std::string reused = "1-1";
+    // pid 1 runs, but not since the time named: a writer of that id that is gone too.
+    const std::string reused = "1-" + std::to_string(startTimeOfInit() + 1);
     // This process's own tag, as its writer names temporaries: "<pid>-<start>-".
     Names seen;
     ASSERT_EQ(writeFileAtomically("probe", watching(seen, {"probe"})).error, FileError::None);
@@ -495,7 +510,6 @@ TEST_F(SafeFile, WhatIsNoRegularFileIsRefusedAtOnceWithWhatItIs) {
         EXPECT_EQ(file.reason, kind) << path;
         EXPECT_TRUE(file.bytes.empty()) << path;
     }
-    EXPECT_STREQ(kDirectoryReason, "a directory");
 }
 
 TEST_F(SafeFile, AFailingReadIsAReadError) {

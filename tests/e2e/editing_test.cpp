@@ -934,6 +934,7 @@ struct CommandLine {
     std::vector<std::string> arguments;
     int status;
     const char* stderrStart; // nullptr: nothing on standard error
+    const char* stdoutText = "";
 };
 
 void PrintTo(const CommandLine& c, std::ostream* out) {
@@ -950,9 +951,10 @@ TEST_P(CommandLineTest, EndsWithItsStatus) {
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     std::string error;
     // No display at all: a program that tried to open its window would end with 2 and say so.
-    auto symed = e2e::Process::start(argv, e2e::programEnvironment(nullptr), &error);
+    auto symed = e2e::Process::start(argv, e2e::programEnvironment(nullptr), &error, -1, {}, true);
     ASSERT_TRUE(symed) << error;
     ASSERT_NO_FATAL_FAILURE(e2e::expectExit(*symed, c.status));
+    EXPECT_EQ(symed->stdoutText(), c.stdoutText);
     const std::string text = symed->stderrText();
     if (c.stderrStart == nullptr)
         EXPECT_EQ(text, "");
@@ -962,7 +964,7 @@ TEST_P(CommandLineTest, EndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    testing::Values(CommandLine{"Help", {"--help"}, 0, nullptr},
+    testing::Values(CommandLine{"Help", {"--help"}, 0, nullptr, "usage: symed [FILE]\n"},
                     CommandLine{
                         "TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
                     CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},
