@@ -10,7 +10,6 @@ namespace {
 // The names of the text fields in file order, as messages call them.
 constexpr const char* kTextFieldNames[kTextFields] = {
     "type name", "info line 1", "info line 2", "info line 3", "info line 4", "additional field"};
-constexpr const char* const* kEInfoNames = kTextFieldNames + 1;
 
 // The file being written: bytes taken in order from a buffer that grows by doubling. Every
 // byte is 0 until it is written, so a text field needs only its text copied. One bounds test
@@ -51,56 +50,32 @@ template <std::size_t N> void putText(Output& out, const char (&text)[N]) {
         at[i] = std::uint8_t(text[i]);
 }
 
-// Copies a text field; the bytes after its terminator become zeros in memory. False when
-// the field has no terminator. Fields are 4 or 20 bytes, a quarter of a million of them in a
-// full library: plain loops, not library calls, which cost more than the copy itself.
-template <std::size_t N> bool getText(char (&text)[N], const std::uint8_t* at) {
+// How a text field read: it had no terminator, or it had one with only zeros after it, or
+// it held other bytes after it (which the list does not keep).
+enum class TextRead { NoTerminator, Clean, Padded };
+
+// Copies a text field; the bytes after its terminator become zeros in memory. Fields are 4
+// or 20 bytes, a quarter of a million of them in a full library: plain loops, not library
+// calls, which cost more than the copy itself.
+template <std::size_t N> TextRead getText(char (&text)[N], const std::uint8_t* at) {
     std::size_t i = 0;
     for (; i < N && at[i] != 0; ++i)
         text[i] = char(at[i]);
     if (i == N)
-        return false;
-    for (; i < N; ++i)
+        return TextRead::NoTerminator;
+    bool padded = false;
+    for (; i < N; ++i) {
+        padded |= at[i] != 0;
         text[i] = '\0';
-    return true;
+    }
+    return padded ? TextRead::Padded : TextRead::Clean;
 }
 
 std::string elementName(long index) {
     return "element " + std::to_string(index + 1);
 }
 
-// Whether the bytes after the terminator of a field known to hold one are all 0.
-bool zeroAfterTerminator(const std::uint8_t* at, std::size_t size) {
-    std::size_t i = 0;
-    while (at[i] != 0)
-        ++i;
-    for (++i; i < size; ++i)
-        if (at[i] != 0)
-            return false;
-    return true;
-}
-
-// What record `element` (whose additional field is at `extAt`) leaves out: its text fields
-// that hold bytes after their terminator, and the `after` bytes that follow it, which are
-// trailing bytes if it is the last.
-void noteLeftovers(LibraryLeftovers& leftovers, long element, const std::uint8_t* record,
-                   std::size_t extAt, std::size_t after) {
-    const std::size_t at[kTextFields] = {kStringIdOffset,
-                                         kEInfoOffset,
-                                         kEInfoOffset + kEInfoSize,
-                                         kEInfoOffset + 2 * kEInfoSize,
-                                         kEInfoOffset + 3 * kEInfoSize,
-                                         extAt};
-    const std::size_t size[kTextFields] = {
-        sizeof(CElement::stringID), kEInfoSize, kEInfoSize, kEInfoSize, kEInfoSize, kExtInfoSize};
-    for (std::size_t field = 0; field < kTextFields; ++field)
-        if (!zeroAfterTerminator(record + at[field], size[field]))
-            leftovers.paddedTexts.push_back({std::size_t(element), TextField(field)});
-    leftovers.trailingBytes = after;
-}
-
-LibraryParse failure(CElement* partial, std::size_t offset, std::string sentence) {
-    deleteEInfo(partial);
+LibraryParse failure(std::size_t offset, std::string sentence) {
     return LibraryParse{ElementList{}, -1, offset,
                         std::move(sentence) + " at byte " + std::to_string(offset)};
 }
@@ -163,60 +138,68 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
     if (size < kCountSize)
-        return failure(nullptr, 0,
-                       size == 0 ? "file ends before the element count"
-                                 : "file ends inside the element count");
+        return failure(0, size == 0 ? "file ends before the element count"
+                                    : "file ends inside the element count");
     const std::int16_t count = getInt16(data);
     if (count < 0)
-        return failure(nullptr, 0, "element count " + std::to_string(count) + " is negative");
+        return failure(0, "element count " + std::to_string(count) + " is negative");
 
     const std::size_t arena = arenaBytes(size, count);
-    CElement* first = nullptr;
+    ElementList list; // a fault returns early, and the list read so far goes with it
     CElement* last = nullptr;
     std::size_t pos = kCountSize;
     for (long i = 0; i <= count; ++i) {
         const std::size_t left = size - pos;
         const std::uint8_t* record = data + pos;
         if (left < kPinsOffset)
-            return failure(first, pos,
-                           "file ends inside " + elementName(i) + " of " +
-                               std::to_string(count + 1));
+            return failure(pos, "file ends inside " + elementName(i) + " of " +
+                                    std::to_string(count + 1));
         // Given the last element, insertElement appends without walking the list. Made
         // before its fields are checked, so that each text is looked at once, as it is
-        // copied; a fault frees it with the rest.
+        // copied.
         CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
         if (e == nullptr)
-            return failure(first, pos, "no memory for " + elementName(i));
-        if (first == nullptr)
-            first = e;
+            return failure(pos, "no memory for " + elementName(i));
+        if (!list)
+            list = ElementList(e);
         last = e;
-        if (!getText(e->stringID, record + kStringIdOffset))
-            return failure(first, pos + kStringIdOffset,
-                           "the type name of " + elementName(i) + " has no terminating 0");
-        for (std::size_t line = 0; line < 4; ++line)
-            if (!getText(e->eInfo[line], record + kEInfoOffset + line * kEInfoSize))
-                return failure(first, pos + kEInfoOffset + line * kEInfoSize,
-                               std::string("the ") + kEInfoNames[line] + " of " + elementName(i) +
-                                   " has no terminating 0");
+        // Copies text field `field` at `offset` of the record, noting bytes after its
+        // terminator; false when it has none.
+        auto readText = [&](auto& text, std::size_t offset, TextField field) {
+            const TextRead read = getText(text, record + offset);
+            if (read == TextRead::Padded && leftovers != nullptr)
+                leftovers->paddedTexts.push_back({std::size_t(i), field});
+            return read != TextRead::NoTerminator;
+        };
+        auto unterminated = [&](std::size_t offset, TextField field) {
+            return failure(pos + offset, std::string("the ") + textFieldName(field) + " of " +
+                                             elementName(i) + " has no terminating 0");
+        };
+        if (!readText(e->stringID, kStringIdOffset, TextField::TypeName))
+            return unterminated(kStringIdOffset, TextField::TypeName);
+        for (std::size_t line = 0; line < 4; ++line) {
+            const std::size_t offset = kEInfoOffset + line * kEInfoSize;
+            const auto field = TextField(std::size_t(TextField::InfoLine1) + line);
+            if (!readText(e->eInfo[line], offset, field))
+                return unterminated(offset, field);
+        }
         e->eHight = getInt16(record + kEHightOffset);
         const std::int16_t kNum = getInt16(record + kKNumOffset);
         const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
         const std::size_t pinBytes = pins * kPinSize;
         if (left - kPinsOffset < pinBytes)
-            return failure(first, pos + kPinsOffset,
-                           "file ends inside the " + std::to_string(pins) + " pins of " +
-                               elementName(i));
+            return failure(pos + kPinsOffset, "file ends inside the " + std::to_string(pins) +
+                                                  " pins of " + elementName(i));
         const std::size_t extAt = kPinsOffset + pinBytes;
         if (left - extAt < kExtInfoSize)
-            return failure(first, pos + extAt,
+            return failure(pos + extAt,
                            "file ends inside the additional field of " + elementName(i));
-        if (!getText(e->extInfo, record + extAt))
-            return failure(first, pos + extAt,
-                           "the additional field of " + elementName(i) + " has no terminating 0");
+        if (!readText(e->extInfo, extAt, TextField::Additional))
+            return unterminated(extAt, TextField::Additional);
         e->kNum = kNum;
         CKontact* k = appendKontacts(e, int(pins));
         if (pins > 0 && k == nullptr)
-            return failure(first, pos + kPinsOffset, "no memory for the pins of " + elementName(i));
+            return failure(pos + kPinsOffset, "no memory for the pins of " + elementName(i));
         for (const std::uint8_t* pin = record + kPinsOffset; k != nullptr;
              k = k->next, pin += kPinSize) {
             // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol
@@ -226,8 +209,8 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         }
         e->curKont = e->firstKont;
         pos += extAt + kExtInfoSize;
-        if (leftovers != nullptr)
-            noteLeftovers(*leftovers, i, record, extAt, size - pos);
     }
-    return LibraryParse{ElementList(first), count, 0, {}};
+    if (leftovers != nullptr)
+        leftovers->trailingBytes = size - pos;
+    return LibraryParse{std::move(list), count, 0, {}};
 }
