@@ -38,10 +38,17 @@ constexpr CommandText kCommands[] = {
      "  symlib render lib.sym -o pictures --format svg --element 3\n"
      "  symlib render lib.sym --sheet -o sheet.png\n"
      "  symlib render lib.sym --sheet --format svg -o - > sheet.svg\n"},
-    {"export", "Write the library as JSON (lossless) or as a KiCad symbol library",
+    {"export",
+     "Write the library as JSON (lossless), as a KiCad symbol library, or as Lepton-EDA "
+     "(gEDA) symbol files",
      "  symlib export lib.sym --to json -o lib.json\n"
-     "  symlib export lib.sym --to kicad -o lib.kicad_sym\n"
-     "  symlib export lib.sym --to json -o - | less\n"},
+     "  symlib export lib.sym --to kicad -o lib.kicad_sym --reference DD\n"
+     "  symlib export lib.sym --to kicad -o lib.kicad_sym --split 1000\n"
+     "  symlib export lib.sym --to lepton -o symbols --footprint DIP14\n"
+     "  symlib export lib.sym --to json -o - | less\n"
+     "A KiCad library of many thousands of symbols opens slowly in KiCad (minutes for a\n"
+     "symbol of 32 768 varied ones): --split N writes libraries of at most N symbols,\n"
+     "lib_1.kicad_sym, lib_2.kicad_sym, ...\n"},
     {"import", "Write a library file from its JSON form, after checking it",
      "  symlib import lib.json -o lib.sym\n"},
 };
@@ -99,6 +106,11 @@ CLI::Validator wholeNumber(int min, int max, std::string outOfRange) {
             return {};
         },
         "");
+}
+
+// A text option checked by `problem`, which says why a text will not do ("" when it will).
+CLI::Validator textRule(std::string (*problem)(std::string_view)) {
+    return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
 }
 
 int usageError(std::ostream& err, const std::string& what) {
@@ -174,12 +186,30 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     std::string exportTo;
     CLI::App* exportCommand = addCommand(app, *findCommand("export"));
     exportCommand->add_option("LIB", exportOptions.library, "Library file")->required();
-    exportCommand->add_option("--to", exportTo, "json or kicad")
+    exportCommand->add_option("--to", exportTo, "json, kicad or lepton")
         ->required()
-        ->check(CLI::IsMember({"json", "kicad"}));
+        ->check(CLI::IsMember({"json", "kicad", "lepton"}));
     exportCommand
-        ->add_option("-o,--output", exportOptions.output, "Output file, '-' for standard output")
+        ->add_option("-o,--output", exportOptions.output,
+                     "Output file, '-' for standard output; for lepton the directory for the "
+                     "symbol files (made when missing)")
         ->required();
+    CLI::Option* referenceOption =
+        exportCommand
+            ->add_option("--reference", exportOptions.fields.reference,
+                         "kicad, lepton: the reference designator's prefix (default U)")
+            ->check(textRule(referenceProblem));
+    CLI::Option* footprintOption =
+        exportCommand
+            ->add_option("--footprint", exportOptions.fields.footprint,
+                         "kicad, lepton: the footprint of every symbol")
+            ->check(textRule(footprintProblem));
+    CLI::Option* splitOption =
+        exportCommand
+            ->add_option("--split", exportOptions.split,
+                         "kicad: libraries of at most N symbols each, numbered files; "
+                         "advised for very large libraries")
+            ->check(wholeNumber(1, INT_MAX, "a number of symbols; a part holds at least 1"));
 
     ImportOptions import;
     CLI::App* importCommand = addCommand(app, *findCommand("import"));
@@ -215,7 +245,22 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return runRender(render, out, err);
     }
     if (*exportCommand) {
-        exportOptions.to = exportTo == "json" ? ExportFormat::Json : ExportFormat::Kicad;
+        exportOptions.to = exportTo == "json"    ? ExportFormat::Json
+                           : exportTo == "kicad" ? ExportFormat::Kicad
+                                                 : ExportFormat::Lepton;
+        if (exportOptions.to == ExportFormat::Json &&
+            (referenceOption->count() > 0 || footprintOption->count() > 0))
+            return usageError(err, "export: JSON keeps the library as it is, so it takes no "
+                                   "--reference or --footprint");
+        if (exportOptions.to != ExportFormat::Kicad && splitOption->count() > 0)
+            return usageError(err, "export: --split divides a KiCad library; it is for "
+                                   "--to kicad");
+        if (exportOptions.split > 0 && exportOptions.output == kStandardOutput)
+            return usageError(err, "export: --split writes numbered files, so it takes a "
+                                   "file name, not standard output (-o -)");
+        if (exportOptions.to == ExportFormat::Lepton && exportOptions.output == kStandardOutput)
+            return usageError(err, "export: --to lepton writes a file per symbol into a "
+                                   "directory, not to standard output (-o -)");
         return runExport(exportOptions, out, err);
     }
     return runImport(import, out, err);

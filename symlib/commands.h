@@ -2,9 +2,12 @@
 // The commands of symlib, each given its options and the two output streams, returning
 // the exit status.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "symlib/export_fields.h"
 
 namespace symlib {
 
@@ -40,12 +43,14 @@ struct RenderOptions {
     bool sheet = false;
 };
 
-enum class ExportFormat { Json, Kicad };
+enum class ExportFormat { Json, Kicad, Lepton };
 
 struct ExportOptions {
     std::string library;
     ExportFormat to = ExportFormat::Json;
-    std::string output;
+    std::string output;  // a file or kStandardOutput; for Lepton a directory
+    ExportFields fields; // for KiCad and Lepton
+    std::size_t split = 0; // for KiCad: libraries of at most this many symbols; 0 for one
 };
 
 struct ImportOptions {

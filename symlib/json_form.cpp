@@ -6,6 +6,7 @@
 
 #include "platform/cp866.h"
 #include "symlib/text_display.h"
+#include "symlib/text_pieces.h"
 
 namespace symlib {
 
@@ -32,7 +33,11 @@ void writePin(std::string& out, const CKontact& k, bool first) {
     out += '}';
 }
 
-void writeElement(std::string& out, const CElement& e) {
+// Pins of one element between two hand-overs: an element of 32 767 pins is 1.5 MB.
+constexpr int kPinsPerPiece = 1024;
+
+bool writeElement(TextPieces& pieces, const CElement& e) {
+    std::string& out = pieces.text();
     out += "    {\n      \"stringID\": " + quoted(fieldText(e.stringID)) + ",\n";
     out += "      \"eHight\": " + std::to_string(e.eHight) + ",\n";
     out += "      \"eInfo\": [";
@@ -40,39 +45,39 @@ void writeElement(std::string& out, const CElement& e) {
         out += (i ? ", " : "") + quoted(fieldText(e.eInfo[i]));
     out += "],\n      \"kNum\": " + std::to_string(e.kNum) + ",\n      \"pins\": [";
     int pins = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && pins < e.kNum; k = k->next, ++pins)
+    for (const CKontact* k = e.firstKont; k != nullptr && pins < e.kNum; k = k->next) {
         writePin(out, *k, pins == 0);
+        if (++pins % kPinsPerPiece == 0 && !pieces.flushFull())
+            return false;
+    }
     out += pins ? "\n      ],\n" : "],\n";
     out += "      \"extInfo\": " + quoted(fieldText(e.extInfo)) + "\n    }";
-}
-
-// Bytes the text of an element takes at most: its fields with their longest texts (a
-// character of code page 866 is at most 3 bytes of UTF-8, a control code 6 as \uXXXX),
-// and each pin its line.
-std::size_t jsonBytesBound(const CElement& e) {
-    constexpr std::size_t kElementBytes = 160 + 6 * (19 + 4 * 3 + 3);
-    constexpr std::size_t kPinBytes = 48;
-    return kElementBytes + (e.kNum > 0 ? std::size_t(e.kNum) : 0) * kPinBytes;
+    return pieces.flushFull();
 }
 
 } // namespace
 
-std::string libraryJson(const std::vector<CElement*>& elements, Progress* progress) {
-    std::string out = "{\n  \"format\": \"" + std::string(kFormatName) +
-                      "\",\n  \"version\": " + std::to_string(kFormatVersion) +
-                      ",\n  \"elements\": [";
-    std::size_t bound = out.size() + 8;
-    for (const CElement* e : elements)
-        bound += jsonBytesBound(*e);
-    out.reserve(bound);
+std::string writeLibraryJson(const std::vector<CElement*>& elements, const ByteSink& sink,
+                             Progress* progress) {
+    TextPieces pieces(sink);
+    std::string& out = pieces.text();
+    out += "{\n  \"format\": \"" + std::string(kFormatName) +
+           "\",\n  \"version\": " + std::to_string(kFormatVersion) + ",\n  \"elements\": [";
     for (std::size_t i = 0; i < elements.size(); ++i) {
         out += i ? ",\n" : "\n";
-        writeElement(out, *elements[i]);
+        if (!writeElement(pieces, *elements[i]))
+            return "not written";
         if (progress)
             advanceProgress(*progress, i + 1);
     }
     out += elements.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    return pieces.finish() ? std::string() : "not written";
+}
+
+std::string libraryJson(const std::vector<CElement*>& elements) {
+    std::string text;
+    writeLibraryJson(elements, appendingTo(text));
+    return text;
 }
 
 } // namespace symlib

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CLIB/element.h"
+#include "CLIB/safe_file.h"
 #include "symlib/library_io.h"
 #include "symlib/progress.h"
 
@@ -22,8 +23,13 @@ namespace symlib {
 inline constexpr const char* kFormatName = "symlib library";
 inline constexpr int kFormatVersion = 1;
 
-// `progress`, when given, is advanced element by element.
-std::string libraryJson(const std::vector<CElement*>& elements, Progress* progress = nullptr);
+// Writes the form to `sink` in pieces, so that memory does not grow with the output;
+// `progress`, when given, is advanced element by element. Returns "" when all was
+// written, else why not.
+std::string writeLibraryJson(const std::vector<CElement*>& elements, const ByteSink& sink,
+                             Progress* progress = nullptr);
+// The whole form in memory.
+std::string libraryJson(const std::vector<CElement*>& elements);
 
 // The outcome of reading the JSON form: a list, or what is wrong with the text, each fault
 // led by the place it is at ("$.elements[3].stringID: ..."), a fault of the JSON itself

@@ -1,11 +1,13 @@
 #include "symlib/kicad_export.h"
 
+#include <array>
 #include <charconv>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "screen/symbol_layout.h"
 #include "symlib/text_display.h"
+#include "symlib/text_pieces.h"
 
 namespace symlib {
 
@@ -13,10 +15,17 @@ namespace {
 
 constexpr const char* kVersion = "20211014";
 constexpr const char* kGenerator = "symlib";
-constexpr const char* kReference = "U";
 constexpr const char* kEmptyPinName = "~";
 constexpr std::string_view kEmptyMarkup = "^{}";
 constexpr std::string_view kBraceEscape = "{brace}";
+// A field of exactly this is the tools' old mark for an empty one.
+constexpr std::string_view kEmptyFieldMark = "~";
+// The names the tools read as an escape between braces.
+constexpr std::array<std::string_view, 14> kEscapeNames = {
+    "dblquote", "quote", "lt",     "gt",  "backslash", "slash",  "bar",
+    "comma",    "colon", "space", "dollar", "tab",     "return", "brace"};
+// Each pin's drawing, about 250 bytes: a large element is handed over in pieces too.
+constexpr int kPinsPerPiece = 256;
 
 // Lengths are whole micrometres, exact for everything written: a unit is 2540, a pixel of
 // the view's default step 254.
@@ -98,14 +107,19 @@ void appendRectangle(std::string& out, const SymbolField& f) {
     out += ") (type default) (color 0 0 0 0))\n        (fill (type background))\n      )\n";
 }
 
-void appendText(std::string& out, const SymbolText& t) {
+void appendText(std::string& out, std::string_view utf8, Micrometres x, Micrometres y,
+                std::string_view justify) {
     out += "      (text ";
-    appendQuoted(out, kicadLiteralText(displayUtf8(t.bytes)));
+    appendQuoted(out, kicadLiteralText(utf8));
     out += ' ';
-    appendAt(out, mmX(t.x), mmY(t.y), 0);
+    appendAt(out, x, y, 0);
     out += "\n        ";
-    appendEffects(out, " (justify left top)");
+    appendEffects(out, justify);
     out += "\n      )\n";
+}
+
+void appendText(std::string& out, const SymbolText& t) {
+    appendText(out, displayUtf8(t.bytes), mmX(t.x), mmY(t.y), " (justify left top)");
 }
 
 void appendProperty(std::string& out, std::string_view key, std::string_view value, int id,
@@ -141,18 +155,25 @@ void appendPin(std::string& out, const PinStroke& p, int number) {
     out += ")\n      )\n";
 }
 
-void appendSymbol(std::string& out, const CElement& e, const std::string& name) {
+void appendSymbol(TextPieces& pieces, const CElement& e, const std::string& name,
+                  const ExportFields& fields) {
+    std::string& out = pieces.text();
     const SymbolLayout s = symbolLayout(e, kViewStep);
     const Micrometres left = mmX(s.hasExtField ? s.extField.area.l : s.body.area.l);
+    const Micrometres valueY = mmY(s.body.area.b) - kFontSize;
+    const std::string value = displayUtf8(fieldText(e.stringID));
+    // A Value of "~" would be read as empty: it is left empty (which a netlist writes as
+    // "~" again) and the drawing shows the name as a text in its place.
+    const bool valueAsText = value == kEmptyFieldMark;
 
     out += "  (symbol ";
     appendQuoted(out, name);
     out += " (pin_names hide) (in_bom yes) (on_board yes)\n";
-    appendProperty(out, "Reference", kReference, 0, left, mmY(s.body.area.t) + kFontSize,
+    appendProperty(out, "Reference", fields.reference, 0, left, mmY(s.body.area.t) + kFontSize,
                    " (justify left)");
-    appendProperty(out, "Value", kicadLiteralField(displayUtf8(fieldText(e.stringID))), 1, left,
-                   mmY(s.body.area.b) - kFontSize, " (justify left)");
-    appendProperty(out, "Footprint", "", 2, 0, 0, " hide");
+    appendProperty(out, "Value", valueAsText ? std::string() : kicadField(value), 1, left, valueY,
+                   " (justify left)");
+    appendProperty(out, "Footprint", fields.footprint, 2, 0, 0, " hide");
     appendProperty(out, "Datasheet", "", 3, 0, 0, " hide");
 
     out += "    (symbol ";
@@ -165,14 +186,19 @@ void appendSymbol(std::string& out, const CElement& e, const std::string& name) 
     appendRectangle(out, s.body);
     for (const SymbolText& t : s.info)
         appendText(out, t);
+    if (valueAsText)
+        appendText(out, value, left, valueY, " (justify left)");
     out += "    )\n";
 
     out += "    (symbol ";
     appendQuoted(out, name + "_1_1");
     out += '\n';
     int number = 0;
-    for (const PinStroke& p : s.pins)
+    for (const PinStroke& p : s.pins) {
         appendPin(out, p, ++number);
+        if (number % kPinsPerPiece == 0 && !pieces.flushFull())
+            return;
+    }
     out += "    )\n  )\n";
 }
 
@@ -185,16 +211,53 @@ bool startsMarkup(char c) {
     return c == '~' || c == '^' || c == '_' || c == '$';
 }
 
-std::string literal(std::string_view utf8, bool field) {
+// Where the group opened by the '{' at `open` closes, braces nested inside counted; npos
+// when it never does.
+std::size_t groupEnd(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
+        if (depth == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool isEscapeName(std::string_view name) {
+    for (std::string_view escape : kEscapeNames)
+        if (name == escape)
+            return true;
+    return false;
+}
+
+// `text` written so that one reading of the tools' escapes gives it back. The reader keeps
+// a group after a markup sign, and one naming no escape, as "{" + its reading + "}"; it
+// turns "{brace}" into '{'; an escape's name, or a '{' left unclosed, would be read.
+std::string escapedOnce(std::string_view text) {
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '{' && field)
-            out += kBraceEscape;
-        else
-            out += utf8[i];
-        if (startsMarkup(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
-            out += kEmptyMarkup;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '{') {
+            out += text[i];
+            continue;
+        }
+        const bool afterMarkup = !out.empty() && startsMarkup(out.back());
+        const std::size_t end = groupEnd(text, i);
+        if (end == std::string_view::npos && afterMarkup) {
+            // Read as an unclosed group whatever is written: kept as it stands.
+            out += '{';
+            out += escapedOnce(text.substr(i + 1));
+            break;
+        }
+        if (end != std::string_view::npos &&
+            (afterMarkup || !isEscapeName(text.substr(i + 1, end - i - 1)))) {
+            out += '{';
+            out += escapedOnce(text.substr(i + 1, end - i - 1));
+            out += '}';
+            i = end;
+            continue;
+        }
+        out += kBraceEscape;
     }
     return out;
 }
@@ -202,11 +265,18 @@ std::string literal(std::string_view utf8, bool field) {
 } // namespace
 
 std::string kicadLiteralText(std::string_view utf8) {
-    return literal(utf8, false);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        out += utf8[i];
+        if (startsMarkup(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
+            out += kEmptyMarkup;
+    }
+    return out;
 }
 
-std::string kicadLiteralField(std::string_view utf8) {
-    return literal(utf8, true);
+std::string kicadField(std::string_view utf8) {
+    return escapedOnce(escapedOnce(utf8));
 }
 
 std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements) {
@@ -237,31 +307,31 @@ std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements
     return names;
 }
 
-std::string kicadLibrary(const std::vector<CElement*>& elements, Progress* progress) {
-    std::string out = "(kicad_symbol_lib (version ";
+std::string writeKicadLibrary(std::span<CElement* const> elements,
+                              std::span<const std::string> names, const ExportFields& fields,
+                              const ByteSink& sink, Progress* progress, std::size_t done) {
+    TextPieces pieces(sink);
+    std::string& out = pieces.text();
+    out += "(kicad_symbol_lib (version ";
     out += kVersion;
     out += ") (generator ";
     out += kGenerator;
     out += ")\n";
-    const std::vector<std::string> names = kicadSymbolNames(elements);
-    // Room for the whole text at once, rather than the copies of growing into it: a symbol
-    // takes about 1 kB and each pin it draws 250 bytes more.
-    std::size_t estimate = 0;
-    for (const CElement* e : elements) {
-        estimate += 1024;
-        int pins = 0;
-        for (const CKontact* k = e->firstKont; k != nullptr && pins < e->kNum; k = k->next)
-            ++pins;
-        estimate += 256 * std::size_t(pins);
-    }
-    out.reserve(estimate);
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        appendSymbol(out, *elements[i], names[i]);
+        appendSymbol(pieces, *elements[i], names[i], fields);
+        if (!pieces.flushFull())
+            return "not written";
         if (progress)
-            advanceProgress(*progress, i + 1);
+            advanceProgress(*progress, done + i + 1);
     }
     out += ")\n";
-    return out;
+    return pieces.finish() ? std::string() : "not written";
+}
+
+std::string kicadLibrary(const std::vector<CElement*>& elements, const ExportFields& fields) {
+    std::string text;
+    writeKicadLibrary(elements, kicadSymbolNames(elements), fields, appendingTo(text));
+    return text;
 }
 
 } // namespace symlib

@@ -8,23 +8,38 @@
 // the additional field three units left of it; inputs enter from the left and outputs
 // leave to the right, one unit long, numbered 1..n in list order and unnamed ("~", as the
 // tools' own libraries write an empty name); the info lines are texts inside the body.
-// Reference "U", Value the type name.
+// Reference the given prefix ("U"), Value the type name, Footprint as given.
 //
 // The tools read ~{..}, ^{..} and _{..} in a text as overbar, superscript and subscript,
-// and ${..} as a variable; every text is written so that it shows as it stands (checked
-// in the symbol editor of KiCad 6.0).
+// ${..} as a variable, and escapes such as {lt} and {brace} in a field's value: once when
+// they read the library (what the drawing shows), and once more when they write the value
+// into a netlist or a bill of materials. A Value is written so that both readings give
+// the type name back; where none can (see kicadField), the netlist's text wins. Texts of
+// the drawing alone (info lines, the additional field) are written to show as they stand.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CLIB/element.h"
+#include "CLIB/safe_file.h"
+#include "symlib/export_fields.h"
 #include "symlib/progress.h"
 
 namespace symlib {
 
-// `progress`, when given, is advanced element by element.
-std::string kicadLibrary(const std::vector<CElement*>& elements, Progress* progress = nullptr);
+// Writes the symbols of `elements`, named `names` (kicadSymbolNames of the whole library,
+// so that the parts of a split library keep their names), as one library to `sink` in
+// pieces, so that memory does not grow with the output. `progress`, when given, is
+// advanced element by element from `done`. Returns "" when all was written, else why not.
+std::string writeKicadLibrary(std::span<CElement* const> elements,
+                              std::span<const std::string> names, const ExportFields& fields,
+                              const ByteSink& sink, Progress* progress = nullptr,
+                              std::size_t done = 0);
+// The whole library's text in memory.
+std::string kicadLibrary(const std::vector<CElement*>& elements, const ExportFields& fields = {});
 
 // The symbol names: type names in UTF-8 with each character a library identifier may not
 // hold (control codes, ':', '\', '<', '>', '"', and '/', the path separator) replaced by
@@ -37,8 +52,13 @@ std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements
 // themselves spell a literal "~{" when they convert old overbars, but in a field they draw
 // it as a bar over the rest of the line.)
 std::string kicadLiteralText(std::string_view utf8);
-// The same for a field's value, which the tools also read for escapes such as "{lt}": each
-// '{' of the text is written as their escape "{brace}" besides.
-std::string kicadLiteralField(std::string_view utf8);
+
+// A field's value written so that the tools' two readings of escapes (the library's, then
+// the netlist's) give `utf8` back: a '{' that would start an escape or stay unclosed
+// becomes "{brace}", once for each reading, and every other text is written as it stands.
+// The markup of ~{..}, ^{..}, _{..} cannot be escaped in a way both readings undo, so the
+// netlist keeps such a text and the drawing shows its overbar, superscript or subscript;
+// ${..} names a variable, which the tools put in where the project defines it.
+std::string kicadField(std::string_view utf8);
 
 } // namespace symlib

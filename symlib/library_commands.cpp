@@ -4,12 +4,11 @@
 #include "CLIB/safe_file.h"
 #include "symlib/check_command.h"
 #include "symlib/commands.h"
+#include "symlib/export_command.h"
 #include "symlib/json_form.h"
-#include "symlib/kicad_export.h"
 #include "symlib/library_io.h"
 #include "symlib/list_command.h"
 #include "symlib/output_files.h"
-#include "symlib/progress.h"
 
 namespace symlib {
 
@@ -85,12 +84,15 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     LoadedLibrary library;
     if (!openLibrary(options.library, library, err))
         return kExitError;
-    Progress progress = startProgress("export", library.elements.size());
-    const std::string text = options.to == ExportFormat::Json
-                                 ? libraryJson(library.elements, &progress)
-                                 : kicadLibrary(library.elements, &progress);
-    finishProgress(progress);
-    return writeOutput(options.output, bytesOf(text), out, err) ? kExitOk : kExitError;
+    switch (options.to) {
+    case ExportFormat::Json:
+        return exportJson(options, library, out, err);
+    case ExportFormat::Kicad:
+        return exportKicad(options, library, out, err);
+    case ExportFormat::Lepton:
+        return exportLepton(options, library, err);
+    }
+    return kExitError;
 }
 
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {

@@ -40,6 +40,10 @@ OutputResult stageOutput(FileBatch& batch, const std::string& path,
     return resultOf(path, stageFile(batch, path, bytes));
 }
 
+OutputResult stageOutput(FileBatch& batch, const std::string& path, const ByteSource& source) {
+    return resultOf(path, stageFile(batch, path, source));
+}
+
 OutputResult commitOutputs(FileBatch& batch) {
     std::string file;
     const FileResult result = commitBatch(batch, &file);
@@ -48,6 +52,10 @@ OutputResult commitOutputs(FileBatch& batch) {
 
 OutputResult writeOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
     return resultOf(path, writeFileAtomically(path, bytes));
+}
+
+OutputResult writeOutput(const std::string& path, const ByteSource& source) {
+    return resultOf(path, writeFileAtomically(path, source));
 }
 
 OutputResult writePictureFile(const std::string& path, const platform::Framebuffer& fb,

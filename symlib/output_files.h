@@ -27,11 +27,14 @@ OutputResult stagePicture(FileBatch& batch, const std::string& path,
                           const platform::Framebuffer& fb, int bkcolor);
 OutputResult stageOutput(FileBatch& batch, const std::string& path,
                          std::span<const std::uint8_t> bytes);
+OutputResult stageOutput(FileBatch& batch, const std::string& path, const ByteSource& source);
 // Puts every staged file in place.
 OutputResult commitOutputs(FileBatch& batch);
 
 // A single file or picture, written at once.
 OutputResult writeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+// A file made in pieces as `source` hands them over.
+OutputResult writeOutput(const std::string& path, const ByteSource& source);
 OutputResult writePictureFile(const std::string& path, const platform::Framebuffer& fb,
                               int bkcolor);
 

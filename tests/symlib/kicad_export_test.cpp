@@ -3,6 +3,7 @@
 // the tools accept, and texts they show as they stand.
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -110,57 +111,149 @@ TEST_F(KicadExport, AdditionalFieldMovesTheInputs) {
     EXPECT_NE(text.find("(pin output line (at 10.16 -5.08 180)"), std::string::npos);
 }
 
-// Each type name as its symbol name and its Value. A name holds none of the characters the
-// tools' library identifiers refuse (they drop that symbol and every one after it) and no
-// path separator; equal names after the replacement get "_2", "_3", ... The Value is the
-// stored name as shown everywhere else, written so that KiCad 6 shows it as it stands: an
-// empty superscript parts a markup sign from its brace, and a brace is the escape {brace}.
+// Each type name as its symbol name. A name holds none of the characters the tools'
+// library identifiers refuse (they drop that symbol and every one after it) and no path
+// separator; equal names after the replacement get "_2", "_3", ...
 struct NameCase {
     const char* what;
     std::string stored; // code page 866
     std::string name;   // the symbol's name
-    std::string value;  // the Value, as written between the quotes
 };
 
 const NameCase kNames[] = {
-    {"control_codes", "a\x01\x1f\x7f", "a___", "a\u263a\u25bc\u2302"},
-    {"colon", "lib:part", "lib_part", "lib:part"},
-    {"backslash", "a\\b", "a_b", "a\\\\b"},
-    {"less_and_greater", "<74HC>", "_74HC_", "<74HC>"},
-    {"double_quote", "\"Q\"", "_Q_", "\\\"Q\\\""},
-    {"slash", "A/B", "A_B", "A/B"},
-    {"equal_after_replacing", "A<B", "A_B_2", "A<B"},
-    {"taken_by_a_suffix", "A_B_2", "A_B_2_2", "A_B_2"},
-    {"overbar", "~{Q}", "~{Q}", "~^{}{brace}Q}"},
-    {"superscript", "x^{2}", "x^{2}", "x^^{}{brace}2}"},
-    {"subscript", "V_{CC}", "V_{CC}", "V_^{}{brace}CC}"},
-    {"variable", "${VALUE}", "${VALUE}", "$^{}{brace}VALUE}"},
-    {"tilde_then_overbar", "~~{", "~~{", "~~^{}{brace}"},
-    {"lone_tilde", "~", "~", "~"},
-    {"tilde_inside", "a~b", "a~b", "a~b"},
-    {"escape_in_braces", "{lt}", "{lt}", "{brace}lt}"},
+    {"control_codes", "a\x01\x1f\x7f", "a___"},
+    {"colon", "lib:part", "lib_part"},
+    {"backslash", "a\\b", "a_b"},
+    {"less_and_greater", "<74HC>", "_74HC_"},
+    {"double_quote", "\"Q\"", "_Q_"},
+    {"slash", "A/B", "A_B"},
+    {"equal_after_replacing", "A<B", "A_B_2"},
+    {"taken_by_a_suffix", "A_B_2", "A_B_2_2"},
+    {"overbar", "~{Q}", "~{Q}"},
+    {"lone_tilde", "~", "~"},
 };
 
-TEST_F(KicadExport, NamesAreLegalAndUniqueAndValuesLiteral) {
+TEST_F(KicadExport, NamesAreLegalAndUnique) {
     LibraryData library;
     for (const NameCase& c : kNames)
         library.push_back(element(c.stored, 2, {in(1)}));
     const std::string text = exportLibrary(library);
     EXPECT_TRUE(balanced(text));
     const std::vector<std::string> names = all(text, R"re(\n  \(symbol "((?:[^"\\]|\\.)*)")re");
-    const std::vector<std::string> values =
-        all(text, R"re(\(property "Value" "((?:[^"\\]|\\.)*)")re");
     ASSERT_EQ(names.size(), std::size(kNames));
-    ASSERT_EQ(values.size(), std::size(kNames));
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
         SCOPED_TRACE(kNames[i].what);
         EXPECT_EQ(names[i], kNames[i].name);
         EXPECT_EQ(names[i].find_first_of(":\\<>\"/\x7f"), std::string::npos);
         EXPECT_TRUE(std::none_of(names[i].begin(), names[i].end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
-        EXPECT_EQ(values[i], kNames[i].value);
         EXPECT_NE(text.find("(symbol \"" + names[i] + "_0_1\""), std::string::npos);
     }
+    // Control codes show as the PC's symbols for them, as everywhere else.
+    EXPECT_NE(text.find("(property \"Value\" \"a\u263a\u25bc\u2302\""), std::string::npos);
+}
+
+// KiCad's reading of the escapes in a field's value, as its published sources do it: a
+// group after a markup sign (~ ^ _ $) is kept with its inside read; {dblquote}, {lt},
+// {brace} and the other escape names become their characters; any other group is kept; a
+// '{' left unclosed is kept with what follows read. KiCad reads a Value so when it loads
+// the library (what the drawing shows, its markup drawn) and once more when it writes the
+// value into a netlist or a bill of materials.
+std::string kicadReading(std::string_view text) {
+    static const std::map<std::string, std::string, std::less<>> escapes = {
+        {"dblquote", "\""}, {"quote", "'"},  {"lt", "<"},     {"gt", ">"},
+        {"backslash", "\\"}, {"slash", "/"},  {"bar", "|"},    {"comma", ","},
+        {"colon", ":"},     {"space", " "},  {"dollar", "$"}, {"tab", "\t"},
+        {"return", "\n"},   {"brace", "{"}};
+    std::string out;
+    char prev = 0, ch = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        prev = ch;
+        ch = text[i];
+        if (ch != '{') {
+            out += ch;
+            continue;
+        }
+        std::string token;
+        int depth = 1;
+        bool closed = false;
+        for (++i; i < text.size(); ++i) {
+            ch = text[i];
+            depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+            if (depth <= 0) {
+                closed = true;
+                break;
+            }
+            token += ch;
+        }
+        const auto escape = escapes.find(token);
+        if (!closed)
+            out += "{" + kicadReading(token);
+        else if (std::string_view("$~^_").find(prev) == std::string_view::npos &&
+                 escape != escapes.end())
+            out += escape->second;
+        else
+            out += "{" + kicadReading(token) + "}";
+    }
+    return out;
+}
+
+// The Value of each type name: written so that both of KiCad's readings give the name
+// back. Markup (~{..} ^{..} _{..}) cannot be parted from its brace in a way both readings
+// undo: it reaches the netlist as stored and the drawing shows it as markup. The name "~"
+// alone, which a Value would read as empty, is an empty Value (a netlist writes an empty
+// one as "~") and a text in the drawing.
+struct ValueCase {
+    const char* what;
+    std::string name;    // as the editor shows it; its control codes as the PC's symbols
+    std::string written; // between the quotes, unquoted
+    std::string drawn;   // after the library's reading, before KiCad draws its markup
+};
+
+const ValueCase kValues[] = {
+    {"plain", "К155ЛА3", "К155ЛА3", "К155ЛА3"},
+    {"quote_and_backslash", "\"a\\b\"", "\"a\\b\"", "\"a\\b\""},
+    {"less_and_colon", "<lib:74>", "<lib:74>", "<lib:74>"},
+    {"overbar", "~{Q}", "~{Q}", "~{Q}"},
+    {"superscript", "x^{2}", "x^{2}", "x^{2}"},
+    {"subscript", "V_{CC}", "V_{CC}", "V_{CC}"},
+    {"variable", "${VALUE}", "${VALUE}", "${VALUE}"},
+    {"group_naming_no_escape", "a{b}c", "a{b}c", "a{b}c"},
+    {"unclosed_brace", "a}b{c", "a}b{brace}brace}c", "a}b{brace}c"},
+    {"brace_at_the_end", "ab{", "ab{brace}brace}", "ab{brace}"},
+    {"escape_name_in_braces", "{lt}", "{brace}brace}lt}", "{brace}lt}"},
+    {"escape_inside_a_group", "a{x{lt}}", "a{x{brace}brace}lt}}", "a{x{brace}lt}}"},
+    {"tilde_then_overbar", "~~{", "~~{", "~~{"},
+    {"tilde_inside", "a~b", "a~b", "a~b"},
+    {"lone_tilde", "~", "", ""},
+};
+
+TEST_F(KicadExport, ValuesReachNetlistsAsStored) {
+    LibraryData library;
+    for (const ValueCase& c : kValues)
+        library.push_back(element(cp866::fromUtf8(c.name), 2, {in(1)}));
+    const std::string text = exportLibrary(library);
+    const std::vector<std::string> values =
+        all(text, R"re(\(property "Value" "((?:[^"\\]|\\.)*)")re");
+    ASSERT_EQ(values.size(), std::size(kValues));
+    for (std::size_t i = 0; i < std::size(kValues); ++i) {
+        const ValueCase& c = kValues[i];
+        SCOPED_TRACE(c.what);
+        std::string written = std::regex_replace(values[i], std::regex(R"(\\(.))"), "$1");
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(kicadReading(written), c.drawn);
+        // A netlist writes an empty Value as "~".
+        const std::string netlist = kicadReading(kicadReading(written));
+        EXPECT_EQ(netlist.empty() ? "~" : netlist, c.name);
+    }
+}
+
+// The name "~" shows in the drawing as a text where the Value stands.
+TEST_F(KicadExport, LoneTildeIsDrawnAsText) {
+    const std::string text = exportLibrary({element("~", 2, {in(1)})});
+    EXPECT_NE(text.find("(property \"Value\" \"\" (id 1) (at 0 -3.81 0)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(text \"~\" (at 0 -3.81 0)"), std::string::npos) << text;
 }
 
 // The info lines and the additional field, three characters each, keep the markup signs

@@ -1,0 +1,134 @@
+#include "symlib/lepton_export.h"
+
+#include <algorithm>
+
+#include "screen/symbol_layout.h"
+#include "symlib/text_display.h"
+
+namespace symlib {
+
+namespace {
+
+// The version line of the tools' own library symbols: Lepton-EDA 1.9.14, file format 2.
+constexpr const char* kVersionLine = "v 20210407 2\n";
+
+// Lengths in mils: a unit is 100, a pixel of the view's default step 10.
+constexpr int kViewStep = 10;
+constexpr int kUnit = 100;
+constexpr int kPixel = kUnit / kViewStep;
+
+// Colour indices of the format, and sizes of text in points.
+constexpr int kPinColour = 1, kGraphicColour = 3, kAttributeColour = 5, kRefdesColour = 8,
+              kTextColour = 9;
+constexpr int kTextSize = 8, kPinTextSize = 6, kNameSize = 10;
+
+// Where a text's origin is on it.
+enum Alignment { LowerLeft = 0, MiddleLeft = 1, UpperLeft = 2, LowerRight = 6 };
+
+int milsX(int x) {
+    return (x - kViewCentreX) * kPixel;
+}
+int milsY(int y) {
+    return (kViewCentreY - y) * kPixel;
+}
+
+void appendNumbers(std::string& out, std::initializer_list<int> numbers) {
+    for (int n : numbers) {
+        out += ' ';
+        out += std::to_string(n);
+    }
+}
+
+// A text object of one line: visible or not, showing an attribute's value only or all.
+void appendText(std::string& out, int x, int y, int colour, int size, bool visible,
+                bool valueOnly, Alignment alignment, std::string_view line) {
+    out += 'T';
+    appendNumbers(out, {x, y, colour, size, visible ? 1 : 0, valueOnly ? 1 : 0, 0, alignment, 1});
+    out += '\n';
+    out += line;
+    out += '\n';
+}
+
+void appendBox(std::string& out, const SymbolField& f) {
+    const int left = milsX(f.area.l), right = milsX(f.area.r);
+    const int top = milsY(f.area.t), bottom = milsY(f.area.b);
+    out += 'B';
+    appendNumbers(out, {std::min(left, right), std::min(top, bottom), std::abs(right - left),
+                        std::abs(top - bottom), kGraphicColour, 0, 0, 0, -1, -1, 0, -1, -1, -1,
+                        -1, -1});
+    out += '\n';
+}
+
+void appendInfoText(std::string& out, const SymbolText& t) {
+    appendText(out, milsX(t.x), milsY(t.y), kTextColour, kTextSize, true, false, UpperLeft,
+               leptonText(displayUtf8(t.bytes)));
+}
+
+void appendPin(std::string& out, const PinStroke& p, int number) {
+    // The free end comes first, the end that connects.
+    const int end = p.input ? milsX(p.x1) : milsX(p.x2);
+    const int inner = p.input ? end + kUnit : end - kUnit;
+    const int y = milsY(p.y);
+    out += 'P';
+    appendNumbers(out, {end, y, inner, y, kPinColour, 0, 0});
+    out += "\n{\n";
+    const std::string n = std::to_string(number);
+    const int textX = p.input ? inner - kPixel : inner + kPixel;
+    appendText(out, textX, y + 2 * kPixel, kAttributeColour, kPinTextSize, true, true,
+               p.input ? LowerRight : LowerLeft, "pinnumber=" + n);
+    appendText(out, textX, y, kAttributeColour, kPinTextSize, false, true, LowerLeft,
+               "pinseq=" + n);
+    appendText(out, textX, y, kTextColour, kPinTextSize, false, true, LowerLeft,
+               "pinlabel=" + n);
+    appendText(out, textX, y, kAttributeColour, kPinTextSize, false, true, LowerLeft,
+               p.input ? "pintype=in" : "pintype=out");
+    out += "}\n";
+}
+
+} // namespace
+
+std::string leptonText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        if (c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
+                         const ExportFields& fields) {
+    const SymbolLayout s = symbolLayout(e, kViewStep);
+    const int left = milsX(s.hasExtField ? s.extField.area.l : s.body.area.l);
+    const int top = std::max(milsY(s.body.area.t), milsY(s.body.area.b));
+    const int bottom = std::min(milsY(s.body.area.t), milsY(s.body.area.b));
+    std::string name = displayUtf8(fieldText(e.stringID));
+    if (name.empty())
+        name = fallbackName;
+
+    std::string out = kVersionLine;
+    if (s.hasExtField) {
+        appendBox(out, s.extField);
+        appendInfoText(out, s.extText);
+    }
+    appendBox(out, s.body);
+    for (const SymbolText& t : s.info)
+        appendInfoText(out, t);
+    int number = 0;
+    for (const PinStroke& p : s.pins)
+        appendPin(out, p, ++number);
+    appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false, MiddleLeft,
+               leptonText(name));
+    appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, MiddleLeft,
+               "refdes=" + leptonText(fields.reference) + "?");
+    appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
+               "device=" + leptonText(name));
+    if (!fields.footprint.empty())
+        appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
+                   "footprint=" + leptonText(fields.footprint));
+    return out;
+}
+
+} // namespace symlib
