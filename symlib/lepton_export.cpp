@@ -12,6 +12,8 @@ namespace {
 // The version line of the tools' own library symbols: Lepton-EDA 1.9.14, file format 2.
 constexpr const char* kVersionLine = "v 20210407 2\n";
 
+constexpr const char* kNoFootprint = "unknown";
+
 // Lengths in mils: a unit is 100, a pixel of the view's default step 10.
 constexpr int kViewStep = 10;
 constexpr int kUnit = 100;
@@ -20,7 +22,7 @@ constexpr int kPixel = kUnit / kViewStep;
 // Colour indices of the format, and sizes of text in points.
 constexpr int kPinColour = 1, kGraphicColour = 3, kAttributeColour = 5, kRefdesColour = 8,
               kTextColour = 9;
-constexpr int kTextSize = 8, kPinTextSize = 6, kNameSize = 10;
+constexpr int kTextSize = 6, kPinTextSize = 5, kNameSize = 8;
 
 // Where a text's origin is on it.
 enum Alignment { LowerLeft = 0, MiddleLeft = 1, UpperLeft = 2, LowerRight = 6 };
@@ -49,19 +51,45 @@ void appendText(std::string& out, int x, int y, int colour, int size, bool visib
     out += '\n';
 }
 
+// A field as a box; one of no height (an element's height of 0) as the line it draws,
+// since the tools refuse a box of no size.
 void appendBox(std::string& out, const SymbolField& f) {
     const int left = milsX(f.area.l), right = milsX(f.area.r);
     const int top = milsY(f.area.t), bottom = milsY(f.area.b);
-    out += 'B';
-    appendNumbers(out, {std::min(left, right), std::min(top, bottom), std::abs(right - left),
-                        std::abs(top - bottom), kGraphicColour, 0, 0, 0, -1, -1, 0, -1, -1, -1,
-                        -1, -1});
+    if (top == bottom) {
+        out += 'L';
+        appendNumbers(out, {left, top, right, top, kGraphicColour, 0, 0, 0, -1, -1});
+    } else {
+        out += 'B';
+        appendNumbers(out, {std::min(left, right), std::min(top, bottom), std::abs(right - left),
+                            std::abs(top - bottom), kGraphicColour, 0, 0, 0, -1, -1, 0, -1, -1,
+                            -1, -1, -1});
+    }
     out += '\n';
 }
 
 void appendInfoText(std::string& out, const SymbolText& t) {
     appendText(out, milsX(t.x), milsY(t.y), kTextColour, kTextSize, true, false, UpperLeft,
                leptonText(displayUtf8(t.bytes)));
+}
+
+// Each backslash doubled, as the tools read every text, attributes' values included.
+std::string backslashesDoubled(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() + 1);
+    for (char c : utf8) {
+        if (c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The type name as device= holds it: the tools read no value that starts with a blank.
+std::string deviceName(std::string_view name, std::string_view fallback) {
+    const std::size_t start = name.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string(fallback)
+                                           : backslashesDoubled(name.substr(start));
 }
 
 void appendPin(std::string& out, const PinStroke& p, int number) {
@@ -88,13 +116,13 @@ void appendPin(std::string& out, const PinStroke& p, int number) {
 } // namespace
 
 std::string leptonText(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (char c : utf8) {
-        if (c == '\\')
-            out += '\\';
-        out += c;
-    }
+    std::string out = backslashesDoubled(utf8);
+    // The tools take a text whose first '=' has something other than a blank on either side
+    // for an attribute, name=value; a blank after it keeps the text a text.
+    if (const std::size_t equals = out.find('=');
+        equals != std::string::npos && equals > 0 && out[equals - 1] != ' ' &&
+        equals + 1 < out.size() && out[equals + 1] != ' ')
+        out.insert(equals + 1, 1, ' ');
     return out;
 }
 
@@ -104,9 +132,7 @@ std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
     const int left = milsX(s.hasExtField ? s.extField.area.l : s.body.area.l);
     const int top = std::max(milsY(s.body.area.t), milsY(s.body.area.b));
     const int bottom = std::min(milsY(s.body.area.t), milsY(s.body.area.b));
-    std::string name = displayUtf8(fieldText(e.stringID));
-    if (name.empty())
-        name = fallbackName;
+    const std::string name = displayUtf8(fieldText(e.stringID));
 
     std::string out = kVersionLine;
     if (s.hasExtField) {
@@ -119,15 +145,17 @@ std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
     int number = 0;
     for (const PinStroke& p : s.pins)
         appendPin(out, p, ++number);
-    appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false, MiddleLeft,
-               leptonText(name));
+    if (!name.empty())
+        appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false,
+                   MiddleLeft, leptonText(name));
     appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, MiddleLeft,
-               "refdes=" + leptonText(fields.reference) + "?");
+               "refdes=" + fields.reference + "?");
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
-               "device=" + leptonText(name));
-    if (!fields.footprint.empty())
-        appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
-                   "footprint=" + leptonText(fields.footprint));
+               "device=" + deviceName(name, fallbackName));
+    // The tools require a footprint, and say "unknown" where a symbol has none yet.
+    appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
+               "footprint=" + backslashesDoubled(fields.footprint.empty() ? kNoFootprint
+                                                                         : fields.footprint));
     return out;
 }
 

@@ -19,12 +19,14 @@
 
 namespace symlib {
 
-// The symbol file of `e`; `fallbackName` stands for an empty type name in device=.
+// The symbol file of `e`; `fallbackName` stands for an empty type name (or one of blanks)
+// in device=.
 std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
                          const ExportFields& fields);
 
 // A UTF-8 text as the format's text lines hold it, shown as it stands: each backslash
-// doubled, since "\_" marks an overbar.
+// doubled, since "\_" marks an overbar. A text the tools would read as an attribute
+// (name=value) gets a blank after its first '=', the one change to what it shows.
 std::string leptonText(std::string_view utf8);
 
 } // namespace symlib
