@@ -5,6 +5,8 @@
 #include <ostream>
 #include <sstream>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp866.h"
@@ -82,6 +84,40 @@ const UsageCase kUsage[] = {
     {"render_without_output", {"render", "lib.sym"}},
     {"export_without_format", {"export", "lib.sym", "-o", "x"}},
     {"export_to_csv", {"export", "lib.sym", "--to", "csv", "-o", "x"}},
+    {"json_with_reference",
+     {"export", "lib.sym", "--to", "json", "-o", "out", "--reference", "DD"},
+     "symlib: export: JSON keeps the library as it is, so it takes no --reference or "
+     "--footprint"},
+    {"json_with_footprint",
+     {"export", "lib.sym", "--to", "json", "-o", "out", "--footprint", "DIP14"},
+     "symlib: export: JSON keeps the library as it is, so it takes no --reference or "
+     "--footprint"},
+    {"empty_reference",
+     {"export", "lib.sym", "--to", "kicad", "-o", "out", "--reference", ""},
+     "symlib: --reference: a reference prefix cannot be empty"},
+    {"reference_with_a_question_mark",
+     {"export", "lib.sym", "--to", "lepton", "-o", "out", "--reference", "U?"},
+     "symlib: --reference: a reference prefix holds no blanks, control codes or any of "
+     "\"'\\/:<>?*|={}~^$#,;"},
+    {"reference_with_a_blank",
+     {"export", "lib.sym", "--to", "kicad", "-o", "out", "--reference", "D D"}},
+    {"footprint_with_a_line_break",
+     {"export", "lib.sym", "--to", "lepton", "-o", "out", "--footprint", "DIP\n14"},
+     "symlib: --footprint: a footprint holds no control codes or line breaks"},
+    {"split_zero",
+     {"export", "lib.sym", "--to", "kicad", "-o", "out", "--split", "0"},
+     "symlib: --split: 0 is not a number of symbols; a part holds at least 1"},
+    {"split_json",
+     {"export", "lib.sym", "--to", "json", "-o", "out", "--split", "2"},
+     "symlib: export: --split divides a KiCad library; it is for --to kicad"},
+    {"split_to_standard_output",
+     {"export", "lib.sym", "--to", "kicad", "-o", "-", "--split", "2"},
+     "symlib: export: --split writes numbered files, so it takes a file name, not standard "
+     "output (-o -)"},
+    {"lepton_to_standard_output",
+     {"export", "lib.sym", "--to", "lepton", "-o", "-"},
+     "symlib: export: --to lepton writes a file per symbol into a directory, not to standard "
+     "output (-o -)"},
     {"import_without_output", {"import", "lib.json"}},
 };
 
@@ -234,6 +270,67 @@ TEST_F(TempDirTest, ListShowsOneAlignedLinePerElement) {
         std::string::npos)
         << json.out;
     EXPECT_NE(json.out.find("\"stringID\": \"esc\\u001b[2J\""), std::string::npos) << json.out;
+}
+
+// --reference and --footprint go into every symbol of both schematic exports; --split
+// divides a KiCad library into numbered files of at most N symbols, which keep the names
+// they have in the whole library, and leaves one library whole when it is no larger.
+TEST_F(TempDirTest, ExportOptionsForSchematicTools) {
+    LibraryData library;
+    for (int i = 0; i < 5; ++i)
+        library.push_back(element("A", 2, {in(1)}));
+    writeBytes(path("lib.sym"), fileOf(library));
+    const std::vector<std::string> fields = {"--reference", "DD", "--footprint",
+                                             "Package_DIP:DIP-14_W7.62mm"};
+    auto exportTo = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"export", path("lib.sym")});
+        args.insert(args.end(), fields.begin(), fields.end());
+        return runSymlib(args, dir);
+    };
+    ASSERT_EQ(exportTo({"--to", "kicad", "-o", path("one.kicad_sym")}).status, 0);
+    const std::string one = readText(path("one.kicad_sym"));
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(one, "(property \"Reference\" \"DD\" (id 0)"), 5u) << one;
+    EXPECT_EQ(count(one, "(property \"Footprint\" \"Package_DIP:DIP-14_W7.62mm\" (id 2)"), 5u);
+
+    ASSERT_EQ(exportTo({"--to", "lepton", "-o", path("sym")}).status, 0);
+    const std::string symbol = readText(dir / "sym" / "1_A.sym");
+    EXPECT_NE(symbol.find("\nrefdes=DD?\n"), std::string::npos) << symbol;
+    EXPECT_NE(symbol.find("\nfootprint=Package_DIP:DIP-14_W7.62mm\n"), std::string::npos);
+
+    ASSERT_EQ(exportTo({"--to", "kicad", "-o", path("parts/lib.kicad_sym"), "--split", "2"}).status,
+              2); // no such folder
+    std::filesystem::create_directory(dir / "parts");
+    const Outcome split =
+        exportTo({"--to", "kicad", "-o", path("parts/lib.kicad_sym"), "--split", "2"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "parts"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"lib_1.kicad_sym", "lib_2.kicad_sym",
+                                            "lib_3.kicad_sym"}));
+    const std::string parts[] = {readText(dir / "parts" / "lib_1.kicad_sym"),
+                                 readText(dir / "parts" / "lib_2.kicad_sym"),
+                                 readText(dir / "parts" / "lib_3.kicad_sym")};
+    EXPECT_EQ(count(parts[0], "\n  (symbol "), 2u);
+    EXPECT_EQ(count(parts[2], "\n  (symbol "), 1u);
+    EXPECT_NE(parts[1].find("\n  (symbol \"A_3\""), std::string::npos) << parts[1];
+    EXPECT_NE(parts[2].find("\n  (symbol \"A_5\""), std::string::npos) << parts[2];
+    // The parts together are the one library's symbols, between its first line and its
+    // closing ")\n".
+    auto symbols = [](const std::string& text) {
+        const std::size_t start = text.find('\n') + 1;
+        return text.substr(start, text.size() - start - 2);
+    };
+    EXPECT_EQ(symbols(parts[0]) + symbols(parts[1]) + symbols(parts[2]), symbols(one));
+
+    ASSERT_EQ(exportTo({"--to", "kicad", "-o", path("whole.kicad_sym"), "--split", "5"}).status, 0);
+    EXPECT_EQ(readText(path("whole.kicad_sym")), one);
 }
 
 TEST_F(TempDirTest, OutputThatCannotBeWrittenIsAnError) {

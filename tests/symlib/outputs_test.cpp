@@ -53,6 +53,7 @@ const OutputKind kOutputs[] = {
     {"import", {"import", "JSON", "-o", "OUT"}, ""},
     {"export_json", {"export", "LIB", "--to", "json", "-o", "OUT"}, ""},
     {"export_kicad", {"export", "LIB", "--to", "kicad", "-o", "OUT"}, ""},
+    {"export_lepton", {"export", "LIB", "--to", "lepton", "-o", "OUT"}, "1_A.sym"},
     {"render_png", {"render", "LIB", "-o", "OUT"}, "1_A.png"},
     {"render_svg", {"render", "LIB", "-o", "OUT", "--format", "svg"}, "1_A.svg"},
     {"sheet_png", {"render", "LIB", "--sheet", "-o", "OUT"}, ""},
@@ -144,6 +145,57 @@ TEST_F(TempDirTest, RenderStopsAtTheFirstFileThatCannotBeWritten) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
     EXPECT_EQ(namesIn(dir / "tiny"), Names{"notes.txt"});
+}
+
+// Exports meet a full disk the same way: one message, status 2, and the folder as it was,
+// whether the output is one file, numbered parts or a file per element.
+TEST_F(TempDirTest, ExportsStopAtAFullDisk) {
+    testing_support::Tmpfs tiny(dir / "tiny", "size=256k");
+    if (!tiny.mounted())
+        GTEST_SKIP() << tiny.failure();
+    writeBytes(path("lib.sym"), fileOf(manyElements(2000)));
+    writeText(path("tiny/notes.txt"), "kept");
+    const std::vector<std::vector<std::string>> exports = {
+        {"--to", "json", "-o", path("tiny/lib.json")},
+        {"--to", "kicad", "-o", path("tiny/lib.kicad_sym")},
+        {"--to", "kicad", "-o", path("tiny/lib.kicad_sym"), "--split", "100"},
+        {"--to", "lepton", "-o", path("tiny")},
+    };
+    for (std::vector<std::string> args : exports) {
+        SCOPED_TRACE(args[1] + (args.size() > 4 ? " split" : ""));
+        args.insert(args.begin(), {"export", path("lib.sym")});
+        const Outcome run = runSymlib(args, dir);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+        EXPECT_EQ(namesIn(dir / "tiny"), Names{"notes.txt"});
+    }
+}
+
+// An export streams its output to the file as it is made: a library of a million pins,
+// whose KiCad form is 180 MB and JSON form 40 MB, is exported in the memory it takes to
+// list it (77 MB, the library itself), give or take the writer's pieces.
+TEST_F(TempDirTest, ExportsHoldNoMoreThanTheLibrary) {
+    constexpr int kElements = 32, kPins = 32767;
+    std::vector<PinData> pins;
+    for (int i = 0; i < kPins; ++i)
+        pins.push_back(i % 2 ? out(std::int16_t(i / 2)) : in(std::int16_t(i / 2)));
+    writeBytes(path("lib.sym"), fileOf(LibraryData(kElements, element("BIG", 16384, pins))));
+    const MeasuredRun list = runSymlibMeasured({"list", path("lib.sym")}, dir);
+    ASSERT_EQ(list.status, 0);
+    for (const char* format : {"kicad", "json"}) {
+        SCOPED_TRACE(format);
+        const std::string output = path(std::string("lib.") + format);
+        const MeasuredRun run =
+            runSymlibMeasured({"export", path("lib.sym"), "--to", format, "-o", output}, dir);
+        ASSERT_EQ(run.status, 0);
+        const auto outputKb = long(std::filesystem::file_size(output) / 1024);
+        EXPECT_GT(outputKb, 40 * 1024);
+        EXPECT_LT(run.peakKb, list.peakKb + 16 * 1024)
+            << "export " << run.peakKb << " KB, list " << list.peakKb << " KB, output "
+            << outputKb << " KB";
+        std::filesystem::remove(output);
+    }
 }
 
 // Starts symlib with `args`, its output thrown away; returns its process id.
