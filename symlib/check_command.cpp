@@ -1,5 +1,6 @@
 #include "symlib/check_command.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ostream>
@@ -14,10 +15,20 @@ namespace {
 using library_format::TextField;
 using library_format::textFieldName;
 
-enum class Kind { Height, IsInput, Outside, SharedPosition, Unprintable, PaddedText, Count };
+enum class Kind {
+    Height,
+    TallerThanASheet,
+    IsInput,
+    Outside,
+    SharedPosition,
+    Unprintable,
+    PaddedText,
+    Count
+};
 
 // The line that stands for the lines of a kind not printed: "and 32760 more pins ...".
 constexpr const char* kMore[] = {
+    "",
     "",
     "pins with an IsInput neither 1 nor 0",
     "pins outside the body",
@@ -109,11 +120,33 @@ void checkPins(const CElement& e, Positions& positions, ElementLines& lines) {
             first = number;
         else if (std::ostream* o = lines.add(Kind::SharedPosition))
             *o << "pins " << first << " and " << number << " are both " << side(input)
-               << "s at position " << k->kHight << "\n";
+               << "s at position " << k->kHight
+               << "; schematic tools take them for one connection\n";
     }
     number = 0;
     for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next, ++number)
         positions.at(isInputPin(*k), k->kHight) = 0;
+}
+
+// The symbol in the KiCad and Lepton-EDA exports: 2.54 mm a unit, from the highest of the
+// body's top and its pins to the lowest. The largest sheet KiCad offers is A0, 1189 mm on
+// its long side; a taller symbol cannot be placed on any.
+constexpr long kMicrometresPerUnit = 2540;
+constexpr long kLargestSheetMicrometres = 1189000;
+
+void checkSize(const CElement& e, ElementLines& lines) {
+    long top = 0, bottom = e.eHight;
+    int number = 0;
+    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next, ++number) {
+        top = std::min<long>(top, k->kHight);
+        bottom = std::max<long>(bottom, k->kHight);
+    }
+    const long tall = (bottom - top) * kMicrometresPerUnit;
+    if (tall > kLargestSheetMicrometres)
+        if (std::ostream* o = lines.add(Kind::TallerThanASheet))
+            *o << "the symbol is " << (bottom - top) << " units tall, " << tall / 1000
+               << " mm in KiCad, taller than its largest sheet (A0, "
+               << kLargestSheetMicrometres / 1000 << " mm)\n";
 }
 
 std::size_t checkElement(const CElement& e, std::size_t index, Positions& positions,
@@ -124,6 +157,7 @@ std::size_t checkElement(const CElement& e, std::size_t index, Positions& positi
     if (e.eHight <= 0)
         if (std::ostream* o = lines.add(Kind::Height))
             *o << "height " << e.eHight << " is 0 or less, so the body has no height to draw\n";
+    checkSize(e, lines);
     checkPins(e, positions, lines);
     checkText(fieldText(e.stringID), TextField::TypeName, lines);
     for (std::size_t line = 0; line < 4; ++line)

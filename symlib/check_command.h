@@ -18,9 +18,10 @@ inline constexpr std::size_t kLinesPerKind = 3;
 // is not the same bytes). Nothing is kept: memory does not grow with the warnings. Returns
 // the number of warnings, those only counted included.
 //
-// Warns of a height of 0 or less, a pin outside 0..eHight, two pins at one position on
-// the same side, a stored IsInput other than 0 or 1 (drawn as an output), and texts holding
-// bytes that are not printable.
+// Warns of a height of 0 or less, a symbol taller than KiCad's largest sheet, a pin
+// outside 0..eHight, two pins at one position on the same side (which the schematic tools
+// take for one connection), a stored IsInput other than 0 or 1 (drawn as an output), and
+// texts holding bytes that are not printable.
 std::size_t checkLibrary(const LoadedLibrary& library, std::string_view file, std::ostream& out);
 
 } // namespace symlib

@@ -150,7 +150,11 @@ const WarningCase kWarnings[] = {
     {"pin_above_the_body", element("P", 4, {in(-1)}),
      "element 1 (P): pin 1 (input) at position -1 lies outside the body, 0..4"},
     {"two_inputs_at_one_position", element("D", 4, {in(2), out(2), in(3), in(2)}),
-     "element 1 (D): pins 1 and 4 are both inputs at position 2"},
+     "element 1 (D): pins 1 and 4 are both inputs at position 2; schematic tools take them for "
+     "one connection\n"},
+    {"taller_than_a_sheet", element("L", 469),
+     "element 1 (L): the symbol is 469 units tall, 1191 mm in KiCad, taller than its largest "
+     "sheet (A0, 1189 mm)\n"},
     {"odd_is_input", element("I", 4, {{7, 1}}),
      "element 1 (I): pin 1 has IsInput 7, neither 1 (input) nor 0 (output); it is drawn as an "
      "output"},
