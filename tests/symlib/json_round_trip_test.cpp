@@ -55,7 +55,8 @@ const RoundTripCase kCases[] = {
       element(cp("Триггер"), 6, {in(1), in(5), out(1), out(5)}, cp("Ж"), "T")},
      0},
     {"odd_stored_values", oddValues(), 1},
-    {"longest_texts_and_extreme_numbers", longest(), 0},
+    // Its height of 32767 is taller than any sheet of the schematic tools: check warns.
+    {"longest_texts_and_extreme_numbers", longest(), 1},
     {"a_thousand_elements", many(1000), 0},
 };
 
@@ -148,9 +149,12 @@ TEST_F(TempDirTest, LibraryAbove64MiBGoesThroughListCheckAndTheJsonForm) {
     const Outcome list = runSymlib({"list", path("lib.sym")}, dir);
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kElements + 1);
+    // Each of them is taller than any sheet of the schematic tools, the one warning.
     const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
-    EXPECT_EQ(check.status, 0) << check.err;
-    EXPECT_EQ(check.out, path("lib.sym") + ": well-formed, 512 elements, no warnings\n");
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), kElements + 1);
+    EXPECT_NE(check.out.find(path("lib.sym") + ": well-formed, 512 elements, 512 warnings\n"),
+              std::string::npos);
 
     const Outcome exported =
         runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir);
