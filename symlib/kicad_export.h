@@ -58,7 +58,8 @@ std::string kicadLiteralText(std::string_view utf8);
 // becomes "{brace}", once for each reading, and every other text is written as it stands.
 // The markup of ~{..}, ^{..}, _{..} cannot be escaped in a way both readings undo, so the
 // netlist keeps such a text and the drawing shows its overbar, superscript or subscript;
-// ${..} names a variable, which the tools put in where the project defines it.
+// ${..} names a variable, which the tools put in where the project or the symbol (its
+// own fields) defines it.
 std::string kicadField(std::string_view utf8);
 
 } // namespace symlib
