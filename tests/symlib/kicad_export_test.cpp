@@ -199,7 +199,8 @@ std::string kicadReading(std::string_view text) {
 }
 
 // The Value of each type name: written so that both of KiCad's readings give the name
-// back. Markup (~{..} ^{..} _{..}) cannot be parted from its brace in a way both readings
+// back (as the components' values of a netlist that KiCad 6.0.11 exported from a schematic
+// of these names did). Markup (~{..} ^{..} _{..}) cannot be parted from its brace in a way both readings
 // undo: it reaches the netlist as stored and the drawing shows it as markup. The name "~"
 // alone, which a Value would read as empty, is an empty Value (a netlist writes an empty
 // one as "~") and a text in the drawing.
