@@ -199,11 +199,10 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
             ->add_option("--reference", exportOptions.fields.reference,
                          "kicad, lepton: the reference designator's prefix (default U)")
             ->check(textRule(referenceProblem));
-    CLI::Option* footprintOption =
-        exportCommand
-            ->add_option("--footprint", exportOptions.fields.footprint,
-                         "kicad, lepton: the footprint of every symbol")
-            ->check(textRule(footprintProblem));
+    CLI::Option* footprintOption = exportCommand
+                                       ->add_option("--footprint", exportOptions.fields.footprint,
+                                                    "kicad, lepton: the footprint of every symbol")
+                                       ->check(textRule(footprintProblem));
     CLI::Option* splitOption =
         exportCommand
             ->add_option("--split", exportOptions.split,

@@ -48,8 +48,8 @@ enum class ExportFormat { Json, Kicad, Lepton };
 struct ExportOptions {
     std::string library;
     ExportFormat to = ExportFormat::Json;
-    std::string output;  // a file or kStandardOutput; for Lepton a directory
-    ExportFields fields; // for KiCad and Lepton
+    std::string output;    // a file or kStandardOutput; for Lepton a directory
+    ExportFields fields;   // for KiCad and Lepton
     std::size_t split = 0; // for KiCad: libraries of at most this many symbols; 0 for one
 };
 

@@ -78,8 +78,8 @@ int exportKicad(const ExportOptions& options, const LoadedLibrary& library, std:
     auto part = [&](std::size_t first, std::size_t last) -> ByteSource {
         return [&, first, last](const ByteSink& sink) {
             return writeKicadLibrary(elements.subspan(first, last - first),
-                                     std::span(names).subspan(first, last - first),
-                                     options.fields, sink, &progress, first);
+                                     std::span(names).subspan(first, last - first), options.fields,
+                                     sink, &progress, first);
         };
     };
     bool written;

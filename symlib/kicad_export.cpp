@@ -22,8 +22,8 @@ constexpr std::string_view kBraceEscape = "{brace}";
 constexpr std::string_view kEmptyFieldMark = "~";
 // The names the tools read as an escape between braces.
 constexpr std::array<std::string_view, 14> kEscapeNames = {
-    "dblquote", "quote", "lt",     "gt",  "backslash", "slash",  "bar",
-    "comma",    "colon", "space", "dollar", "tab",     "return", "brace"};
+    "dblquote", "quote", "lt",    "gt",     "backslash", "slash",  "bar",
+    "comma",    "colon", "space", "dollar", "tab",       "return", "brace"};
 // Each pin's drawing, about 250 bytes: a large element is handed over in pieces too.
 constexpr int kPinsPerPiece = 256;
 

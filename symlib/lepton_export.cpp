@@ -42,8 +42,8 @@ void appendNumbers(std::string& out, std::initializer_list<int> numbers) {
 }
 
 // A text object of one line: visible or not, showing an attribute's value only or all.
-void appendText(std::string& out, int x, int y, int colour, int size, bool visible,
-                bool valueOnly, Alignment alignment, std::string_view line) {
+void appendText(std::string& out, int x, int y, int colour, int size, bool visible, bool valueOnly,
+                Alignment alignment, std::string_view line) {
     out += 'T';
     appendNumbers(out, {x, y, colour, size, visible ? 1 : 0, valueOnly ? 1 : 0, 0, alignment, 1});
     out += '\n';
@@ -62,8 +62,8 @@ void appendBox(std::string& out, const SymbolField& f) {
     } else {
         out += 'B';
         appendNumbers(out, {std::min(left, right), std::min(top, bottom), std::abs(right - left),
-                            std::abs(top - bottom), kGraphicColour, 0, 0, 0, -1, -1, 0, -1, -1,
-                            -1, -1, -1});
+                            std::abs(top - bottom), kGraphicColour, 0, 0, 0, -1, -1, 0, -1, -1, -1,
+                            -1, -1});
     }
     out += '\n';
 }
@@ -83,6 +83,14 @@ std::string backslashesDoubled(std::string_view utf8) {
         out += c;
     }
     return out;
+}
+
+// Whether the tools take the text for an attribute, name=value: its first '=' has
+// something other than a blank on either side.
+bool readsAsAttribute(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    return equals != std::string_view::npos && equals > 0 && text[equals - 1] != ' ' &&
+           equals + 1 < text.size() && text[equals + 1] != ' ';
 }
 
 // The type name as device= holds it: the tools read no value that starts with a blank.
@@ -106,8 +114,7 @@ void appendPin(std::string& out, const PinStroke& p, int number) {
                p.input ? LowerRight : LowerLeft, "pinnumber=" + n);
     appendText(out, textX, y, kAttributeColour, kPinTextSize, false, true, LowerLeft,
                "pinseq=" + n);
-    appendText(out, textX, y, kTextColour, kPinTextSize, false, true, LowerLeft,
-               "pinlabel=" + n);
+    appendText(out, textX, y, kTextColour, kPinTextSize, false, true, LowerLeft, "pinlabel=" + n);
     appendText(out, textX, y, kAttributeColour, kPinTextSize, false, true, LowerLeft,
                p.input ? "pintype=in" : "pintype=out");
     out += "}\n";
@@ -117,12 +124,9 @@ void appendPin(std::string& out, const PinStroke& p, int number) {
 
 std::string leptonText(std::string_view utf8) {
     std::string out = backslashesDoubled(utf8);
-    // The tools take a text whose first '=' has something other than a blank on either side
-    // for an attribute, name=value; a blank after it keeps the text a text.
-    if (const std::size_t equals = out.find('=');
-        equals != std::string::npos && equals > 0 && out[equals - 1] != ' ' &&
-        equals + 1 < out.size() && out[equals + 1] != ' ')
-        out.insert(equals + 1, 1, ' ');
+    // A blank after the first '=' keeps a text that would read as an attribute a text.
+    if (readsAsAttribute(out))
+        out.insert(out.find('=') + 1, 1, ' ');
     return out;
 }
 
@@ -146,16 +150,16 @@ std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
     for (const PinStroke& p : s.pins)
         appendPin(out, p, ++number);
     if (!name.empty())
-        appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false,
-                   MiddleLeft, leptonText(name));
+        appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false, MiddleLeft,
+                   leptonText(name));
     appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, MiddleLeft,
                "refdes=" + fields.reference + "?");
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
                "device=" + deviceName(name, fallbackName));
     // The tools require a footprint, and say "unknown" where a symbol has none yet.
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
-               "footprint=" + backslashesDoubled(fields.footprint.empty() ? kNoFootprint
-                                                                         : fields.footprint));
+               "footprint=" +
+                   backslashesDoubled(fields.footprint.empty() ? kNoFootprint : fields.footprint));
     return out;
 }
 

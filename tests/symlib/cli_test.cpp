@@ -291,7 +291,8 @@ TEST_F(TempDirTest, ExportOptionsForSchematicTools) {
     const std::string one = readText(path("one.kicad_sym"));
     auto count = [](const std::string& text, const std::string& what) {
         std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
             ++n;
         return n;
     };
@@ -312,8 +313,8 @@ TEST_F(TempDirTest, ExportOptionsForSchematicTools) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "parts"))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"lib_1.kicad_sym", "lib_2.kicad_sym",
-                                            "lib_3.kicad_sym"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"lib_1.kicad_sym", "lib_2.kicad_sym", "lib_3.kicad_sym"}));
     const std::string parts[] = {readText(dir / "parts" / "lib_1.kicad_sym"),
                                  readText(dir / "parts" / "lib_2.kicad_sym"),
                                  readText(dir / "parts" / "lib_3.kicad_sym")};

@@ -161,10 +161,9 @@ TEST_F(KicadExport, NamesAreLegalAndUnique) {
 // value into a netlist or a bill of materials.
 std::string kicadReading(std::string_view text) {
     static const std::map<std::string, std::string, std::less<>> escapes = {
-        {"dblquote", "\""}, {"quote", "'"},  {"lt", "<"},     {"gt", ">"},
-        {"backslash", "\\"}, {"slash", "/"},  {"bar", "|"},    {"comma", ","},
-        {"colon", ":"},     {"space", " "},  {"dollar", "$"}, {"tab", "\t"},
-        {"return", "\n"},   {"brace", "{"}};
+        {"dblquote", "\""}, {"quote", "'"}, {"lt", "<"},      {"gt", ">"},    {"backslash", "\\"},
+        {"slash", "/"},     {"bar", "|"},   {"comma", ","},   {"colon", ":"}, {"space", " "},
+        {"dollar", "$"},    {"tab", "\t"},  {"return", "\n"}, {"brace", "{"}};
     std::string out;
     char prev = 0, ch = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -200,8 +199,8 @@ std::string kicadReading(std::string_view text) {
 
 // The Value of each type name: written so that both of KiCad's readings give the name
 // back (as the components' values of a netlist that KiCad 6.0.11 exported from a schematic
-// of these names did). Markup (~{..} ^{..} _{..}) cannot be parted from its brace in a way both readings
-// undo: it reaches the netlist as stored and the drawing shows it as markup. The name "~"
+// of these names did). Markup (~{..} ^{..} _{..}) cannot be parted from its brace in a way both
+// readings undo: it reaches the netlist as stored and the drawing shows it as markup. The name "~"
 // alone, which a Value would read as empty, is an empty Value (a netlist writes an empty
 // one as "~") and a text in the drawing.
 struct ValueCase {

@@ -21,8 +21,8 @@ class LeptonExport : public TempDirTest {
     std::vector<std::string> exportLibrary(const LibraryData& library,
                                            std::vector<std::string> extra = {}) {
         writeBytes(path("lib.sym"), fileOf(library));
-        std::vector<std::string> args = {"export", path("lib.sym"), "--to", "lepton", "-o",
-                                         path("sym")};
+        std::vector<std::string> args = {"export", path("lib.sym"), "--to", "lepton",
+                                         "-o",     path("sym")};
         args.insert(args.end(), extra.begin(), extra.end());
         const Outcome run = runSymlib(args, dir);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -36,8 +36,8 @@ class LeptonExport : public TempDirTest {
     // exit status.
     Outcome run(const std::string& command) {
         const std::string out = path("command.txt");
-        const int raw = std::system(("cd " + shellQuoted(dir.string()) + " && " + command +
-                                     " >" + shellQuoted(out) + " 2>/dev/null </dev/null")
+        const int raw = std::system(("cd " + shellQuoted(dir.string()) + " && " + command + " >" +
+                                     shellQuoted(out) + " 2>/dev/null </dev/null")
                                         .c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(out), {}};
     }
@@ -58,9 +58,9 @@ std::vector<std::string> all(const std::string& text, const std::string& pattern
 // 100 k mils below the top, its free end (the first point, the one that connects) a unit
 // out from the body.
 TEST_F(LeptonExport, KnownElementInMils) {
-    const auto names = exportLibrary(
-        {element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&")},
-        {"--reference", "DD", "--footprint", "DIP14"});
+    const auto names =
+        exportLibrary({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&")},
+                      {"--reference", "DD", "--footprint", "DIP14"});
     ASSERT_EQ(names, std::vector<std::string>{"1_К155ЛА3.sym"});
     const std::string text = readText(dir / "sym" / names[0]);
     EXPECT_EQ(text.rfind("v 20210407 2\n", 0), 0u);
@@ -112,8 +112,7 @@ TEST_F(LeptonExport, FilesAreNamedAsPictures) {
     const auto names = exportLibrary(library);
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < library.size(); ++i)
-        expected.push_back(
-            symlib::pictureFileName(i, library.size(), library[i].stringID, "sym"));
+        expected.push_back(symlib::pictureFileName(i, library.size(), library[i].stringID, "sym"));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
@@ -123,10 +122,8 @@ TEST_F(LeptonExport, FilesAreNamedAsPictures) {
 TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
     ASSERT_TRUE(installed("lepton-symcheck"))
         << "lepton-symcheck is missing; scripts/setup test installs it (lepton-eda)";
-    const Outcome imported =
-        runSymlib({"import", std::string(SYMED_DATA_DIR) + "/sample.json", "-o",
-                   path("sample.sym")},
-                  dir);
+    const Outcome imported = runSymlib(
+        {"import", std::string(SYMED_DATA_DIR) + "/sample.json", "-o", path("sample.sym")}, dir);
     ASSERT_EQ(imported.status, 0) << imported.err;
     LibraryData library = awkwardLibrary();
     writeBytes(path("awkward.sym"), fileOf(library));

@@ -192,8 +192,8 @@ TEST_F(TempDirTest, ExportsHoldNoMoreThanTheLibrary) {
         const auto outputKb = long(std::filesystem::file_size(output) / 1024);
         EXPECT_GT(outputKb, 40 * 1024);
         EXPECT_LT(run.peakKb, list.peakKb + 16 * 1024)
-            << "export " << run.peakKb << " KB, list " << list.peakKb << " KB, output "
-            << outputKb << " KB";
+            << "export " << run.peakKb << " KB, list " << list.peakKb << " KB, output " << outputKb
+            << " KB";
         std::filesystem::remove(output);
     }
 }
