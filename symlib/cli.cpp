@@ -25,6 +25,7 @@ struct CommandText {
     const char* name;
     const char* summary;
     const char* examples;
+    const char* advice = ""; // after the examples, led by a blank line
 };
 
 constexpr CommandText kCommands[] = {
@@ -45,24 +46,28 @@ constexpr CommandText kCommands[] = {
      "  symlib export lib.sym --to kicad -o lib.kicad_sym --reference DD\n"
      "  symlib export lib.sym --to kicad -o lib.kicad_sym --split 1000\n"
      "  symlib export lib.sym --to lepton -o symbols --footprint DIP14\n"
-     "  symlib export lib.sym --to json -o - | less\n"
-     "A KiCad library of many thousands of symbols opens slowly in KiCad (minutes for a\n"
-     "symbol of 32 768 varied ones): --split N writes libraries of at most N symbols,\n"
+     "  symlib export lib.sym --to json -o - | less\n",
+     "A very large library is better split for KiCad, which takes minutes to open a symbol\n"
+     "of 32 768 varied ones: --split N writes libraries of at most N symbols,\n"
      "lib_1.kicad_sym, lib_2.kicad_sym, ...\n"},
     {"import", "Write a library file from its JSON form, after checking it",
      "  symlib import lib.json -o lib.sym\n"},
 };
 
 std::string allExamples() {
-    std::string text = "Examples:\n";
-    for (const CommandText& c : kCommands)
+    std::string text = "Examples:\n", advice;
+    for (const CommandText& c : kCommands) {
         text += c.examples;
-    return text + kExitStatus;
+        if (*c.advice)
+            advice += std::string("\n") + c.advice;
+    }
+    return text + advice + kExitStatus;
 }
 
 CLI::App* addCommand(CLI::App& app, const CommandText& c) {
     CLI::App* command = app.add_subcommand(c.name, c.summary);
-    command->footer(std::string("Examples:\n") + c.examples + kExitStatus);
+    command->footer(std::string("Examples:\n") + c.examples + (*c.advice ? "\n" : "") + c.advice +
+                    kExitStatus);
     return command;
 }
 

@@ -31,6 +31,15 @@ TEST_F(TempDirTest, HelpAndVersion) {
     EXPECT_EQ(renderHelp.status, 0);
     for (const char* option : {"--scale", "--format", "--element", "--sheet", "--output"})
         EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
+
+    // The export's help advises splitting a very large library for KiCad.
+    const Outcome exportHelp = runSymlib({"export", "--help"}, dir);
+    EXPECT_EQ(exportHelp.status, 0);
+    for (const char* option : {"--reference", "--footprint", "--split", "lepton"})
+        EXPECT_NE(exportHelp.out.find(option), std::string::npos) << option;
+    EXPECT_NE(exportHelp.out.find("\nA very large library is better split for KiCad"),
+              std::string::npos)
+        << exportHelp.out;
 }
 
 // Usage errors: exit 2, nothing on standard output, and a reason on standard error; where
