@@ -39,6 +39,7 @@ bool writeOutput(const std::string& path, const ByteSource& source, std::ostream
     return true;
 }
 
+// Puts the batch's files in place unless staging them failed (`result`); says what failed.
 bool commit(FileBatch& batch, OutputResult result, std::ostream& err) {
     if (result.ok())
         result = commitOutputs(batch);
