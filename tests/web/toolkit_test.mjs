@@ -133,7 +133,8 @@ async function checkExports(page, downloads, library, expected, what) {
       const a = decodePng(actual), b = decodePng(bytes);
       if (a.width !== b.width || a.height !== b.height || !a.rgba.equals(b.rgba))
         fail(`${what}: PNG sheet ${a.width} x ${a.height} differs from symlib's ${b.width} x ${b.height}`);
-      else ok(`${what}: the PNG sheet ${name} has symlib's ${a.width} x ${a.height} pixels`);
+      else ok(`${what}: the PNG sheet ${name} has symlib's ${a.width} x ${a.height} pixels ` +
+              `(${actual.length} bytes; symlib's ${bytes.length})`);
     } else if (!actual.equals(bytes)) {
       fs.writeFileSync(path.join(outDir, "page-" + name), actual);
       fail(`${what}: ${name}: ${actual.length} bytes differ from symlib's ${bytes.length}`);
