@@ -198,7 +198,6 @@ EM_JS(void, symed_toolkit_install, (), {
             return take(_symed_toolkit_import());
         },
     };
-    if (Module.symedToolkitReady) Module.symedToolkitReady();
 });
 // clang-format on
 

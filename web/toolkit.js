@@ -19,6 +19,7 @@
       install: "Install",
       exportsTitle: "Download the library in this form",
       starting: "The editor is still starting; try again in a moment.",
+      making: name => `Making ${name}…`,
       downloaded: name => `Downloaded ${name}.`,
       imported: name => `${name} is in the folder now. F3 and the name load it.`,
       notImported: name => `${name} was not imported:`,
@@ -38,6 +39,7 @@
       install: "Установить",
       exportsTitle: "Скачать библиотеку в этом виде",
       starting: "Редактор ещё запускается; попробуйте через мгновение.",
+      making: name => `Готовится ${name}…`,
       downloaded: name => `Скачан файл ${name}.`,
       imported: name => `${name} теперь в папке. F3 и это имя загружают его.`,
       notImported: name => `${name} не импортирован:`,
@@ -82,9 +84,9 @@
   const libraryLabel = make("label", {}, make("span"), library);
   const scaleLabel = make("label", {}, make("span"), scale);
   const exportButtons = OUTPUTS.map(output =>
-    make("button", {type: "button", id: "toolkit-" + output.key, onclick: e => {
+    make("button", {type: "button", id: "toolkit-" + output.key, onclick: async e => {
       releaseFocus(e);
-      exportLibrary(output);
+      await exportLibrary(output);
     }}));
   const importButton = make("button", {type: "button", id: "toolkit-import"});
   const importChooser = make("input", {id: "toolkit-import-file", type: "file",
@@ -98,6 +100,26 @@
   const say = (lines, refused = false) => {
     message.textContent = lines;
     message.classList.toggle("refused", refused);
+  };
+
+  // The work is the program's and holds the page until it is done (a sheet of a large
+  // library takes seconds): what is being made is said, and shown, first.
+  // (A hidden page draws no frames: it waits a moment at most.)
+  const shown = () => new Promise(resolve => {
+    requestAnimationFrame(() => setTimeout(resolve));
+    setTimeout(resolve, 100);
+  });
+  let busy = false;
+  const working = async (name, work) => {
+    if (busy) return null;
+    busy = true;
+    try {
+      say(text().making(name));
+      await shown();
+      return work();
+    } finally {
+      busy = false;
+    }
   };
 
   const label = () => {
@@ -149,15 +171,16 @@
   // The file's name without its last ending; "library" for the editor's own.
   const stem = name => name === "" ? "library" : name.replace(/\.[^.]*$/, "") || name;
 
-  const exportLibrary = output => {
+  const exportLibrary = async output => {
     const toolkit = window.Module && Module.symedToolkit;
     if (!toolkit) return say(text().starting);
     const step = Math.trunc(Number(scale.value));
     const sheetScale = step >= MIN_SCALE && step <= MAX_SCALE ? step : DEFAULT_SCALE;
     scale.value = sheetScale;
-    const result = toolkit.exportLibrary(library.value, output.code, sheetScale);
+    const chosen = library.value, name = stem(chosen) + output.ending;
+    const result = await working(name, () => toolkit.exportLibrary(chosen, output.code, sheetScale));
+    if (!result) return;
     if (!result.bytes) return say(result.message, true);
-    const name = stem(library.value) + output.ending;
     download(name, output.type, result.bytes);
     say([result.message, text().downloaded(name)].filter(Boolean).join("\n"));
   };
@@ -178,8 +201,9 @@
       say(text().unreadable(file.name), true);
       return null;
     }
-    const result = toolkit.importJson(file.name, bytes);
-    const name = file.name.replace(/\.json$/i, "") + ".sym";
+    const name = (file.name.replace(/\.json$/i, "") || "library") + ".sym";
+    const result = await working(name, () => toolkit.importJson(file.name, bytes));
+    if (!result) return null;
     if (!result.bytes) {
       say(text().notImported(name) + "\n" + result.message, true);
       return null;

@@ -121,7 +121,7 @@ async function checkExports(page, downloads, library, expected, what) {
   await page.focus("#toolkit-library");
   if ((await page.select("#toolkit-library", library)).length === 0)
     return fail(`${what}: "${library}" is not offered in the list`);
-  for (const [key, {name, bytes, scale}] of Object.entries(expected)) {
+  for (const [key, {name, type, bytes, scale}] of Object.entries(expected)) {
     await page.$eval("#toolkit-scale", (input, scale) => { input.value = scale; }, String(scale ?? 10));
     await page.click("#toolkit-" + key);
     const actual = await downloaded(downloads, name);
@@ -129,6 +129,8 @@ async function checkExports(page, downloads, library, expected, what) {
       fail(`${what}: ${key}: no download ${name}; the page says "${(await message(page)).text}"`);
       continue;
     }
+    const offered = await page.evaluate(() => window.offeredTypes.pop());
+    if (offered !== type) fail(`${what}: ${name} is offered as "${offered}", not ${type}`);
     if (key === "png") {
       const a = decodePng(actual), b = decodePng(bytes);
       if (a.width !== b.width || a.height !== b.height || !a.rgba.equals(b.rgba))
@@ -150,7 +152,7 @@ const message = page => page.$eval("#toolkit-message", m => ({text: m.textConten
 async function importThrough(page, file) {
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#toolkit-import")]);
   await chooser.accept([file]);
-  await page.waitForFunction(() => document.getElementById("toolkit-message").textContent !== "",
+  await page.waitForFunction(() => /[^…]$/.test(document.getElementById("toolkit-message").textContent),
                              {timeout: 10000});
   return message(page);
 }
@@ -171,11 +173,11 @@ const native = (args, file) => {
   return fs.readFileSync(path.join(work, file));
 };
 const expectedFor = stem => ({
-  kicad: {name: stem + ".kicad_sym", bytes: native(["export", sampleLib, "--to", "kicad"], "s.kicad_sym")},
-  json: {name: stem + ".json", bytes: native(["export", sampleLib, "--to", "json"], "s.json")},
-  svg: {name: stem + ".svg", scale: 7,
+  kicad: {name: stem + ".kicad_sym", type: "application/x-kicad-symbol", bytes: native(["export", sampleLib, "--to", "kicad"], "s.kicad_sym")},
+  json: {name: stem + ".json", type: "application/json", bytes: native(["export", sampleLib, "--to", "json"], "s.json")},
+  svg: {name: stem + ".svg", type: "image/svg+xml", scale: 7,
         bytes: native(["render", sampleLib, "--sheet", "--format", "svg", "--scale", "7"], "s.svg")},
-  png: {name: stem + ".png", bytes: native(["render", sampleLib, "--sheet"], "s.png")},
+  png: {name: stem + ".png", type: "image/png", bytes: native(["render", sampleLib, "--sheet"], "s.png")},
 });
 // A damaged form: a height that is no number.
 const damaged = path.join(work, "damaged.json");
@@ -200,6 +202,13 @@ try {
   const page = (await browser.pages())[0] ?? await browser.newPage();
   page.on("pageerror", e => fail("page error: " + (e.stack || e.message)));
   page.on("dialog", dialog => dialog.accept());
+  // The type each download is offered with.
+  const recordTypes = p => p.evaluateOnNewDocument(() => {
+    const offer = URL.createObjectURL;
+    window.offeredTypes = [];
+    URL.createObjectURL = blob => { window.offeredTypes.push(blob.type); return offer(blob); };
+  });
+  await recordTypes(page);
   // The page's words in English, wherever the browser is.
   const english = p => p.evaluate(() => { document.documentElement.lang = "en"; });
   await page.goto(url);
@@ -277,6 +286,7 @@ try {
   const offline = await browser.newPage();
   offline.on("pageerror", e => fail("offline page error: " + (e.stack || e.message)));
   await offline.setOfflineMode(true);
+  await recordTypes(offline);
   await offline.goto(url);
   await idle(offline);
   await english(offline);
