@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/png_rows.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kBitDepth = 4;
 constexpr int kColourTypePalette = 3;
-constexpr int kPaletteSize = 16;
 // Image data is handed on in IDAT chunks of about this size.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
@@ -159,18 +158,6 @@ void putMatch(BitWriter& bits, int length, int distance) {
     bits.put(std::uint32_t(distance - kDistanceBase[std::size_t(d)]), kDistanceExtra[std::size_t(d)]);
 }
 
-// One row of (l..r, y) after its filter byte (none), two pixels a byte, the left one high.
-void packRow(const Framebuffer& fb, int l, int r, int y, std::uint8_t* out) {
-    const std::uint8_t* row =
-        fb.pixels().data() + std::size_t(y - fb.minY()) * fb.width() + std::size_t(l - fb.minX());
-    const int width = r - l + 1;
-    *out++ = 0;
-    for (int x = 0; x + 1 < width; x += 2)
-        *out++ = std::uint8_t((row[x] & 15) << 4 | (row[x + 1] & 15));
-    if (width % 2 != 0)
-        *out = std::uint8_t((row[width - 1] & 15) << 4);
-}
-
 // The longest run from `at` (up to `end`) that repeats the bytes `distance` before it.
 int matchLength(const std::uint8_t* at, const std::uint8_t* end, std::size_t distance) {
     const int most = int(std::min<std::ptrdiff_t>(end - at, kMaxMatch));
@@ -190,23 +177,17 @@ bool fail(std::string* error, std::string reason) {
 
 bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const PngSink& sink,
               std::string* error) {
-    l = std::max(l, fb.minX());
-    t = std::max(t, fb.minY());
-    r = std::min(r, fb.maxX());
-    b = std::min(b, fb.maxY());
-    if (l > r || t > b)
+    if (!clipToPicture(fb, l, t, r, b))
         return fail(error, "the rectangle to write lies outside the picture");
 
     PngWriter png(sink);
     std::vector<std::uint8_t> header;
     putBigEndian(header, std::uint32_t(r - l + 1));
     putBigEndian(header, std::uint32_t(b - t + 1));
-    header.insert(header.end(), {kBitDepth, kColourTypePalette, 0, 0, 0});
+    header.insert(header.end(), {kPngBitDepth, kColourTypePalette, 0, 0, 0});
     std::vector<std::uint8_t> palette;
-    for (int i = 0; i < kPaletteSize; ++i) {
-        const Rgb c = displayColor(std::uint8_t(i), bkcolor);
+    for (const Rgb& c : pngPalette(bkcolor))
         palette.insert(palette.end(), {c.r, c.g, c.b});
-    }
     bool ok = png.signature() && png.chunk("IHDR", header) && png.chunk("PLTE", palette);
 
     // The zlib stream: its header (deflate, 32 KB window), one block of fixed codes, the
@@ -223,7 +204,8 @@ bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, co
         std::uint8_t* row = rows.data() + rowBytes;
         if (y > t)
             std::copy(row, row + rowBytes, rows.data());
-        packRow(fb, l, r, y, row);
+        row[0] = 0; // the row's filter: none
+        packPngRow(fb, l, r, y, row + 1);
         check.add(row, rowBytes);
         const std::uint8_t* end = row + rowBytes;
         for (const std::uint8_t* at = row; at < end;) {

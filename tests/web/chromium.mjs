@@ -38,3 +38,14 @@ export async function startChromium(profile) {
   child.stderr.resume();
   return {child, browser: await puppeteer.connect({browserWSEndpoint: endpoint, defaultViewport: null})};
 }
+
+// Closes the browser and ends Chromium and every helper it started.
+export async function stopChromium(child, browser) {
+  await browser.close().catch(() => {});
+  if (child.exitCode === null) {
+    const ended = new Promise(r => child.once("exit", r));
+    child.kill();
+    await ended;
+  }
+  try { process.kill(-child.pid, "SIGKILL"); } catch {} // helpers still running
+}

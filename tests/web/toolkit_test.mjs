@@ -13,7 +13,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { startChromium } from "./chromium.mjs";
+import { startChromium, stopChromium } from "./chromium.mjs";
 
 const [siteDir, symlib, outDir] = process.argv.slice(2).map(p => path.resolve(p));
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -334,13 +334,7 @@ try {
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
-  await browser.close().catch(() => {});
-  if (child.exitCode === null) {
-    const ended = new Promise(r => child.once("exit", r));
-    child.kill();
-    await ended;
-  }
-  try { process.kill(-child.pid, "SIGKILL"); } catch {}
+  await stopChromium(child, browser);
   server?.close();
   fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
 }
