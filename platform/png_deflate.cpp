@@ -133,16 +133,17 @@ void putSymbol(BitWriter& bits, int symbol) {
 }
 
 constexpr int kMinMatch = 3, kMaxMatch = 258, kMaxDistance = 32768;
-constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                             15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                             15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                              67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<int, 30> kDistanceBase = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // A copy of `length` bytes from `distance` back.
 void putMatch(BitWriter& bits, int length, int distance) {
@@ -155,7 +156,8 @@ void putMatch(BitWriter& bits, int length, int distance) {
     while (kDistanceBase[std::size_t(d)] > distance)
         --d;
     bits.code(std::uint32_t(d), 5);
-    bits.put(std::uint32_t(distance - kDistanceBase[std::size_t(d)]), kDistanceExtra[std::size_t(d)]);
+    bits.put(std::uint32_t(distance - kDistanceBase[std::size_t(d)]),
+             kDistanceExtra[std::size_t(d)]);
 }
 
 // The longest run from `at` (up to `end`) that repeats the bytes `distance` before it.

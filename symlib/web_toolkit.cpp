@@ -128,7 +128,8 @@ EMSCRIPTEN_KEEPALIVE int symed_toolkit_export(int output, int scale) {
         break;
     case Output::SheetSvg:
     case Output::SheetPng:
-        makeSheet(path, elements, scale, Output(output) == Output::SheetPng);
+        makeSheet(path.empty() ? "the editor's library" : path, elements, scale,
+                  Output(output) == Output::SheetPng);
         break;
     }
     return result.made ? 1 : 0;

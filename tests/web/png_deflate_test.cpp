@@ -56,9 +56,12 @@ const Picture kPictures[] = {
     {"one pixel", 1, 1, [](int, int, std::mt19937&) { return 7; }},
     {"flat", 300, 200, [](int, int, std::mt19937&) { return 0; }},
     {"noise, odd width", 101, 37, [](int, int, std::mt19937& r) { return int(r() % 16); }},
-    {"grid", 640, 480, [](int x, int y, std::mt19937&) { return x % 10 == 0 || y % 10 == 0 ? 7 : 0; }},
-    {"rows repeated", 333, 50, [](int x, int y, std::mt19937&) { return (x * 7 / (y % 3 + 1)) % 16; }},
-    {"runs longer than a match", 2000, 3, [](int x, int, std::mt19937&) { return x < 1500 ? 4 : 5; }},
+    {"grid", 640, 480,
+     [](int x, int y, std::mt19937&) { return x % 10 == 0 || y % 10 == 0 ? 7 : 0; }},
+    {"rows repeated", 333, 50,
+     [](int x, int y, std::mt19937&) { return (x * 7 / (y % 3 + 1)) % 16; }},
+    {"runs longer than a match", 2000, 3,
+     [](int x, int, std::mt19937&) { return x < 1500 ? 4 : 5; }},
     // Rows of more than deflate's 32 KB window: no match may reach the row above.
     {"rows wider than the window", 70000, 3,
      [](int x, int y, std::mt19937&) { return (x / 3 + y) % 16; }},
@@ -86,8 +89,9 @@ TEST(PngDeflate, CompressesFlatPictures) {
 TEST(PngDeflate, RefusesARectangleOutsideThePicture) {
     Framebuffer fb(10, 10);
     std::string error;
-    EXPECT_FALSE(platform::writePng(fb, kBackground, 20, 20, 30, 30,
-                                    [](std::span<const std::uint8_t>) { return true; }, &error));
+    EXPECT_FALSE(platform::writePng(
+        fb, kBackground, 20, 20, 30, 30, [](std::span<const std::uint8_t>) { return true; },
+        &error));
     EXPECT_EQ(error, "the rectangle to write lies outside the picture");
 }
 

@@ -179,6 +179,17 @@ const expectedFor = stem => ({
         bytes: native(["render", sampleLib, "--sheet", "--format", "svg", "--scale", "7"], "s.svg")},
   png: {name: stem + ".png", type: "image/png", bytes: native(["render", sampleLib, "--sheet"], "s.png")},
 });
+// An element too tall for the sheet at the largest scale: left off, with symlib's words.
+const tallJson = path.join(work, "tall.json");
+const tallForm = JSON.parse(fs.readFileSync(sampleJson, "utf8"));
+tallForm.elements[2].eHight = 400;
+fs.writeFileSync(tallJson, JSON.stringify(tallForm));
+const tallLib = path.join(work, "tall.sym");
+execFileSync(symlib, ["import", tallJson, "-o", tallLib]);
+const tallSheet = runSymlib("render", tallLib, "--sheet", "--scale", "99", "-o", path.join(work, "tall.png"));
+const tallWords = tallSheet.stderr.toString().trim().replace("symlib: " + tallLib, "tall.sym");
+if (tallSheet.status !== 2 || !tallWords.includes("left off the sheet"))
+  fail("symlib drew the tall element on the sheet: " + tallSheet.stderr);
 // A damaged form: a height that is no number.
 const damaged = path.join(work, "damaged.json");
 fs.writeFileSync(damaged, fs.readFileSync(sampleJson, "utf8").replace('"eHight": 4', '"eHight": "4"'));
@@ -236,6 +247,15 @@ try {
   await idle(page);
   const {kicad} = expectedFor("library");
   await checkExports(page, downloads, "", {kicad}, "the editor's library");
+
+  // Elements left off the sheet: the rest drawn as symlib draws them, and its words shown.
+  await importThrough(page, tallJson);
+  await checkExports(page, downloads, "tall.sym", {png: {name: "tall.png", type: "image/png", scale: 99,
+    bytes: fs.readFileSync(path.join(work, "tall.png"))}}, "tall.sym at scale 99");
+  const tallSaid = await message(page);
+  if (!tallSaid.text.includes(tallWords) || tallSaid.refused)
+    fail(`tall.sym: the page says "${tallSaid.text}", symlib "${tallWords}"`);
+  else ok(`tall.sym: the page says what symlib says: ${tallWords}`);
 
   // A damaged form: nothing put, symlib's words shown.
   const before = await page.evaluate(() => Module.FS.readdir("/library").length);
