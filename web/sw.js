@@ -27,7 +27,8 @@ self.addEventListener("fetch", event => {
   event.respondWith(fetch(request).then(response => {
     if (response.ok && response.type === "basic") {
       const copy = response.clone();
-      caches.open(CACHE).then(cache => cache.put(request, copy));
+      // A copy the browser cannot keep (its storage full) leaves the last one kept.
+      caches.open(CACHE).then(cache => cache.put(request, copy)).catch(() => {});
     }
     return response;
   }, () => caches.open(CACHE).then(cache => cache.match(request, {ignoreSearch: true}))
