@@ -1,8 +1,9 @@
 // The PNG writer of the web build, where no libpng is at hand: the same picture as the
 // desktop's (16 colours, 4 bits a pixel, no row filter), its image data compressed by a
-// small deflate of its own. The pictures are flat colour, so the only repeats looked for are
-// runs of one byte and stretches equal to the row above, coded with deflate's fixed codes;
-// the files are a little larger than libpng's and decode to the same pixels.
+// small deflate of its own: one block of deflate's fixed codes, whose repeats are the longest
+// of a run of one byte, a stretch equal to the row above, and the last place the next three
+// bytes were seen. The pictures are flat colour and grids, which this finds nearly all of:
+// the files are a little larger than libpng's, and decode to the same pixels.
 
 #include <algorithm>
 #include <array>
@@ -192,35 +193,55 @@ bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, co
         palette.insert(palette.end(), {c.r, c.g, c.b});
     bool ok = png.signature() && png.chunk("IHDR", header) && png.chunk("PLTE", palette);
 
-    // The zlib stream: its header (deflate, 32 KB window), one block of fixed codes, the
-    // check. The row above and this one lie side by side, so that a match reaches either.
+    // The rows after their filter bytes (none), whole, for the matches to reach back into.
+    const std::size_t rowBytes = std::size_t(r - l + 2) / 2 + 1;
+    std::vector<std::uint8_t> raw(rowBytes * std::size_t(b - t + 1));
+    for (int y = t; y <= b; ++y) {
+        std::uint8_t* row = raw.data() + rowBytes * std::size_t(y - t);
+        row[0] = 0;
+        packPngRow(fb, l, r, y, row + 1);
+    }
+    Adler32 check;
+    check.add(raw.data(), raw.size());
+
+    // The zlib stream: its header (deflate, 32 KB window), the block, the check.
     std::vector<std::uint8_t> data = {0x78, 0x01};
     BitWriter bits(data);
     bits.put(1, 1); // the last block
     bits.put(1, 2); // of fixed codes
-    const std::size_t rowBytes = std::size_t(r - l + 2) / 2 + 1;
-    std::vector<std::uint8_t> rows(2 * rowBytes);
-    Adler32 check;
-    for (int y = t; ok && y <= b; ++y) {
-        const bool above = y > t && rowBytes <= std::size_t(kMaxDistance);
-        std::uint8_t* row = rows.data() + rowBytes;
-        if (y > t)
-            std::copy(row, row + rowBytes, rows.data());
-        row[0] = 0; // the row's filter: none
-        packPngRow(fb, l, r, y, row + 1);
-        check.add(row, rowBytes);
-        const std::uint8_t* end = row + rowBytes;
-        for (const std::uint8_t* at = row; at < end;) {
-            const int run = at > row ? matchLength(at, end, 1) : 0;
-            const int same = above ? matchLength(at, end, rowBytes) : 0;
-            const int length = std::max(run, same);
-            if (length < kMinMatch) {
-                putSymbol(bits, *at++);
-                continue;
+    // Where each hash of three bytes was last seen.
+    constexpr int kHashBits = 15;
+    std::vector<std::int32_t> seen(std::size_t(1) << kHashBits, -1);
+    const auto hashAt = [&raw](std::size_t i) {
+        const std::uint32_t bytes = std::uint32_t(raw[i]) << 16 | raw[i + 1] << 8 | raw[i + 2];
+        return std::size_t((bytes * 2654435761u) >> (32 - kHashBits));
+    };
+    const std::uint8_t* end = raw.data() + raw.size();
+    for (std::size_t i = 0; ok && i < raw.size();) {
+        int length = 0;
+        std::size_t distance = 0;
+        const auto consider = [&](std::size_t back) {
+            if (back == 0 || back > i || back > std::size_t(kMaxDistance))
+                return;
+            const int n = matchLength(raw.data() + i, end, back);
+            if (n > length) {
+                length = n;
+                distance = back;
             }
-            putMatch(bits, length, same >= run ? int(rowBytes) : 1);
-            at += length;
+        };
+        consider(1);
+        consider(rowBytes);
+        if (i + 2 < raw.size() && seen[hashAt(i)] >= 0)
+            consider(i - std::size_t(seen[hashAt(i)]));
+        if (length < kMinMatch) {
+            putSymbol(bits, raw[i]);
+            length = 1;
+        } else {
+            putMatch(bits, length, int(distance));
         }
+        for (const std::size_t next = i + std::size_t(length); i < next; ++i)
+            if (i + 2 < raw.size())
+                seen[hashAt(i)] = std::int32_t(i);
         if (data.size() >= kChunkBytes) {
             ok = png.chunk("IDAT", data);
             data.clear();

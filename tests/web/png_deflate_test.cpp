@@ -79,11 +79,16 @@ TEST(PngDeflate, DecodesToThePixelsOfEveryPicture) {
     }
 }
 
-TEST(PngDeflate, CompressesFlatPictures) {
-    Framebuffer fb(640, 480);
-    fb.fill(0);
-    // 153 600 bytes of pixels; deflate's longest match is 258 bytes, about 14 bits each.
-    EXPECT_LT(encode(fb).size(), 153600u / 50);
+// Flat colour and the editor's grid, in 153 600 bytes of pixels each: deflate's longest
+// match is 258 bytes, about 14 bits each.
+TEST(PngDeflate, CompressesFlatPicturesAndGrids) {
+    Framebuffer flat(640, 480), grid(640, 480);
+    flat.fill(0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            grid.set(x, y, x % 10 == 0 || y % 10 == 0 ? 7 : 0);
+    EXPECT_LT(encode(flat).size(), 153600u / 50);
+    EXPECT_LT(encode(grid).size(), 153600u / 50);
 }
 
 TEST(PngDeflate, RefusesARectangleOutsideThePicture) {
