@@ -150,6 +150,7 @@ const message = page => page.$eval("#toolkit-message", m => ({text: m.textConten
                                                              refused: m.classList.contains("refused")}));
 
 async function importThrough(page, file) {
+  await page.$eval("#toolkit-message", m => { m.textContent = ""; });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#toolkit-import")]);
   await chooser.accept([file]);
   await page.waitForFunction(() => /[^…]$/.test(document.getElementById("toolkit-message").textContent),
@@ -266,6 +267,16 @@ try {
     fail(`damaged JSON: the page says "${refused.text}" (symlib: "${nativeWords.join(" / ")}"), ` +
          `${after - before} files added`);
   else ok(`damaged JSON: refused with symlib's words: ${nativeWords[0]}`);
+
+  // Keys typed into a control are the control's: the editor is not woken by them.
+  await idle(page);
+  const waitsBefore = await page.evaluate(() => Module.symedWaits);
+  await page.click("#toolkit-scale", {clickCount: 3});
+  await page.keyboard.type("12");
+  const typed = await page.$eval("#toolkit-scale", input => { input.blur(); return input.value; });
+  const woken = await page.evaluate(waits => Module.symedWaits - waits, waitsBefore);
+  if (typed !== "12" || woken !== 0) fail(`typing into the scale: "${typed}", the editor woken ${woken} times`);
+  else ok("keys typed into the scale are the control's, not the editor's");
 
   // In Russian when the page is.
   await page.evaluate(() => { document.documentElement.lang = "ru"; });
