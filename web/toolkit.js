@@ -102,8 +102,8 @@
     message.classList.toggle("refused", refused);
   };
 
-  // The work is the program's and holds the page until it is done (a sheet of a large
-  // library takes seconds): what is being made is said, and shown, first.
+  // The work is the program's and holds the page until it is done (the PNG sheet of 5000
+  // elements takes a fifth of a second): what is being made is said, and shown, first.
   // (A hidden page draws no frames: it waits a moment at most.)
   const shown = () => new Promise(resolve => {
     requestAnimationFrame(() => setTimeout(resolve));
