@@ -10,14 +10,12 @@
 #include <unistd.h>
 
 #include "platform/framebuffer.h"
+#include "platform/png_rows.h"
 
 namespace platform {
 
 namespace {
 
-// The screen has 16 colours: a palette of 16 and 4 bits a pixel, two pixels a byte.
-constexpr int kBitDepth = 4;
-constexpr int kPaletteSize = 16;
 // zlib's level, by measurement on the 89 x 99 picture of a full element: levels 1 to 3 take
 // the same 14 us (libpng's and zlib's set-up dominate), level 3 making the smallest file of
 // them (455 bytes against 529); from level 4 on zlib's slower search takes 20 us and more
@@ -72,37 +70,25 @@ void flushNothing(png_structp) {}
 
 void onWarning(png_structp, png_const_charp) {}
 
-// One row of (l..r, y) packed two pixels a byte, the left one in the high bits.
-void packRow(const Framebuffer& fb, int l, int r, int y, png_bytep out) {
-    const std::uint8_t* row =
-        fb.pixels().data() + std::size_t(y - fb.minY()) * fb.width() + std::size_t(l - fb.minX());
-    const int width = r - l + 1;
-    for (int x = 0; x + 1 < width; x += 2)
-        *out++ = std::uint8_t((row[x] & 15) << 4 | (row[x + 1] & 15));
-    if (width % 2 != 0)
-        *out = std::uint8_t((row[width - 1] & 15) << 4);
-}
-
 // libpng reports errors by a long jump back here, so nothing in this frame may need its
 // destructor run: the row buffer and the structures belong to the caller.
 bool encode(png_structp png, png_infop info, const Framebuffer& fb, int bkcolor, int l, int t,
             int r, int b, png_bytep row) {
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
-    png_color palette[kPaletteSize];
-    for (int i = 0; i < kPaletteSize; ++i) {
-        const Rgb c = displayColor(std::uint8_t(i), bkcolor);
-        palette[i] = png_color{c.r, c.g, c.b};
-    }
-    png_set_IHDR(png, info, png_uint_32(r - l + 1), png_uint_32(b - t + 1), kBitDepth,
+    png_color palette[kPngPaletteSize];
+    const std::array<Rgb, kPngPaletteSize> colours = pngPalette(bkcolor);
+    for (int i = 0; i < kPngPaletteSize; ++i)
+        palette[i] = png_color{colours[i].r, colours[i].g, colours[i].b};
+    png_set_IHDR(png, info, png_uint_32(r - l + 1), png_uint_32(b - t + 1), kPngBitDepth,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette, kPaletteSize);
+    png_set_PLTE(png, info, palette, kPngPaletteSize);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, kCompressionLevel);
     png_write_info(png, info);
     for (int y = t; y <= b; ++y) {
-        packRow(fb, l, r, y, row);
+        packPngRow(fb, l, r, y, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -113,11 +99,7 @@ bool encode(png_structp png, png_infop info, const Framebuffer& fb, int bkcolor,
 
 bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const PngSink& sink,
               std::string* error) {
-    l = std::max(l, fb.minX());
-    t = std::max(t, fb.minY());
-    r = std::min(r, fb.maxX());
-    b = std::min(b, fb.maxY());
-    if (l > r || t > b)
+    if (!clipToPicture(fb, l, t, r, b))
         return fail(error, "the rectangle to write lies outside the picture");
 
     Encoding encoding{&sink, 0, {}, {}};

@@ -16,6 +16,7 @@
 #include "symlib/progress.h"
 #include "symlib/render_png.h"
 #include "symlib/render_svg.h"
+#include "symlib/sheet_plan.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
@@ -32,12 +33,6 @@ const char* extensionOf(PictureFormat format) {
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The type name under a symbol of the sheet; its number for an element without one.
-std::string sheetLabel(std::size_t index, const CElement& e) {
-    std::string_view name = fieldText(e.stringID);
-    return name.empty() ? std::to_string(index + 1) : std::string(name);
 }
 
 // Whether the picture of element i, covering `area`, can be made; when not, says why and
@@ -194,25 +189,16 @@ bool sheetToStandardOutput(const RenderOptions& options, const SheetLayout& layo
 
 int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std::ostream& out,
                 std::ostream& err) {
-    int status = kExitOk;
-    std::vector<SheetCell> cells;
-    std::vector<SymbolLayout> geometries;
-    for (std::size_t i = 0; i < library.elements.size(); ++i) {
-        const CElement& e = *library.elements[i];
-        SymbolLayout g = symbolLayout(e, options.scale);
-        const PixelRect area = pictureArea(g);
-        if (!pictureFits(area, i, e, options, "left off the sheet", err)) {
-            status = kExitError;
-            continue;
-        }
-        cells.push_back({i, area, 0, 0, 0, 0, sheetLabel(i, e)});
-        geometries.push_back(std::move(g));
-    }
-    const SheetLayout layout = layoutSheet(std::move(cells));
-    if (std::string problem = pictureSizeProblem(layout.width, layout.height); !problem.empty()) {
-        report(err, options.output, "sheet not drawn: " + problem + "; try a smaller --scale");
+    const SheetPlan plan = planSheet(library.elements, options.scale);
+    for (const std::string& leftOff : plan.leftOff)
+        report(err, options.library, leftOff);
+    const int status = plan.leftOff.empty() ? kExitOk : kExitError;
+    if (!plan.problem.empty()) {
+        report(err, options.output, "sheet not drawn: " + plan.problem + "; try a smaller --scale");
         return kExitError;
     }
+    const SheetLayout& layout = plan.layout;
+    const std::vector<SymbolLayout>& geometries = plan.symbols;
     Progress progress = startProgress("render", layout.cells.size());
     if (options.output == kStandardOutput) {
         const bool written =

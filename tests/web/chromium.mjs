@@ -1,0 +1,51 @@
+// Chromium started for the page's browser tests as a user would start it headless, with a
+// fresh profile, and puppeteer connected to it.
+
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+function findOnPath(name) {
+  for (const dir of (process.env.PATH || "").split(":")) {
+    const candidate = path.join(dir, name);
+    try { fs.accessSync(candidate, fs.constants.X_OK); return candidate; } catch {}
+  }
+  throw new Error(name + " is not on PATH");
+}
+
+// Returns the Chromium process (its own process group, so that its helpers end with it)
+// and the connected browser.
+export async function startChromium(profile) {
+  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+                "--remote-debugging-port=0", "--window-size=1400,1300", "about:blank"];
+  if (process.getuid?.() === 0) args.unshift("--no-sandbox"); // root cannot use the sandbox
+  // Chromium names a download in the locale's encoding and falls back to "download" for a
+  // Cyrillic name in the C locale; a desktop session has a UTF-8 locale, a bare root shell none.
+  const env = {...process.env};
+  if (!/utf-?8/i.test(env.LC_ALL || env.LC_CTYPE || env.LANG || "")) env.LC_ALL = "C.UTF-8";
+  const child = spawn(findOnPath("chromium"), args, {stdio: ["ignore", "ignore", "pipe"], detached: true, env});
+  const endpoint = await new Promise((resolve, reject) => {
+    let text = "";
+    child.stderr.on("data", chunk => {
+      text += chunk;
+      const found = text.match(/DevTools listening on (ws:\/\/\S+)/);
+      if (found) resolve(found[1]);
+    });
+    child.on("exit", code => reject(new Error("chromium ended with " + code + ":\n" + text)));
+  });
+  child.stderr.resume();
+  return {child, browser: await puppeteer.connect({browserWSEndpoint: endpoint, defaultViewport: null})};
+}
+
+// Closes the browser and ends Chromium and every helper it started.
+export async function stopChromium(child, browser) {
+  await browser.close().catch(() => {});
+  if (child.exitCode === null) {
+    const ended = new Promise(r => child.once("exit", r));
+    child.kill();
+    await ended;
+  }
+  try { process.kill(-child.pid, "SIGKILL"); } catch {} // helpers still running
+}

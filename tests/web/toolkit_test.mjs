@@ -1,0 +1,373 @@
+// The page's toolkit in headless Chromium: each download (KiCad, JSON, SVG sheet, PNG sheet)
+// of a folder's library and of the editor's own must equal what the native symlib writes for
+// the same library (bytes; for the PNG, the decoded pixels), "Import JSON…" must put
+// symlib's import into the folder and show symlib's own words for a damaged file, and the
+// page must be installable (manifest, icons, service worker), load and work with the
+// network cut, and take a new build on the next visit.
+//
+//     node toolkit_test.mjs SITE_DIR SYMLIB OUT_DIR
+
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import { startChromium, stopChromium } from "./chromium.mjs";
+
+const [siteDir, symlib, outDir] = process.argv.slice(2).map(p => path.resolve(p));
+const here = path.dirname(new URL(import.meta.url).pathname);
+const source = path.resolve(here, "../..");
+
+const failures = [];
+const fail = message => { failures.push(message); console.log("FAIL " + message); };
+const ok = message => console.log("ok   " + message);
+
+// The site served as a web server serves it; its folder can be swapped for a new build, and
+// the server stopped and started again on the same port: the network cut and back.
+const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".png": "image/png", ".webmanifest": "application/manifest+json"};
+let servedDir = siteDir;
+let server = null, port = 0;
+async function serve() {
+  server = http.createServer((request, response) => {
+    let name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    if (name.endsWith("/")) name += "index.html";
+    const file = path.join(servedDir, path.normalize(name));
+    if (!file.startsWith(servedDir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {"Content-Type": TYPES[path.extname(file)] || "application/octet-stream"});
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise(resolve => server.listen(port, "127.0.0.1", resolve));
+  port = server.address().port;
+}
+async function cut() {
+  server.closeAllConnections();
+  await new Promise(resolve => server.close(resolve));
+}
+
+// What symlib writes, run as a user runs it.
+function runSymlib(...args) {
+  return spawnSync(symlib, args, {encoding: "buffer"});
+}
+
+// The pixels of a PNG of 8-bit RGB(A) or paletted colour at 1, 2, 4 or 8 bits, as RGBA.
+function decodePng(bytes) {
+  let at = 8, header = null, palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString("latin1", at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") header = {width: body.readUInt32BE(0), height: body.readUInt32BE(4),
+                                   depth: body[8], colour: body[9], interlace: body[12]};
+    else if (type === "PLTE") palette = body;
+    else if (type === "IDAT") data.push(body);
+    at += 12 + length;
+  }
+  const {width, height, depth, colour} = header;
+  if (header.interlace !== 0) throw new Error("interlaced PNG");
+  const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour];
+  const bitsPerPixel = channels * depth, bpp = Math.max(1, bitsPerPixel >> 3);
+  const stride = Math.ceil(width * bitsPerPixel / 8);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const rows = [];
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= bpp ? row[i - bpp] : 0, b = previous[i], c = i >= bpp ? previous[i - bpp] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (row[i] + predicted) & 0xFF;
+    }
+    rows.push(row);
+    previous = row;
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const o = (y * width + x) * 4;
+      if (colour === 3) {
+        const bit = x * depth, index = (rows[y][bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+        palette.copy(rgba, o, index * 3, index * 3 + 3);
+        rgba[o + 3] = 255;
+      } else if (colour === 2 || colour === 6) {
+        rows[y].copy(rgba, o, x * channels, x * channels + 3);
+        rgba[o + 3] = colour === 6 ? rows[y][x * channels + 3] : 255;
+      } else {
+        throw new Error("PNG colour type " + colour);
+      }
+    }
+  return {width, height, rgba};
+}
+
+async function downloaded(downloads, name) {
+  const file = path.join(downloads, name);
+  for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++)
+    await new Promise(r => setTimeout(r, 100));
+  if (!fs.existsSync(file)) return null;
+  const bytes = fs.readFileSync(file);
+  fs.rmSync(file);
+  return bytes;
+}
+
+// Each output of `library` ("" for the editor's own) through its control, against symlib's.
+async function checkExports(page, downloads, library, expected, what) {
+  // The list is brought up to date as a user reaches it.
+  await page.focus("#toolkit-library");
+  if ((await page.select("#toolkit-library", library)).length === 0)
+    return fail(`${what}: "${library}" is not offered in the list`);
+  for (const [key, {name, type, bytes, scale}] of Object.entries(expected)) {
+    await page.$eval("#toolkit-scale", (input, scale) => { input.value = scale; }, String(scale ?? 10));
+    await page.click("#toolkit-" + key);
+    const actual = await downloaded(downloads, name);
+    if (!actual) {
+      fail(`${what}: ${key}: no download ${name}; the page says "${(await message(page)).text}"`);
+      continue;
+    }
+    const offered = await page.evaluate(() => window.offeredTypes.pop());
+    if (offered !== type) fail(`${what}: ${name} is offered as "${offered}", not ${type}`);
+    if (key === "png") {
+      const a = decodePng(actual), b = decodePng(bytes);
+      if (a.width !== b.width || a.height !== b.height || !a.rgba.equals(b.rgba))
+        fail(`${what}: PNG sheet ${a.width} x ${a.height} differs from symlib's ${b.width} x ${b.height}`);
+      else ok(`${what}: the PNG sheet ${name} has symlib's ${a.width} x ${a.height} pixels ` +
+              `(${actual.length} bytes; symlib's ${bytes.length})`);
+    } else if (!actual.equals(bytes)) {
+      fs.writeFileSync(path.join(outDir, "page-" + name), actual);
+      fail(`${what}: ${name}: ${actual.length} bytes differ from symlib's ${bytes.length}`);
+    } else {
+      ok(`${what}: ${name} is symlib's, byte for byte (${bytes.length} bytes)`);
+    }
+  }
+}
+
+const message = page => page.$eval("#toolkit-message", m => ({text: m.textContent,
+                                                             refused: m.classList.contains("refused")}));
+
+async function importThrough(page, file) {
+  await page.$eval("#toolkit-message", m => { m.textContent = ""; });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#toolkit-import")]);
+  await chooser.accept([file]);
+  await page.waitForFunction(() => /[^…]$/.test(document.getElementById("toolkit-message").textContent),
+                             {timeout: 10000});
+  return message(page);
+}
+
+const idle = page => page.waitForFunction(() => window.Module && Module.symedIdle === true,
+                                          {timeout: 20000});
+
+// ---- symlib's outputs, natively
+fs.mkdirSync(outDir, {recursive: true});
+const work = path.join(outDir, "native");
+fs.mkdirSync(work, {recursive: true});
+const sampleJson = path.join(work, "sample.json");
+fs.copyFileSync(path.join(source, "data/sample.json"), sampleJson);
+const sampleLib = path.join(work, "sample.sym");
+execFileSync(symlib, ["import", sampleJson, "-o", sampleLib]);
+const native = (args, file) => {
+  execFileSync(symlib, [...args, "-o", path.join(work, file)]);
+  return fs.readFileSync(path.join(work, file));
+};
+const expectedFor = stem => ({
+  kicad: {name: stem + ".kicad_sym", type: "application/x-kicad-symbol", bytes: native(["export", sampleLib, "--to", "kicad"], "s.kicad_sym")},
+  json: {name: stem + ".json", type: "application/json", bytes: native(["export", sampleLib, "--to", "json"], "s.json")},
+  svg: {name: stem + ".svg", type: "image/svg+xml", scale: 7,
+        bytes: native(["render", sampleLib, "--sheet", "--format", "svg", "--scale", "7"], "s.svg")},
+  png: {name: stem + ".png", type: "image/png", bytes: native(["render", sampleLib, "--sheet"], "s.png")},
+});
+// An element too tall for the sheet at the largest scale: left off, with symlib's words.
+const tallJson = path.join(work, "tall.json");
+const tallForm = JSON.parse(fs.readFileSync(sampleJson, "utf8"));
+tallForm.elements[2].eHight = 400;
+fs.writeFileSync(tallJson, JSON.stringify(tallForm));
+const tallLib = path.join(work, "tall.sym");
+execFileSync(symlib, ["import", tallJson, "-o", tallLib]);
+const tallSheet = runSymlib("render", tallLib, "--sheet", "--scale", "99", "-o", path.join(work, "tall.png"));
+const tallWords = tallSheet.stderr.toString().trim().replace("symlib: " + tallLib, "tall.sym");
+if (tallSheet.status !== 2 || !tallWords.includes("left off the sheet"))
+  fail("symlib drew the tall element on the sheet: " + tallSheet.stderr);
+// A damaged form: a height that is no number.
+const damaged = path.join(work, "damaged.json");
+fs.writeFileSync(damaged, fs.readFileSync(sampleJson, "utf8").replace('"eHight": 4', '"eHight": "4"'));
+const refusal = runSymlib("import", damaged, "-o", path.join(work, "damaged.sym"));
+const nativeWords = refusal.stderr.toString().trim().split("\n")
+  .filter(line => !line.endsWith(": not written"))
+  .map(line => line.replace(/^symlib: /, "").replace(damaged, "damaged.json"));
+if (refusal.status !== 2 || nativeWords.length === 0)
+  fail("symlib took the damaged JSON: " + refusal.stderr);
+
+// ---- the page
+await serve();
+const url = `http://127.0.0.1:${port}/`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "symed-chromium-"));
+const downloads = path.join(outDir, "downloads");
+fs.mkdirSync(downloads, {recursive: true});
+const {child, browser} = await startChromium(profile);
+try {
+  const browserCdp = await browser.target().createCDPSession();
+  await browserCdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+  const page = (await browser.pages())[0] ?? await browser.newPage();
+  page.on("pageerror", e => fail("page error: " + (e.stack || e.message)));
+  page.on("dialog", dialog => dialog.accept());
+  // The type each download is offered with.
+  const recordTypes = p => p.evaluateOnNewDocument(() => {
+    const offer = URL.createObjectURL;
+    window.offeredTypes = [];
+    URL.createObjectURL = blob => { window.offeredTypes.push(blob.type); return offer(blob); };
+  });
+  await recordTypes(page);
+  // The page's words in English, wherever the browser is.
+  const english = p => p.evaluate(() => { document.documentElement.lang = "en"; });
+  await page.goto(url);
+  await idle(page);
+  await english(page);
+
+  // Import: the folder gets symlib's bytes.
+  const imported = await importThrough(page, sampleJson);
+  const inFolder = Buffer.from(await page.evaluate(() =>
+    Array.from(Module.FS.readFile("/library/sample.sym"))));
+  if (imported.refused || !imported.text.includes("sample.sym is in the folder"))
+    fail(`import: the page says "${imported.text}"`);
+  else if (!inFolder.equals(fs.readFileSync(sampleLib)))
+    fail(`import: sample.sym in the folder is not symlib's import (${inFolder.length} bytes)`);
+  else ok(`import: sample.sym in the folder is symlib's import (${inFolder.length} bytes)`);
+
+  await checkExports(page, downloads, "sample.sym", expectedFor("sample"), "sample.sym");
+
+  // The editor's own library: loaded with F3, exported without a file named.
+  await page.focus("#canvas");
+  await page.keyboard.press("F3");
+  await idle(page);
+  await page.keyboard.type("sample.sym");
+  await page.keyboard.press("Enter");
+  await idle(page);
+  const {kicad} = expectedFor("library");
+  await checkExports(page, downloads, "", {kicad}, "the editor's library");
+
+  // Elements left off the sheet: the rest drawn as symlib draws them, and its words shown.
+  await importThrough(page, tallJson);
+  await checkExports(page, downloads, "tall.sym", {png: {name: "tall.png", type: "image/png", scale: 99,
+    bytes: fs.readFileSync(path.join(work, "tall.png"))}}, "tall.sym at scale 99");
+  const tallSaid = await message(page);
+  if (!tallSaid.text.includes(tallWords) || tallSaid.refused)
+    fail(`tall.sym: the page says "${tallSaid.text}", symlib "${tallWords}"`);
+  else ok(`tall.sym: the page says what symlib says: ${tallWords}`);
+
+  // A damaged form: nothing put, symlib's words shown.
+  const before = await page.evaluate(() => Module.FS.readdir("/library").length);
+  const refused = await importThrough(page, damaged);
+  const after = await page.evaluate(() => Module.FS.readdir("/library").length);
+  const missing = nativeWords.filter(line => !refused.text.includes(line));
+  if (!refused.refused || missing.length > 0 || after !== before)
+    fail(`damaged JSON: the page says "${refused.text}" (symlib: "${nativeWords.join(" / ")}"), ` +
+         `${after - before} files added`);
+  else ok(`damaged JSON: refused with symlib's words: ${nativeWords[0]}`);
+
+  // Keys typed into a control are the control's: the editor is not woken by them.
+  await idle(page);
+  const waitsBefore = await page.evaluate(() => Module.symedWaits);
+  await page.click("#toolkit-scale", {clickCount: 3});
+  await page.keyboard.type("12");
+  const typed = await page.$eval("#toolkit-scale", input => { input.blur(); return input.value; });
+  const woken = await page.evaluate(waits => Module.symedWaits - waits, waitsBefore);
+  if (typed !== "12" || woken !== 0) fail(`typing into the scale: "${typed}", the editor woken ${woken} times`);
+  else ok("keys typed into the scale are the control's, not the editor's");
+
+  // In Russian when the page is.
+  await page.evaluate(() => { document.documentElement.lang = "ru"; });
+  const russian = await page.$eval("#toolkit-import", b => b.textContent);
+  if (russian !== "Импорт JSON…") fail(`the Russian page's import control reads "${russian}"`);
+  else ok("the controls follow the page's language");
+
+  // Installable: a manifest with its icons, a worker that controls the page.
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send("Page.getAppManifest");
+  const parsed = JSON.parse(manifest.data || "{}");
+  if (manifest.errors.length > 0 || parsed.name !== "symed")
+    fail("manifest: " + JSON.stringify(manifest.errors) + " " + manifest.data);
+  else ok(`the manifest is read: ${parsed.name}, ${parsed.icons.length} icons`);
+  for (const icon of parsed.icons) {
+    const response = await page.evaluate(async src => {
+      const r = await fetch(src);
+      const bitmap = await createImageBitmap(await r.blob());
+      return [r.status, bitmap.width, bitmap.height];
+    }, icon.src);
+    if (response.join() !== `200,${icon.sizes.replace("x", ",")}`)
+      fail(`icon ${icon.src}: ${response}`);
+  }
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await idle(page);
+  await english(page);
+  const controlled = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+  const installErrors = await cdp.send("Page.getInstallabilityErrors").catch(e => ({error: e.message}));
+  if (!controlled) fail("the service worker does not control the page after a reload");
+  else if (installErrors.error || installErrors.installabilityErrors.length > 0)
+    fail("installability: " + JSON.stringify(installErrors));
+  else ok("a service worker controls the page, and the browser finds it installable");
+
+  // The network cut: the page loads and works from what the worker kept.
+  await cut();
+  await page.setOfflineMode(true);
+  const offline = await browser.newPage();
+  offline.on("pageerror", e => fail("offline page error: " + (e.stack || e.message)));
+  await offline.setOfflineMode(true);
+  await recordTypes(offline);
+  await offline.goto(url);
+  await idle(offline);
+  await english(offline);
+  await checkExports(offline, downloads, "sample.sym", {kicad: expectedFor("sample").kicad},
+                     "offline");
+  const offlineCanvas = await offline.evaluate(() => {
+    const data = document.getElementById("canvas").getContext("2d").getImageData(0, 0, 640, 480).data;
+    return new Set(Array.from({length: data.length / 4}, (_, i) => data[i * 4] << 16 | data[i * 4 + 1] << 8 | data[i * 4 + 2])).size;
+  });
+  if (offlineCanvas < 3) fail(`offline: the editor's screen shows ${offlineCanvas} colours`);
+  else ok(`offline: the page loads from the worker's copy, the editor draws (${offlineCanvas} colours)`);
+  await offline.setOfflineMode(false);
+  await offline.close();
+  await page.setOfflineMode(false);
+
+  // A new build: the next visit takes it, and the worker's copy is replaced by it.
+  const nextSite = path.join(outDir, "next-site");
+  fs.rmSync(nextSite, {recursive: true, force: true});
+  fs.cpSync(siteDir, nextSite, {recursive: true});
+  const marker = "<!-- the next build -->";
+  fs.appendFileSync(path.join(nextSite, "index.html"), marker + "\n");
+  const names = JSON.parse(fs.readFileSync(path.join(siteDir, "sw.js"), "utf8")
+    .match(/^const FILES = (\[.*\]);$/m)[1]).filter(f => f !== "./").map(f => f.slice(2));
+  execFileSync("cmake", [`-DSITE=${nextSite}`, `-DTEMPLATE=${path.join(source, "web/sw.js")}`,
+                         `-DFILES=${names.join(",")}`, "-P",
+                         path.join(source, "cmake/web_service_worker.cmake")]);
+  servedDir = nextSite;
+  await serve();
+  await page.reload();
+  await idle(page);
+  const next = await page.evaluate(async marker => {
+    const shown = new XMLSerializer().serializeToString(document).includes(marker);
+    for (let i = 0; i < 100; i++) {
+      const names = await caches.keys();
+      const kept = names.length === 1 ? await (await caches.match("./index.html")).text() : "";
+      if (kept.includes(marker)) return {shown, names};
+      await new Promise(r => setTimeout(r, 100));
+    }
+    return {shown, names: await caches.keys()};
+  }, marker);
+  const builds = fs.readFileSync(path.join(nextSite, "sw.js"), "utf8").match(/BUILD = "(\w+)"/)[1];
+  if (!next.shown || next.names.length !== 1 || next.names[0] !== "symed-" + builds)
+    fail(`a new build: shown ${next.shown}, caches ${next.names}`);
+  else ok(`a new build is shown on the next visit and replaces the kept copy (${next.names[0]})`);
+} catch (e) {
+  fail(e.stack || String(e));
+} finally {
+  await stopChromium(child, browser);
+  server?.close();
+  fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
+}
+console.log(failures.length === 0 ? "web toolkit: passed" : `web toolkit: FAILED (${failures.length})`);
+process.exit(failures.length === 0 ? 0 : 1);

@@ -1,0 +1,269 @@
+// The page's toolkit: a library of the folder, or the editor's own, downloaded as KiCad,
+// JSON, an SVG sheet or a PNG sheet, and a library imported from its JSON form into the
+// folder, all made by symlib's code in the program (Module.symedToolkit). Also sets up the
+// service worker that keeps the page for use offline, and the browser's offer to install it.
+"use strict";
+(() => {
+  const FOLDER = "/library";
+
+  const TEXTS = {
+    en: {
+      library: "Library",
+      editors: "the editor's (as it is now)",
+      scale: "Scale of the sheets",
+      kicad: "KiCad",
+      json: "JSON",
+      svg: "SVG sheet",
+      png: "PNG sheet",
+      importJson: "Import JSON…",
+      install: "Install",
+      exportsTitle: "Download the library in this form",
+      starting: "The editor is still starting; try again in a moment.",
+      making: name => `Making ${name}…`,
+      downloaded: name => `Downloaded ${name}.`,
+      imported: name => `${name} is in the folder now. F3 and the name load it.`,
+      notImported: name => `${name} was not imported:`,
+      replace: name => `${name} is already in the folder. Replace it with the imported library?`,
+      kept: name => `Not imported: ${name} in the folder is kept as it was.`,
+      unreadable: name => `${name}: the file could not be read.`,
+    },
+    ru: {
+      library: "Библиотека",
+      editors: "редактора (как сейчас)",
+      scale: "Масштаб листов",
+      kicad: "KiCad",
+      json: "JSON",
+      svg: "Лист SVG",
+      png: "Лист PNG",
+      importJson: "Импорт JSON…",
+      install: "Установить",
+      exportsTitle: "Скачать библиотеку в этом виде",
+      starting: "Редактор ещё запускается; попробуйте через мгновение.",
+      making: name => `Готовится ${name}…`,
+      downloaded: name => `Скачан файл ${name}.`,
+      imported: name => `${name} теперь в папке. F3 и это имя загружают его.`,
+      notImported: name => `${name} не импортирован:`,
+      replace: name => `${name} уже есть в папке. Заменить его импортированной библиотекой?`,
+      kept: name => `Не импортирован: ${name} в папке оставлен как был.`,
+      unreadable: name => `${name}: файл не удалось прочитать.`,
+    },
+  };
+  // The page's language is its root's; until the page sets it, the browser's.
+  const language = () =>
+    (document.documentElement.lang || navigator.language || "").toLowerCase().startsWith("ru")
+      ? "ru" : "en";
+  const text = () => TEXTS[language()];
+
+  // The outputs as the program numbers them, with their file names' endings and types.
+  const OUTPUTS = [
+    {key: "kicad", code: 0, ending: ".kicad_sym", type: "application/x-kicad-symbol"},
+    {key: "json", code: 1, ending: ".json", type: "application/json"},
+    {key: "svg", code: 2, ending: ".svg", type: "image/svg+xml"},
+    {key: "png", code: 3, ending: ".png", type: "image/png"},
+  ];
+  const DEFAULT_SCALE = 10, MIN_SCALE = 1, MAX_SCALE = 99; // as symlib render takes it
+
+  const make = (tag, props = {}, ...children) => {
+    const element = Object.assign(document.createElement(tag), props);
+    element.append(...children);
+    return element;
+  };
+
+  const style = make("style", {textContent: `
+    #toolkit { display: flex; flex-wrap: wrap; gap: 8px 12px; align-items: center;
+               margin-bottom: 8px; }
+    #toolkit label { display: flex; gap: 6px; align-items: center; }
+    #toolkit-scale { width: 4em; }
+    #toolkit-message { flex-basis: 100%; white-space: pre-wrap; margin: 0; }
+    #toolkit-message:empty { display: none; }
+    #toolkit-message.refused { background: #a00; color: #fff; padding: 6px 10px; }`});
+
+  const library = make("select", {id: "toolkit-library"});
+  const scale = make("input", {id: "toolkit-scale", type: "number", min: MIN_SCALE,
+                               max: MAX_SCALE, step: 1, value: DEFAULT_SCALE});
+  const libraryLabel = make("label", {}, make("span"), library);
+  const scaleLabel = make("label", {}, make("span"), scale);
+  const exportButtons = OUTPUTS.map(output =>
+    make("button", {type: "button", id: "toolkit-" + output.key, onclick: async e => {
+      releaseFocus(e);
+      await exportLibrary(output);
+    }}));
+  const importButton = make("button", {type: "button", id: "toolkit-import"});
+  const importChooser = make("input", {id: "toolkit-import-file", type: "file",
+                                       accept: ".json,application/json", hidden: true});
+  const installButton = make("button", {type: "button", id: "toolkit-install", hidden: true});
+  const message = make("p", {id: "toolkit-message", role: "status"});
+
+  // A click leaves the keys to the editor; a control worked from the keyboard keeps them.
+  const releaseFocus = event => { if (event.detail > 0) event.currentTarget.blur(); };
+
+  const say = (lines, refused = false) => {
+    message.textContent = lines;
+    message.classList.toggle("refused", refused);
+  };
+
+  // The work is the program's and holds the page until it is done (the PNG sheet of 5000
+  // elements takes a fifth of a second): what is being made is said, and shown, first.
+  // (A hidden page draws no frames: it waits a moment at most.)
+  const shown = () => new Promise(resolve => {
+    requestAnimationFrame(() => setTimeout(resolve));
+    setTimeout(resolve, 100);
+  });
+  let busy = false;
+  const working = async (name, work) => {
+    if (busy) return null;
+    busy = true;
+    try {
+      say(text().making(name));
+      await shown();
+      return work();
+    } finally {
+      busy = false;
+    }
+  };
+
+  const label = () => {
+    const t = text();
+    libraryLabel.firstChild.textContent = t.library;
+    scaleLabel.firstChild.textContent = t.scale;
+    OUTPUTS.forEach((output, i) => {
+      exportButtons[i].textContent = t[output.key];
+      exportButtons[i].title = t.exportsTitle;
+    });
+    importButton.textContent = t.importJson;
+    installButton.textContent = t.install;
+    if (library.options.length > 0) library.options[0].textContent = t.editors;
+  };
+
+  const fs = () => (window.Module && Module.FS) || null;
+
+  // The library files of the folder, by name; the writer's hidden temporaries left out.
+  const folderFiles = () => {
+    const FS = fs();
+    if (!FS) return [];
+    try {
+      return FS.readdir(FOLDER).filter(name => !name.startsWith(".") &&
+                                               FS.isFile(FS.stat(FOLDER + "/" + name).mode))
+        .sort();
+    } catch {
+      return [];
+    }
+  };
+
+  // The choice of library: the editor's own first, then the folder's files; the one chosen
+  // stays chosen while it is there.
+  const listLibraries = () => {
+    const chosen = library.value;
+    const names = folderFiles();
+    library.replaceChildren(make("option", {value: ""}),
+                            ...names.map(name => make("option", {value: name, textContent: name})));
+    label();
+    library.value = names.includes(chosen) ? chosen : "";
+  };
+
+  let downloadUrl = null;
+  const download = (name, type, bytes) => {
+    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+    downloadUrl = URL.createObjectURL(new Blob([bytes], {type}));
+    make("a", {href: downloadUrl, download: name}).click();
+  };
+
+  // The file's name without its last ending; "library" for the editor's own.
+  const stem = name => name === "" ? "library" : name.replace(/\.[^.]*$/, "") || name;
+
+  const exportLibrary = async output => {
+    const toolkit = window.Module && Module.symedToolkit;
+    if (!toolkit) return say(text().starting);
+    const step = Math.trunc(Number(scale.value));
+    const sheetScale = step >= MIN_SCALE && step <= MAX_SCALE ? step : DEFAULT_SCALE;
+    scale.value = sheetScale;
+    const chosen = library.value, name = stem(chosen) + output.ending;
+    const result = await working(name, () => toolkit.exportLibrary(chosen, output.code, sheetScale));
+    if (!result) return;
+    if (!result.bytes) return say(result.message, true);
+    download(name, output.type, result.bytes);
+    say([result.message, text().downloaded(name)].filter(Boolean).join("\n"));
+  };
+
+  // The library file of the JSON file `file` (a File), put into the folder under the JSON
+  // file's name ending in .sym, as "Open…" puts a file there; a name already in the folder
+  // is replaced only if the user says so. Returns the name, or null when nothing was put.
+  const importJson = async file => {
+    const toolkit = window.Module && Module.symedToolkit;
+    if (!toolkit || !Module.symedAddFiles) {
+      say(text().starting);
+      return null;
+    }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch {
+      say(text().unreadable(file.name), true);
+      return null;
+    }
+    const name = (file.name.replace(/\.json$/i, "") || "library") + ".sym";
+    const result = await working(name, () => toolkit.importJson(file.name, bytes));
+    if (!result) return null;
+    if (!result.bytes) {
+      say(text().notImported(name) + "\n" + result.message, true);
+      return null;
+    }
+    if (folderFiles().includes(name) && !window.confirm(text().replace(name))) {
+      say(text().kept(name));
+      return null;
+    }
+    await Module.symedAddFiles([new File([result.bytes], name)]);
+    listLibraries();
+    say(text().imported(name));
+    return name;
+  };
+  window.symedImportJson = importJson;
+
+  importButton.addEventListener("click", e => { releaseFocus(e); importChooser.click(); });
+  importChooser.addEventListener("change", async () => {
+    const file = importChooser.files[0];
+    importChooser.value = "";
+    if (file) await importJson(file);
+  });
+  library.addEventListener("focus", listLibraries);
+  library.addEventListener("pointerdown", listLibraries);
+  library.addEventListener("change", () => library.blur());
+  scale.addEventListener("change", () => scale.blur());
+
+  // Keys typed into the controls are theirs, not the editor's: the program listens on the
+  // whole document, so they are kept from it before they reach the document.
+  const panel = document.getElementById("toolkit");
+  window.addEventListener("keydown", e => {
+    if (panel.contains(e.target) && e.key !== "Tab") e.stopImmediatePropagation();
+  }, true);
+
+  // The browser's offer to install the page, shown as a control when it is made.
+  let installOffer = null;
+  window.addEventListener("beforeinstallprompt", e => {
+    e.preventDefault();
+    installOffer = e;
+    installButton.hidden = false;
+  });
+  installButton.addEventListener("click", async e => {
+    releaseFocus(e);
+    if (!installOffer) return;
+    installOffer.prompt();
+    await installOffer.userChoice.catch(() => null);
+    installOffer = null;
+    installButton.hidden = true;
+  });
+  window.addEventListener("appinstalled", () => { installButton.hidden = true; });
+
+  document.head.append(style);
+  panel.append(libraryLabel, ...exportButtons, scaleLabel, importButton, importChooser,
+               installButton, message);
+  listLibraries();
+  new MutationObserver(label).observe(document.documentElement,
+                                      {attributes: true, attributeFilter: ["lang"]});
+
+  // Kept for use offline; a page opened from a file, or a browser without service workers,
+  // runs as before.
+  if ("serviceWorker" in navigator && window.isSecureContext)
+    navigator.serviceWorker.register("sw.js").catch(e =>
+      console.warn("symed: the page cannot be kept for use offline:", e));
+})();
