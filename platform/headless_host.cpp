@@ -45,8 +45,8 @@ HeadlessHost::~HeadlessHost() {
     }
 }
 
-HeadlessHost& HeadlessHost::key(std::uint16_t keystroke) {
-    steps_.push_back([keystroke] { pushKeystroke(keystroke); });
+HeadlessHost& HeadlessHost::key(std::uint16_t keystroke, std::uint8_t shiftFlags) {
+    steps_.push_back([keystroke, shiftFlags] { pushKeystroke(keystroke, shiftFlags); });
     return *this;
 }
 

@@ -30,7 +30,7 @@ class HeadlessHost : public Host {
     ~HeadlessHost() override;
 
     // --- the script: each call appends one step --------------------------------------
-    HeadlessHost& key(std::uint16_t keystroke);
+    HeadlessHost& key(std::uint16_t keystroke, std::uint8_t shiftFlags = 0);
     HeadlessHost& keys(std::initializer_list<std::uint16_t> keystrokes); // all in one step
     // Code-page-866 characters as keystrokes, in one step; the scan code is that of the
     // key of a US keyboard that types the character, 0 for characters no key types.
@@ -101,6 +101,9 @@ inline constexpr std::uint16_t Home = keystroke(scan::Home), Up = keystroke(scan
                                Ins = keystroke(scan::Ins), Del = keystroke(scan::Del);
 inline constexpr std::uint16_t ShiftF1 = keystroke(scan::ShiftF1), CtrlF8 = keystroke(scan::CtrlF8),
                                CtrlF9 = keystroke(scan::CtrlF9);
+inline constexpr std::uint16_t CtrlS = keystroke(scan::S, ascii::CtrlS),
+                               CtrlY = keystroke(scan::Y, ascii::CtrlY),
+                               CtrlZ = keystroke(scan::Z, ascii::CtrlZ);
 } // namespace keys
 
 } // namespace platform

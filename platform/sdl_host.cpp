@@ -278,7 +278,7 @@ struct SdlHost::Impl {
             if (press.toggleFullScreen && !e.key.repeat)
                 toggleFullScreen();
             if (press.keystroke != 0)
-                pushKeystroke(press.keystroke);
+                pushKeystroke(press.keystroke, press.shiftFlags);
             break;
         }
         case SDL_TEXTINPUT:
