@@ -16,6 +16,7 @@
 #include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "screen/message_box.h"
 #include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"
@@ -200,10 +201,14 @@ void freeEditor() {
     event = kEventStop;
 }
 
+void terminateEditor();
+
 void exitEditor() {
-    if (askAboutUnsaved() == Answer::Cancel)
-        return;
-    freeEditor();
+    const Answer answer = askAboutUnsaved();
+    if (platform::terminationRequested())
+        terminateEditor(); // the session ended under the question
+    else if (answer != Answer::Cancel)
+        freeEditor();
 }
 
 // The session ends under the editor: no one is there to answer a question, so unsaved work

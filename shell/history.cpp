@@ -10,10 +10,13 @@
 
 namespace {
 
+// A library from a Load on, through every change, is one document; a save names the file of
+// the whole document, so that undoing past a save keeps that name, while undoing a Load
+// brings back the document, and the file, before it.
 struct LibraryState {
     std::vector<std::uint8_t> bytes; // empty: no elements
     int current;                     // index of celem, -1 with no elements
-    std::string file;
+    std::uint64_t document;
     std::uint64_t serial; // tells states apart; never reused
 };
 
@@ -23,6 +26,7 @@ struct History {
     std::size_t bytes = 0;
     std::size_t bound = kHistoryBytes;
     std::uint64_t nextSerial = 0;
+    std::map<std::uint64_t, std::string> files; // of each document, "" for none
     // For each file, the state whose library it holds: the one last loaded from or saved to
     // it. Undoing back to that state leaves nothing unsaved.
     std::map<std::string, std::uint64_t> onDisk;
@@ -37,8 +41,16 @@ int indexOf(const CElement* e) {
     return e == nullptr ? -1 : i;
 }
 
-LibraryState presentLibrary(const std::string& file) {
-    return {encodeLibrary(maxENum, felem), indexOf(celem), file, history.nextSerial++};
+LibraryState presentLibrary(std::uint64_t document) {
+    return {encodeLibrary(maxENum, felem), indexOf(celem), document, history.nextSerial++};
+}
+
+// A state of a new document, that of the file `file`, which holds it.
+LibraryState loadedLibrary(const std::string& file) {
+    LibraryState state = presentLibrary(history.nextSerial);
+    history.files[state.document] = file;
+    history.onDisk[file] = state.serial;
+    return state;
 }
 
 LibraryState& present() {
@@ -89,11 +101,10 @@ bool restore(std::size_t index) {
 
 } // namespace
 
-void resetHistory(const std::string& file, std::size_t boundBytes) {
+void resetHistory(std::string file, std::size_t boundBytes) {
     history = History{};
     history.bound = boundBytes;
-    push(presentLibrary(file));
-    history.onDisk[file] = present().serial;
+    push(loadedLibrary(file));
 }
 
 void noteCurrentElement() {
@@ -101,7 +112,7 @@ void noteCurrentElement() {
 }
 
 void recordChange() {
-    LibraryState next = presentLibrary(present().file);
+    LibraryState next = presentLibrary(present().document);
     if (next.bytes == present().bytes) {
         present().current = next.current;
         return;
@@ -110,12 +121,11 @@ void recordChange() {
 }
 
 void recordLoad(const std::string& file) {
-    push(presentLibrary(file));
-    history.onDisk[file] = present().serial;
+    push(loadedLibrary(file));
 }
 
 void recordSave(const std::string& file) {
-    present().file = file;
+    history.files[present().document] = file;
     history.onDisk[file] = present().serial;
 }
 
@@ -134,11 +144,11 @@ bool redoChange() {
 }
 
 const std::string& currentFile() {
-    return present().file;
+    return history.files[present().document];
 }
 
 bool unsavedWork() {
-    auto it = history.onDisk.find(present().file);
+    auto it = history.onDisk.find(currentFile());
     return it == history.onDisk.end() || it->second != present().serial;
 }
 

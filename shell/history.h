@@ -14,7 +14,7 @@ inline constexpr std::size_t kHistoryBytes = 64u << 20;
 
 // Forgets every state and starts from the library the editor holds now, as it is in the file
 // `file` ("" for none): nothing is unsaved.
-void resetHistory(const std::string& file = "", std::size_t boundBytes = kHistoryBytes);
+void resetHistory(std::string file = "", std::size_t boundBytes = kHistoryBytes);
 
 // Notes the element now current in the present state, before a command moves it, so that
 // stepping back to this state shows that element again.
