@@ -1,5 +1,6 @@
 #include "platform/sdl_x11.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,6 +25,7 @@ int handleIOError(Display* x) {
 }
 
 XErrorHandler otherErrors = nullptr;
+Window watched = 0;
 
 // SDL wakes its own wait for events by sending an event to the window over a second
 // connection, also from inside that wait whenever it turns an X event into one of its own.
@@ -32,9 +34,14 @@ XErrorHandler otherErrors = nullptr;
 // reads that answer when SDL closes the connection, and its default handler would end the
 // program with status 1, which says "no mouse". Nothing is lost by that event; every other
 // error goes where it went before.
+//
+// Any other error about the window itself says that it is gone, destroyed by another program:
+// the program cannot go on, and ends as when the connection is lost.
 int handleXError(Display* x, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->request_code == X_SendEvent)
         return 0;
+    if (watched != 0 && e->resourceid == watched && connectionLost != nullptr)
+        connectionLost(kWindowDestroyed);
     return otherErrors ? otherErrors(x, e) : 0;
 }
 
@@ -80,6 +87,19 @@ void passLateWakeUps() {
 void onXConnectionLost(void (*lost)(const char* what)) {
     connectionLost = lost;
     XSetIOErrorHandler(handleIOError);
+}
+
+void watchWindow(SDL_Window* window) {
+    watched = xWindow(window).window;
+    if (watched != 0)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool windowDestroyed(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11 || watched == 0)
+        return false;
+    const XEvent& e = message.msg.x11.event;
+    return e.type == DestroyNotify && e.xdestroywindow.window == watched;
 }
 
 void setLegacyTitle(SDL_Window* window, const char* titleUtf8) {

@@ -3,6 +3,7 @@
 // On another video driver the window functions do nothing.
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace platform::sdl {
 
@@ -10,6 +11,14 @@ namespace platform::sdl {
 // its message and exits with status 1, which the editor gives to a missing mouse. This one
 // calls `lost` with what was lost ("the X server :0") instead; `lost` must not return.
 void onXConnectionLost(void (*lost)(const char* what));
+
+// What `lost` is told when another program destroyed the window (xdotool windowclose, a
+// killed frame). From watchWindow on, that destruction, seen as the X event or as an error
+// about the window, ends the program through `lost` in the same way.
+inline constexpr char kWindowDestroyed[] = "the window (another program destroyed it)";
+void watchWindow(SDL_Window* window);
+// Is `message` (SDL's window-system event) the destruction of the watched window?
+bool windowDestroyed(const SDL_SysWMmsg& message);
 
 // Lets pass the one X error that can come of SDL waking its own event wait as the window
 // closes (BadWindow on SendEvent), which Xlib's default handler would end the program for;

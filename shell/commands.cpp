@@ -214,16 +214,8 @@ void exitEditor() {
 // The session ends under the editor: no one is there to answer a question, so unsaved work
 // goes to a recovery file, named on standard error, and the editor ends.
 void terminateEditor() {
-    if (unsavedWork() && felem != nullptr) {
-        const Recovery kept = writeRecoveryFile(maxENum, felem, currentFile());
-        if (kept.written)
-            std::fprintf(stderr, "symed: the unsaved library was kept in %s\n", kept.path.c_str());
-        else {
-            std::fprintf(stderr, "symed: the unsaved library could not be kept: %s\n",
-                         kept.error.c_str());
-            exitStatus = kExitNotKept;
-        }
-    }
+    if (!keepUnsavedWork())
+        exitStatus = kExitNotKept;
     freeEditor();
 }
 
@@ -324,6 +316,18 @@ void runOne(int code) {
 }
 
 } // namespace
+
+bool keepUnsavedWork() {
+    if (!unsavedWork() || felem == nullptr)
+        return true;
+    const Recovery kept = writeRecoveryFile(maxENum, felem, currentFile());
+    if (kept.written)
+        std::fprintf(stderr, "symed: the unsaved library was kept in %s\n", kept.path.c_str());
+    else
+        std::fprintf(stderr, "symed: the unsaved library could not be kept: %s\n",
+                     kept.error.c_str());
+    return kept.written;
+}
 
 void loadNamedLibrary(const char* utf8Name) {
     takeLoaded(LoadFromNamedFile(maxENum, felem, utf8Name), utf8Name);
