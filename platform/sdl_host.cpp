@@ -135,10 +135,22 @@ void setIcon(SDL_Window* window, std::span<const std::uint8_t> png) {
 
 // Sizes and places the shown window: the largest whole multiple of the screen that fits the
 // work area `usable` with the frame the window manager has put round it, centred in it. The
-// frame is known only once the window is shown.
+// frame is known only once the window is shown, and a manager puts it up a moment later.
 void fitWorkArea(SDL_Window* window, const SDL_Rect& usable) {
+    constexpr int kFrameWaitMs = 500, kFrameLookMs = 10;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+    auto frameKnown = [&] {
+        return SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+               (top | left | bottom | right) != 0;
+    };
+    if (sdl::haveWindowManager(window)) {
+        // The events that come meanwhile stay in SDL's queue for the program.
+        for (int waited = 0; !frameKnown() && waited < kFrameWaitMs; waited += kFrameLookMs) {
+            SDL_PumpEvents();
+            SDL_Delay(kFrameLookMs);
+        }
+    }
+    if (!frameKnown())
         top = left = bottom = right = 0;
     const SDL_Rect room{usable.x + left, usable.y + top, usable.w - left - right,
                         usable.h - top - bottom};

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,22 +107,33 @@ void setLegacyTitle(SDL_Window* window, const char* titleUtf8) {
     XWindow w = xWindow(window);
     if (!w.display)
         return;
+    const Atom utf8 = XInternAtom(w.display, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(titleUtf8);
+    const int length = int(std::strlen(titleUtf8));
+    for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(w.display, w.window, XInternAtom(w.display, property, False), utf8, 8,
+                        PropModeReplace, bytes, length);
     char* list[] = {const_cast<char*>(titleUtf8)};
     XTextProperty text{};
-    if (Xutf8TextListToTextProperty(w.display, list, 1, XStdICCTextStyle, &text) != Success)
-        return;
-    XSetWMName(w.display, w.window, &text);
-    XSetWMIconName(w.display, w.window, &text);
-    XFree(text.value);
+    if (Xutf8TextListToTextProperty(w.display, list, 1, XStdICCTextStyle, &text) == Success) {
+        XSetWMName(w.display, w.window, &text);
+        XSetWMIconName(w.display, w.window, &text);
+        XFree(text.value);
+    }
     XFlush(w.display);
+}
+
+bool haveWindowManager(SDL_Window* window) {
+    XWindow w = xWindow(window);
+    // A manager after the extended hints names its check window.
+    return !w.display || !rootList(w.display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
 }
 
 bool managerDoesFullScreen(SDL_Window* window) {
     XWindow w = xWindow(window);
     if (!w.display)
         return true; // not X: the driver's own full screen
-    // A manager after the extended hints names its check window and what it supports.
-    if (rootList(w.display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
+    if (!haveWindowManager(window))
         return false;
     const Atom fullScreen = XInternAtom(w.display, "_NET_WM_STATE_FULLSCREEN", False);
     for (unsigned long atom : rootList(w.display, "_NET_SUPPORTED", XA_ATOM))

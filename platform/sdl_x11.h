@@ -29,11 +29,17 @@ void passLateWakeUps();
 
 // Writes the window's WM_NAME and WM_ICON_NAME as the older window managers read them:
 // STRING when the title is all Latin-1, COMPOUND_TEXT otherwise. SDL puts the UTF-8 bytes
-// there typed as STRING, which those managers show as Latin-1 mojibake.
+// there typed as STRING, which those managers show as Latin-1 mojibake. _NET_WM_NAME and
+// _NET_WM_ICON_NAME get the UTF-8 title too, which SDL leaves as it was when a new title
+// cannot be put in the C locale's text.
 void setLegacyTitle(SDL_Window* window, const char* titleUtf8);
 
 // Is the window on an X screen whose window manager answers _NET_WM_STATE_FULLSCREEN? With
 // none, a request for full screen goes unanswered and the window must take the screen itself.
 bool managerDoesFullScreen(SDL_Window* window);
+
+// Does a window manager of the extended hints run on the window's X screen? Outside X, true:
+// the desktop manages the window.
+bool haveWindowManager(SDL_Window* window);
 
 } // namespace platform::sdl

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr char kUnsavedMark[] = "*";
-constexpr char kSeparator[] = " — ";
+constexpr char kSeparator[] = " - ";
 constexpr char kNoName[] = "Без имени";
 
 std::string baseName(const std::string& path) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// "logic.sym* — <title>" for the file `file` with unsaved work; the title alone for a library
+// "logic.sym* - <title>" for the file `file` with unsaved work; the title alone for a library
 // with no file and nothing unsaved; "Без имени" standing for a name not given yet.
 std::string libraryTitle(const std::string& file, bool unsaved);
 // Gives the window the title of the library the editor holds now.

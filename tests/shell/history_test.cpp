@@ -62,7 +62,7 @@ std::string currentName() {
 }
 
 std::string titled(const std::string& name) {
-    return name + " — " + kTitleUtf8;
+    return name + " - " + kTitleUtf8;
 }
 
 // The info panel shows element `name`, as the pass after a command draws it.

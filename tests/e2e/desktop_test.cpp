@@ -1,0 +1,237 @@
+// The editor as a desktop program: a library opened by its absolute path and saved back with
+// Ctrl+S, the window's title, its destruction by another program, the end of the session
+// under it (SIGTERM) with and without unsaved work, and the first window under a window
+// manager on a large screen.
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/library_bytes.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::Clock;
+using testing_support::ElementData;
+using testing_support::fileOf;
+using testing_support::LibraryData;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+const char kTitle[] = "Редактор условных графических обозначений";
+
+ElementData element(const std::string& name, std::int16_t height = 4) {
+    ElementData e;
+    e.stringID = name;
+    e.eHight = height;
+    return e;
+}
+
+const LibraryData kBase = {element("AND"), element("OR")};
+
+class DesktopTest : public e2e::ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir_ = fs::path(testing::TempDir()) / ("symed-desktop-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "home" / "libraries");
+        library_ = dir_ / "home" / "libraries" / "logic-and-more-gates.sym";
+        writeBytes(library_, fileOf(kBase));
+    }
+    void TearDown() override {
+        symed_.reset();
+        if (!dir_.empty())
+            fs::remove_all(dir_);
+    }
+
+    // The editor on the server with the library opened by its absolute path, HOME in the
+    // test's folder and nothing else of the user's.
+    void startWithLibrary() {
+        auto env = e2e::programEnvironment(x_.get());
+        env["HOME"] = (dir_ / "home").string();
+        env["XDG_STATE_HOME"] = "";
+        std::string error;
+        symed_ = e2e::Process::start({binary_, library_.string()}, env, &error);
+        ASSERT_TRUE(symed_) << error;
+        auto window = x_->waitForWindow(symed_->pid());
+        ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
+        window_ = *window;
+        ASSERT_TRUE(x_->xdotool({"windowfocus", "--sync", std::to_string(window_.id)}));
+    }
+
+    // The window's title as xprop reads _NET_WM_NAME, waiting until it is `want`.
+    std::string titleOnceItIs(const std::string& want) {
+        std::string title;
+        for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+             std::this_thread::sleep_for(50ms)) {
+            auto out = e2e::toolOutput({"xprop", "-id", std::to_string(window_.id), "_NET_WM_NAME"},
+                                       x_->environment());
+            if (!out)
+                continue;
+            title = *out;
+            if (title == "_NET_WM_NAME(UTF8_STRING) = \"" + want + "\"\n")
+                return want;
+        }
+        return title;
+    }
+
+    // Ins and an element named `name`, every other field left empty.
+    void insertElement(const std::string& name) {
+        ASSERT_TRUE(x_->xdotool({"key", "--delay", "20", "Insert"}));
+        ASSERT_TRUE(x_->xdotool({"type", "--delay", "20", name}));
+        std::vector<std::string> enters{"key", "--delay", "20"};
+        enters.insert(enters.end(), 8, "Return");
+        ASSERT_TRUE(x_->xdotool(enters));
+    }
+
+    bool fileBecomes(const fs::path& path, const testing_support::Bytes& bytes) {
+        for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+             std::this_thread::sleep_for(50ms))
+            if (fs::exists(path) && readBytes(path) == bytes)
+                return true;
+        return false;
+    }
+
+    std::vector<fs::path> recoveryFiles() {
+        std::vector<fs::path> files;
+        const fs::path folder = dir_ / "home" / ".local" / "state" / "symed";
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                files.push_back(entry.path());
+        return files;
+    }
+
+    fs::path dir_, library_;
+};
+
+TEST_F(DesktopTest, OpenedByItsPathEditedAndSavedBackWithCtrlS) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle),
+              std::string("logic-and-more-gates.sym - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+              std::string("logic-and-more-gates.sym* - ") + kTitle);
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(library_, fileOf({element("AND"), element("OR"), element("XOR", 0)})));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle),
+              std::string("logic-and-more-gates.sym - ") + kTitle);
+    // Undo brings back what the file held before, and the mark with it.
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+z"}));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+              std::string("logic-and-more-gates.sym* - ") + kTitle);
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+shift+z"}));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle),
+              std::string("logic-and-more-gates.sym - ") + kTitle);
+    // Nothing unsaved: F10 ends at once.
+    ASSERT_TRUE(x_->xdotool({"key", "F10"}));
+    expectExit(0);
+    EXPECT_EQ(fs::directory_iterator(dir_ / "home" / "libraries")->path(), library_);
+}
+
+TEST_F(DesktopTest, AWindowDestroyedByAnotherProgramEndsWithStatusThree) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_TRUE(x_->xdotool({"windowclose", std::to_string(window_.id)}));
+    expectExit(3);
+    EXPECT_EQ(symed_->stderrText(),
+              "symed: lost the connection to the window (another program destroyed it)\n");
+}
+
+TEST_F(DesktopTest, SigtermWithUnsavedWorkKeepsItInARecoveryFile) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("NOT"));
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle).empty());
+    // The unsaved question is up when the session ends: it must not hold the end.
+    ASSERT_TRUE(x_->xdotool({"key", "F10"}));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    EXPECT_EQ(readBytes(files[0]), fileOf({element("AND"), element("OR"), element("NOT", 0)}));
+    EXPECT_EQ(symed_->stderrText(),
+              "symed: the unsaved library was kept in " + files[0].string() + "\n");
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
+}
+
+TEST_F(DesktopTest, SighupWithNothingUnsavedEndsAsBefore) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_EQ(kill(symed_->pid(), SIGHUP), 0);
+    expectExit(0);
+    EXPECT_EQ(symed_->stderrText(), "");
+    EXPECT_TRUE(recoveryFiles().empty());
+}
+
+TEST_F(DesktopTest, SigtermWithNothingUnsavedEndsAsBefore) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    EXPECT_EQ(symed_->stderrText(), "");
+    EXPECT_TRUE(recoveryFiles().empty());
+}
+
+// With no window manager nothing keeps the window at its minimum size: made smaller, it shows
+// the whole screen scaled down, the status bar at its foot.
+TEST_F(DesktopTest, ASmallerWindowShowsTheWholePictureScaledDown) {
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_TRUE(x_->xdotool({"windowsize", std::to_string(window_.id), "320", "240"}));
+    // The status bar's light grey face (7) is at rows 462-477 of the screen, 231-238 of the
+    // half-size picture; its title's first letter starts at column 20, 10 in the picture.
+    const e2e::Rgb24 lightGrey = e2e::rgb(7, 0);
+    EXPECT_TRUE(x_->waitForPixel(window_.x + 300, window_.y + 235, lightGrey))
+        << e2e::hex(x_->pixel(window_.x + 300, window_.y + 235));
+    EXPECT_TRUE(x_->waitForPixel(window_.x + 160, window_.y + 100, e2e::rgb(9, 9)))
+        << e2e::hex(x_->pixel(window_.x + 160, window_.y + 100));
+}
+
+// The first window under a window manager on 2560 x 1440: the largest whole multiple that
+// fits the work area with the manager's frame, all of it on the screen.
+TEST_F(DesktopTest, TheFirstWindowFitsTheScreenWithItsFrame) {
+    if (!e2e::onPath("jwm"))
+        GTEST_SKIP() << "jwm is needed to run the editor under a window manager";
+    ASSERT_NO_FATAL_FAILURE(startServer(2560, 1440));
+    const fs::path config = dir_ / "jwmrc";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<JWM/>\n";
+    std::string error;
+    auto manager = e2e::Process::start({"jwm", "-f", config.string()}, x_->environment(), &error);
+    ASSERT_TRUE(manager) << error;
+    ASSERT_TRUE(x_->waitForWindowManager()) << manager->stderrText();
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    // The manager places the window, then SDL fits it: wait for the size to settle.
+    std::optional<e2e::WindowInfo> now;
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        now = x_->waitForWindow(symed_->pid());
+        if (now && now->width == 1280)
+            break;
+    }
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->width, 1280); // 1920 x 1440 would leave no room for the title bar
+    EXPECT_EQ(now->height, 960);
+    EXPECT_GT(now->y, 0); // the frame's title bar above it is on the screen
+    EXPECT_LE(now->y + now->height, 1440);
+    EXPECT_GE(now->x, 0);
+    EXPECT_LE(now->x + now->width, 2560);
+    symed_.reset();
+}
+
+} // namespace
