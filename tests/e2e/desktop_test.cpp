@@ -205,18 +205,33 @@ TEST_F(DesktopTest, ASmallerWindowShowsTheWholePictureScaledDown) {
 
 // The first window under a window manager on 2560 x 1440: the largest whole multiple that
 // fits the work area with the manager's frame, all of it on the screen.
-TEST_F(DesktopTest, TheFirstWindowFitsTheScreenWithItsFrame) {
-    if (!e2e::onPath("jwm"))
-        GTEST_SKIP() << "jwm is needed to run the editor under a window manager";
+struct Manager {
+    const char* name;
+    std::vector<std::string> command; // the configuration file follows
+    const char* configuration;
+};
+
+void PrintTo(const Manager& m, std::ostream* out) {
+    *out << m.name;
+}
+
+class FirstWindowTest : public DesktopTest, public testing::WithParamInterface<Manager> {};
+
+TEST_P(FirstWindowTest, FitsTheScreenWithItsFrame) {
+    const Manager& m = GetParam();
+    if (!e2e::onPath(m.command[0]))
+        GTEST_SKIP() << m.command[0] << " is needed to run the editor under it";
     ASSERT_NO_FATAL_FAILURE(startServer(2560, 1440));
-    const fs::path config = dir_ / "jwmrc";
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<JWM/>\n";
+    const fs::path config = dir_ / "manager.xml";
+    std::ofstream(config) << m.configuration;
+    std::vector<std::string> argv = m.command;
+    argv.push_back(config.string());
     std::string error;
-    auto manager = e2e::Process::start({"jwm", "-f", config.string()}, x_->environment(), &error);
+    auto manager = e2e::Process::start(argv, x_->environment(), &error);
     ASSERT_TRUE(manager) << error;
     ASSERT_TRUE(x_->waitForWindowManager()) << manager->stderrText();
     ASSERT_NO_FATAL_FAILURE(startWithLibrary());
-    // The manager places the window, then SDL fits it: wait for the size to settle.
+    // The manager places the window, then the editor fits it: wait for the size to settle.
     std::optional<e2e::WindowInfo> now;
     for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
          std::this_thread::sleep_for(50ms)) {
@@ -233,5 +248,14 @@ TEST_F(DesktopTest, TheFirstWindowFitsTheScreenWithItsFrame) {
     EXPECT_LE(now->x + now->width, 2560);
     symed_.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, FirstWindowTest,
+    testing::Values(Manager{"jwm", {"jwm", "-f"}, "<?xml version=\"1.0\"?>\n<JWM/>\n"},
+                    Manager{"openbox",
+                            {"openbox", "--config-file"},
+                            "<?xml version=\"1.0\"?>\n"
+                            "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n"}),
+    [](const testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
 
 } // namespace
