@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// Xlib after GoogleTest, whose names Xlib's macros (None) would take.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include "e2e/e2e_support.h"
 #include "support/library_bytes.h"
@@ -39,6 +44,95 @@ ElementData element(const std::string& name, std::int16_t height = 4) {
 }
 
 const LibraryData kBase = {element("AND"), element("OR")};
+
+// A file manager's drag and drop, as the XDND protocol has it: the source offers
+// text/uri-list, moves over the target, drops, hands over the file's URI when the target asks
+// for the selection, and waits for the target to finish. "" when the drop went through, else
+// the step that failed.
+std::string dropOnWindow(Display* x, Window target, int rootX, int rootY,
+                         const std::string& path) {
+    auto atom = [x](const char* name) { return XInternAtom(x, name, False); };
+    const Atom aware = atom("XdndAware"), selection = atom("XdndSelection");
+    const Atom uriList = atom("text/uri-list"), copy = atom("XdndActionCopy");
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, target, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) != Success ||
+        count != 1)
+        return "the window is no drop target (XdndAware)";
+    const long version = std::min(5L, long(*reinterpret_cast<Atom*>(data)));
+    XFree(data);
+
+    const Window source =
+        XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(x, selection, source, CurrentTime);
+    auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(message);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(x, target, False, NoEventMask, &e);
+        XFlush(x);
+    };
+    // Waits for a client message `message` to the source, answering selection requests.
+    std::string uri = "file://";
+    for (char c : path)
+        uri += c == ' ' ? std::string("%20") : std::string(1, c); // as file managers write it
+    uri += "\r\n";
+    auto await = [&](const char* message) {
+        const Atom wanted = atom(message);
+        for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
+            if (XPending(x) == 0) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == wanted)
+                return true;
+            if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = r.requestor;
+                reply.xselection.selection = r.selection;
+                reply.xselection.target = r.target;
+                reply.xselection.time = r.time;
+                reply.xselection.property = 0; // refused
+                if (r.target == uriList) {
+                    XChangeProperty(x, r.requestor, r.property, uriList, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(uri.data()),
+                                    int(uri.size()));
+                    reply.xselection.property = r.property;
+                }
+                XSendEvent(x, r.requestor, False, NoEventMask, &reply);
+                XFlush(x);
+            }
+        }
+        return false;
+    };
+    std::string failure;
+    send("XdndEnter", version << 24, long(uriList), 0, 0);
+    send("XdndPosition", 0, long(rootX) << 16 | rootY, CurrentTime, long(copy));
+    if (!await("XdndStatus"))
+        failure = "no XdndStatus";
+    else {
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        if (!await("XdndFinished"))
+            failure = "no XdndFinished";
+    }
+    XDestroyWindow(x, source);
+    XFlush(x);
+    return failure;
+}
 
 class DesktopTest : public e2e::ProgramTest {
   protected:
@@ -186,6 +280,24 @@ TEST_F(DesktopTest, SigtermWithNothingUnsavedEndsAsBefore) {
     expectExit(0);
     EXPECT_EQ(symed_->stderrText(), "");
     EXPECT_TRUE(recoveryFiles().empty());
+}
+
+TEST_F(DesktopTest, AFileDroppedOnTheWindowLoadsAsF3) {
+    const fs::path other = dir_ / "home" / "dropped library.sym";
+    writeBytes(other, fileOf({element("NAND", 6)}));
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle).empty());
+    EXPECT_EQ(dropOnWindow(x_->connection(), window_.id, window_.x + 300, window_.y + 200,
+                           other.string()),
+              "");
+    EXPECT_EQ(titleOnceItIs(std::string("dropped library.sym - ") + kTitle),
+              std::string("dropped library.sym - ") + kTitle);
+    // Saved back where it came from.
+    ASSERT_NO_FATAL_FAILURE(insertElement("NOR"));
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(other, fileOf({element("NAND", 6), element("NOR", 0)})));
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
 }
 
 // With no window manager nothing keeps the window at its minimum size: made smaller, it shows
