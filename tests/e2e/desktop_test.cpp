@@ -18,6 +18,7 @@
 // Xlib after GoogleTest, whose names Xlib's macros (None) would take.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include "e2e/e2e_support.h"
 #include "support/library_bytes.h"
@@ -298,6 +299,35 @@ TEST_F(DesktopTest, AFileDroppedOnTheWindowLoadsAsF3) {
     ASSERT_TRUE(x_->xdotool({"key", "ctrl+s"}));
     EXPECT_TRUE(fileBecomes(other, fileOf({element("NAND", 6), element("NOR", 0)})));
     EXPECT_EQ(readBytes(library_), fileOf(kBase));
+}
+
+// With no window manager the pointer over the window is the system's arrow, whose hot spot is
+// its tip at the top left, not the server's cross (the root window's), whose hot spot is its
+// middle.
+TEST_F(DesktopTest, ThePointerIsAnArrowWithoutAWindowManager) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    Display* x = x_->connection();
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(x, &event, &error))
+        GTEST_SKIP() << "the X server has no XFIXES to read the pointer with";
+    ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(window_.x + 320),
+                             std::to_string(window_.y + 240)}));
+    int hotX = -1, hotY = -1, width = 0;
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        XFixesCursorImage* image = XFixesGetCursorImage(x);
+        if (image == nullptr)
+            continue;
+        hotX = image->xhot;
+        hotY = image->yhot;
+        width = image->width;
+        XFree(image);
+        if (hotX < width / 4 && hotY < width / 4)
+            break;
+    }
+    EXPECT_LT(hotX, width / 4) << "hot spot " << hotX << "," << hotY << " of " << width;
+    EXPECT_LT(hotY, width / 4) << "hot spot " << hotX << "," << hotY << " of " << width;
 }
 
 // With no window manager nothing keeps the window at its minimum size: made smaller, it shows
