@@ -4,6 +4,7 @@
 // manager on a large screen.
 
 #include <signal.h>
+#include <string.h>
 
 #include <algorithm>
 #include <chrono>
@@ -254,7 +255,8 @@ TEST_F(DesktopTest, SigtermWithUnsavedWorkKeepsItInARecoveryFile) {
     ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle).empty());
     // The unsaved question is up when the session ends: it must not hold the end.
     ASSERT_TRUE(x_->xdotool({"key", "F10"}));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 319, window_.y + 216, e2e::rgb(4, 9)))
+        << "the unsaved question is not up";
     ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
     expectExit(0);
     const auto files = recoveryFiles();
@@ -265,23 +267,22 @@ TEST_F(DesktopTest, SigtermWithUnsavedWorkKeepsItInARecoveryFile) {
     EXPECT_EQ(readBytes(library_), fileOf(kBase));
 }
 
-TEST_F(DesktopTest, SighupWithNothingUnsavedEndsAsBefore) {
+// With nothing unsaved each of the signals of a session's end ends the editor as F10 would.
+class EndSignalTest : public DesktopTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EndSignalTest, WithNothingUnsavedEndsAsBefore) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     ASSERT_NO_FATAL_FAILURE(startWithLibrary());
-    ASSERT_EQ(kill(symed_->pid(), SIGHUP), 0);
+    ASSERT_EQ(kill(symed_->pid(), GetParam()), 0);
     expectExit(0);
     EXPECT_EQ(symed_->stderrText(), "");
     EXPECT_TRUE(recoveryFiles().empty());
 }
 
-TEST_F(DesktopTest, SigtermWithNothingUnsavedEndsAsBefore) {
-    ASSERT_NO_FATAL_FAILURE(startServer());
-    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
-    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
-    expectExit(0);
-    EXPECT_EQ(symed_->stderrText(), "");
-    EXPECT_TRUE(recoveryFiles().empty());
-}
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST_F(DesktopTest, AFileDroppedOnTheWindowLoadsAsF3) {
     const fs::path other = dir_ / "home" / "dropped library.sym";
