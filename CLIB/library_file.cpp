@@ -83,10 +83,6 @@ CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
     return library.list.release();
 }
 
-} // namespace
-
-namespace {
-
 // A count below 0 says the editor holds no elements, whatever e points to.
 bool haveData(int n, const CElement* e) {
     if (e != nullptr && n >= 0)

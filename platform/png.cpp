@@ -172,10 +172,6 @@ bool writePng(const Framebuffer& fb, int bkcolor, const std::string& path, int l
     return true;
 }
 
-} // namespace platform
-
-namespace platform {
-
 RgbaPicture decodePng(std::span<const std::uint8_t> bytes) {
     constexpr png_uint_32 kLargestSide = 1024;
     png_image image{};
