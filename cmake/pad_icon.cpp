@@ -4,8 +4,8 @@
 //     pad_icon IN.png SIZE OUT.png
 #include <png.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
             const int sx = std::min(std::max(x - left, 0), w - 1);
             const int sy = std::min(std::max(y - top, 0), h - 1);
             for (int c = 0; c < 4; ++c)
-                out[(std::size_t(y) * size + x) * 4 + c] = pixels[(std::size_t(sy) * w + sx) * 4 + c];
+                out[(std::size_t(y) * size + x) * 4 + c] =
+                    pixels[(std::size_t(sy) * w + sx) * 4 + c];
         }
     }
     png_image image{};

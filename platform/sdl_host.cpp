@@ -124,9 +124,9 @@ void setIcon(SDL_Window* window, std::span<const std::uint8_t> png) {
     RgbaPicture picture = decodePng(png);
     if (picture.pixels.empty())
         return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        picture.pixels.data(), picture.width, picture.height, 32, picture.width * 4,
-        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height, 32,
+                                           picture.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
         return;
     SDL_SetWindowIcon(window, surface);
@@ -369,8 +369,8 @@ struct SdlHost::Impl {
     }
 };
 
-std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
-                                       std::string* error, std::span<const std::uint8_t> iconPng) {
+std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost, std::string* error,
+                                       std::span<const std::uint8_t> iconPng) {
     auto fail = [&](const char* what) -> std::unique_ptr<SdlHost> {
         if (error)
             *error = std::string(what) + SDL_GetError();

@@ -29,8 +29,8 @@ extern int exitStatus;       // what runEditor returns once the loop has ended
 inline constexpr int kExitNotKept = 4;
 
 // Runs the editor on `host` from start-up to exit; returns the exit status (0, 1 when no
-// mouse driver was found, kExitNotKept). With `libraryName` (UTF-8) the editor starts with that library
-// file loaded, as Load with that name would load it.
+// mouse driver was found, kExitNotKept). With `libraryName` (UTF-8) the editor starts with that
+// library file loaded, as Load with that name would load it.
 int runEditor(platform::Host& host, const char* libraryName = nullptr);
 
 // The two ends of runEditor, for programs that drive the loop themselves (benchmarks):

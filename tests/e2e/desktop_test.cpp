@@ -51,8 +51,7 @@ const LibraryData kBase = {element("AND"), element("OR")};
 // text/uri-list, moves over the target, drops, hands over the file's URI when the target asks
 // for the selection, and waits for the target to finish. "" when the drop went through, else
 // the step that failed.
-std::string dropOnWindow(Display* x, Window target, int rootX, int rootY,
-                         const std::string& path) {
+std::string dropOnWindow(Display* x, Window target, int rootX, int rootY, const std::string& path) {
     auto atom = [x](const char* name) { return XInternAtom(x, name, False); };
     const Atom aware = atom("XdndAware"), selection = atom("XdndSelection");
     const Atom uriList = atom("text/uri-list"), copy = atom("XdndActionCopy");
@@ -67,8 +66,7 @@ std::string dropOnWindow(Display* x, Window target, int rootX, int rootY,
     const long version = std::min(5L, long(*reinterpret_cast<Atom*>(data)));
     XFree(data);
 
-    const Window source =
-        XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    const Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(x, selection, source, CurrentTime);
     auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
         XEvent e{};
@@ -302,6 +300,32 @@ TEST_F(DesktopTest, AFileDroppedOnTheWindowLoadsAsF3) {
     EXPECT_EQ(readBytes(library_), fileOf(kBase));
 }
 
+// The window carries the program's 64 x 64 icon for the window manager's task list.
+TEST_F(DesktopTest, TheWindowHasTheProgramsIcon) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    Display* x = x_->connection();
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x, window_.id, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 16,
+                                 False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_ICON";
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    EXPECT_EQ(count, 2u + 64 * 64);
+    // The icon's background is the editor's light blue, opaque (0xAARRGGBB).
+    if (count == 2u + 64 * 64) {
+        const unsigned long pixel = values[2 + 64 * 32 + 1] & 0xFFFFFFFFu;
+        EXPECT_EQ(pixel, 0xFF5555FFu) << std::hex << pixel;
+    }
+    XFree(data);
+}
+
 // With no window manager the pointer over the window is the system's arrow, whose hot spot is
 // its tip at the top left, not the server's cross (the root window's), whose hot spot is its
 // middle.
@@ -312,8 +336,8 @@ TEST_F(DesktopTest, ThePointerIsAnArrowWithoutAWindowManager) {
     int event = 0, error = 0;
     if (!XFixesQueryExtension(x, &event, &error))
         GTEST_SKIP() << "the X server has no XFIXES to read the pointer with";
-    ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(window_.x + 320),
-                             std::to_string(window_.y + 240)}));
+    ASSERT_TRUE(x_->xdotool(
+        {"mousemove", std::to_string(window_.x + 320), std::to_string(window_.y + 240)}));
     int hotX = -1, hotY = -1, width = 0;
     for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
          std::this_thread::sleep_for(50ms)) {

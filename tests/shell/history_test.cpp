@@ -106,8 +106,8 @@ TEST_F(History, CtrlSSavesTheOpenedFileWithoutADialog) {
     host.then([&] { EXPECT_EQ(host.title(), titled("logic-and-more.sym*")); })
         .key(keys::CtrlS, kCtrl)
         .then([&] {
-            EXPECT_EQ(readBytes(library), fileOf({element("A"), element("B"), element("C"),
-                                                  element("D", 0)}));
+            EXPECT_EQ(readBytes(library),
+                      fileOf({element("A"), element("B"), element("C"), element("D", 0)}));
             EXPECT_EQ(changed, FALSE);
             EXPECT_EQ(host.title(), titled("logic-and-more.sym"));
         });
@@ -176,8 +176,7 @@ TEST_F(History, CtrlSReportsAFailedSaveAsF2Does) {
         EXPECT_TRUE(textIs(319 - (4 * 22 + 7) + 7, 235, "Ошибка создания файла."_cp866, 10));
         EXPECT_EQ(changed, TRUE);
     });
-    host.key(keys::Enter).then(
-        [&] { fs::permissions(dir / "libraries", fs::perms::owner_all); });
+    host.key(keys::Enter).then([&] { fs::permissions(dir / "libraries", fs::perms::owner_all); });
     run();
     EXPECT_EQ(testing_support::namesIn(dir / "libraries").size(), 1u);
 }
@@ -204,10 +203,12 @@ const ChangeCase kChangeCases[] = {
      [](HeadlessHost& h) { answerEmptyElement(h.key(keys::F4), "Q"); },
      {element("A"), element("Q", 0), element("C")},
      "Q"},
-    {"Load", [](HeadlessHost& h) { h.key(keys::F3).type("other.sym").key(keys::Enter); },
-     kOther, "X"},
-    {"Delete", [](HeadlessHost& h) { h.key(keys::Del).key(keys::Enter); },
-     {element("A"), element("C")}, "C"},
+    {"Load", [](HeadlessHost& h) { h.key(keys::F3).type("other.sym").key(keys::Enter); }, kOther,
+     "X"},
+    {"Delete",
+     [](HeadlessHost& h) { h.key(keys::Del).key(keys::Enter); },
+     {element("A"), element("C")},
+     "C"},
 };
 
 TEST_F(History, UndoAndRedoEveryChangingCommand) {
@@ -299,9 +300,11 @@ TEST_F(History, ANewCommandAfterUndoDropsWhatCouldBeRedone) {
 
 TEST_F(History, AChangeThatChangesNothingLeavesNoStep) {
     host.key(keys::F4);
-    host.type("A").key(keys::Enter).type("4").keys({keys::Enter, keys::Enter, keys::Enter,
-                                                     keys::Enter, keys::Enter, keys::Enter,
-                                                     keys::Enter});
+    host.type("A")
+        .key(keys::Enter)
+        .type("4")
+        .keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter,
+               keys::Enter});
     host.then([&] {
         EXPECT_EQ(held(), fileOf(kBase));
         EXPECT_EQ(changed, FALSE);
@@ -375,10 +378,7 @@ TEST_F(History, DelMakesTheNextOrThePreviousElementCurrent) {
 
 TEST_F(History, KeysInsideDialogsKeepTheirMeaning) {
     // In the element dialog Del, Ctrl+Z and Ctrl+S are typed into the name, as before.
-    host.key(keys::Ins)
-        .key(keys::Del)
-        .key(keys::CtrlZ, kCtrl)
-        .key(keys::CtrlS, kCtrl);
+    host.key(keys::Ins).key(keys::Del).key(keys::CtrlZ, kCtrl).key(keys::CtrlS, kCtrl);
     answerEmptyElement(host, "I");
     host.then([&] {
         ASSERT_EQ(maxENum, 3);
@@ -406,7 +406,9 @@ TEST_F(History, ADroppedFileLoadsAsF3AfterTheQuestion) {
             EXPECT_TRUE(panelShows("X"));
         })
         .key(keys::CtrlZ, kCtrl)
-        .then([&] { EXPECT_EQ(held(), fileOf({element("B"), element("C")})); });
+        .then([&] {
+            EXPECT_EQ(held(), fileOf({element("B"), element("C")}));
+        });
     run();
 }
 

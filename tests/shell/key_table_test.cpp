@@ -115,7 +115,8 @@ TEST_F(KeyTable, KeysWithoutButtons) {
 // No printable character took a new meaning: every one that no key of the old table names
 // leaves the main screen as it was, whatever key typed it and with Shift or not.
 TEST_F(KeyTable, PrintableCharactersKeepTheirMeaning) {
-    const std::string commandCharacters = ";<=>DGKMOR" "ef";
+    const std::string commandCharacters = ";<=>DGKMOR"
+                                          "ef";
     for (int character = 32; character < 256; ++character) {
         if (commandCharacters.find(char(character)) != std::string::npos)
             continue;
