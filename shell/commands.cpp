@@ -236,21 +236,6 @@ bool changesLibrary(int code) {
     }
 }
 
-void runOne(int code);
-
-} // namespace
-
-void runCommand(int code) {
-    if (changesLibrary(code))
-        noteCurrentElement();
-    runOne(code);
-    changed = unsavedWork() ? TRUE : FALSE;
-    if (event != kEventStop)
-        showLibraryTitle();
-}
-
-namespace {
-
 void runOne(int code) {
     switch (code) {
     case kEventFileMenu:
@@ -316,6 +301,15 @@ void runOne(int code) {
 }
 
 } // namespace
+
+void runCommand(int code) {
+    if (changesLibrary(code))
+        noteCurrentElement();
+    runOne(code);
+    changed = unsavedWork() ? TRUE : FALSE;
+    if (event != kEventStop)
+        showLibraryTitle();
+}
 
 bool keepUnsavedWork() {
     if (!unsavedWork() || felem == nullptr)

@@ -2,9 +2,10 @@
 // The library's past for undo and redo, its current file, and whether it holds unsaved work.
 //
 // Every command that changes the library (New, Insert, Change, Load, Delete) leaves a state
-// behind: the library as its file's bytes, the element that was current and the current
-// file. Undo and redo step through these states and rebuild the library from them. The
-// states kept take at most a bound of memory; the oldest are dropped first.
+// behind: the library as its file's bytes, the element that was current, and the library's
+// file as of that state. Undo and redo step through these states and rebuild the library
+// from them. The states kept take at most a bound of memory; the oldest are dropped first.
+// Nothing else clears them while the editor runs.
 
 #include <cstddef>
 #include <string>
@@ -32,8 +33,8 @@ bool redoChange();
 
 // The file the library came from or went to last, "" when there is none.
 const std::string& currentFile();
-// The library differs from what its current file holds (or has no file and is not empty of
-// history's first state).
+// The library is not what its current file holds as far as the editor knows (the state last
+// loaded from it or saved to it); with no file, it is not the library the editor started with.
 bool unsavedWork();
 // States kept (the present one included) and the bytes they take; for tests.
 std::size_t historyStates();
