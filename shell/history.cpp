@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "CLIB/library_codec.h"
@@ -18,6 +19,7 @@ struct LibraryState {
     int current;                     // index of celem, -1 with no elements
     std::uint64_t document;
     std::uint64_t serial; // tells states apart; never reused
+    bool kept = true;     // false: there was no memory for the bytes, which are empty
 };
 
 struct History {
@@ -41,8 +43,16 @@ int indexOf(const CElement* e) {
     return e == nullptr ? -1 : i;
 }
 
+// The library as it is now. A library too large for the memory left is not kept: its state
+// can be neither compared nor gone back to, and it counts as unsaved.
 LibraryState presentLibrary(std::uint64_t document) {
-    return {encodeLibrary(maxENum, felem), indexOf(celem), document, history.nextSerial++};
+    LibraryState state{{}, indexOf(celem), document, history.nextSerial++};
+    try {
+        state.bytes = encodeLibrary(maxENum, felem);
+    } catch (const std::bad_alloc&) {
+        state.kept = false;
+    }
+    return state;
 }
 
 // A state of a new document, that of the file `file`, which holds it.
@@ -81,6 +91,8 @@ void push(LibraryState state) {
 // The editor's library rebuilt from the state at `index`, which becomes the present one.
 bool restore(std::size_t index) {
     const LibraryState& state = history.states[index];
+    if (!state.kept)
+        return false;
     CElement* first = nullptr;
     std::int16_t count = -1;
     if (!state.bytes.empty()) {
@@ -113,7 +125,7 @@ void noteCurrentElement() {
 
 void recordChange() {
     LibraryState next = presentLibrary(present().document);
-    if (next.bytes == present().bytes) {
+    if (next.kept && present().kept && next.bytes == present().bytes) {
         present().current = next.current;
         return;
     }
@@ -148,6 +160,8 @@ const std::string& currentFile() {
 }
 
 bool unsavedWork() {
+    if (!present().kept)
+        return true;
     auto it = history.onDisk.find(currentFile());
     return it == history.onDisk.end() || it->second != present().serial;
 }
