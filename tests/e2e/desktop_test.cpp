@@ -246,6 +246,23 @@ TEST_F(DesktopTest, AWindowDestroyedByAnotherProgramEndsWithStatusThree) {
               "symed: lost the connection to the window (another program destroyed it)\n");
 }
 
+TEST_F(DesktopTest, AWindowDestroyedWithUnsavedWorkKeepsIt) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    ASSERT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+              std::string("logic-and-more-gates.sym* - ") + kTitle);
+    ASSERT_TRUE(x_->xdotool({"windowclose", std::to_string(window_.id)}));
+    expectExit(3);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    EXPECT_EQ(readBytes(files[0]), fileOf({element("AND"), element("OR"), element("XOR", 0)}));
+    EXPECT_EQ(symed_->stderrText(),
+              "symed: lost the connection to the window (another program destroyed it)\n"
+              "symed: the unsaved library was kept in " +
+                  files[0].string() + "\n");
+}
+
 TEST_F(DesktopTest, SigtermWithUnsavedWorkKeepsItInARecoveryFile) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     ASSERT_NO_FATAL_FAILURE(startWithLibrary());
