@@ -216,3 +216,14 @@ void deleteKontacts(CElement* e) {
     e->firstKont = nullptr;
     e->curKont = nullptr;
 }
+
+CElement* unlinkElement(CElement* e) {
+    CElement* neighbour = e->next != nullptr ? e->next : e->prev;
+    if (e->prev != nullptr)
+        e->prev->next = e->next;
+    if (e->next != nullptr)
+        e->next->prev = e->prev;
+    deleteKontacts(e);
+    SYMED_POISON(e, sizeof *e);
+    return neighbour;
+}

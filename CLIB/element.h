@@ -54,6 +54,11 @@ CKontact* appendKontacts(CElement* e, int n);
 // the list is freed; until then it is marked unusable for AddressSanitizer.
 void deleteKontacts(CElement* e);
 
+// Takes e out of its list, which must hold another element, and returns the element that
+// followed it, or the one before when it was the last. Its memory and its pins' return when
+// the list is freed (through any element left in it).
+CElement* unlinkElement(CElement* e);
+
 // The arena bytes a list of `elements` elements with `pins` pins in all takes.
 std::size_t listBytes(std::size_t elements, std::size_t pins);
 

@@ -83,15 +83,15 @@ CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
     return library.list.release();
 }
 
-} // namespace
+// A count below 0 says the editor holds no elements, whatever e points to.
+bool haveData(int n, const CElement* e) {
+    if (e != nullptr && n >= 0)
+        return true;
+    CMsgBox(kCentred, kNoData);
+    return false;
+}
 
-BOOL SaveToFile(int n, CElement* e) {
-    // A count below 0 says the editor holds no elements, whatever e points to.
-    if (e == nullptr || n < 0) {
-        CMsgBox(kCentred, kNoData);
-        return FALSE;
-    }
-    const FileName name = askFileName();
+BOOL saveNamed(int n, CElement* e, const FileName& name) {
     if (name.kind == NameKind::Cancelled || name.kind == NameKind::Empty)
         return FALSE;
     if (name.kind == NameKind::Unusable) {
@@ -108,8 +108,30 @@ BOOL SaveToFile(int n, CElement* e) {
     return result.error == FileError::None ? TRUE : FALSE;
 }
 
-CElement* LoadFromFile(std::int16_t& n, CElement* el) {
-    return loadNamed(n, el, askFileName());
+} // namespace
+
+BOOL SaveToFile(int n, CElement* e, std::string* savedName) {
+    if (!haveData(n, e))
+        return FALSE;
+    const FileName name = askFileName();
+    const BOOL saved = saveNamed(n, e, name);
+    if (saved && savedName != nullptr)
+        *savedName = name.utf8;
+    return saved;
+}
+
+BOOL SaveToNamedFile(int n, CElement* e, const std::string& utf8Name) {
+    if (!haveData(n, e))
+        return FALSE;
+    return saveNamed(n, e, sortName(utf8Name, false));
+}
+
+CElement* LoadFromFile(std::int16_t& n, CElement* el, std::string* loadedName) {
+    const FileName name = askFileName();
+    CElement* loaded = loadNamed(n, el, name);
+    if (loaded != nullptr && loadedName != nullptr)
+        *loadedName = name.utf8;
+    return loaded;
 }
 
 CElement* LoadFromNamedFile(std::int16_t& n, CElement* el, const char* utf8Name) {

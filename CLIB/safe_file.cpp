@@ -374,7 +374,9 @@ void giveMode(int fd, const Target& target) {
     if (!target.exists)
         return;
     // Keeping the owner needs privilege; without it the file is ours, as any file we make.
-    (void)::fchown(fd, target.st.st_uid, target.st.st_gid);
+    // (Tested rather than cast away: the checked C library insists on its result.)
+    if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
+    }
     (void)::fchmod(fd, target.st.st_mode & 07777);
 }
 

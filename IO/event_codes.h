@@ -24,4 +24,11 @@ enum : std::int16_t {
     kEventPrevious = 0x4003,
     kEventLast = 0x4004,
     kEventExit = 0x4005,
+    // Commands of keys and events that have no button.
+    kEventSaveCurrent = 0x2004, // Ctrl+S: save to the current file
+    kEventLoadDropped = 0x2005, // a file dropped on the window
+    kEventDelete = 0x3004,      // Del: delete the current element
+    kEventUndo = 0x5001,        // Ctrl+Z
+    kEventRedo = 0x5002,        // Ctrl+Y, Ctrl+Shift+Z
+    kEventTerminate = 0x5003,   // the session ends under the editor (SIGTERM, SIGHUP)
 };

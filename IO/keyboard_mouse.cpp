@@ -28,14 +28,22 @@ std::int16_t classify(int buttons) {
 
 } // namespace
 
-std::int16_t getKey() {
-    std::optional<std::uint16_t> keystroke = platform::biosPollKey();
-    if (!keystroke)
-        return 0;
-    std::int16_t character = std::int16_t(*keystroke & 0xFF);
+std::int16_t keyCode(std::uint16_t value) {
+    std::int16_t character = std::int16_t(value & 0xFF);
     if (character != 0)
         return character;
-    return std::int16_t(*keystroke >> 8);
+    return std::int16_t(value >> 8);
+}
+
+CKeystroke getKeystroke() {
+    std::optional<std::uint16_t> keystroke = platform::biosPollKey();
+    if (!keystroke)
+        return {0, false};
+    return {*keystroke, (platform::lastKeyShiftFlags() & platform::shift_flags::Shift) != 0};
+}
+
+std::int16_t getKey() {
+    return keyCode(getKeystroke().value);
 }
 
 std::int16_t initMouse() {

@@ -24,6 +24,15 @@ extern CMouse mo;
 // 0 when no key is waiting; else removes the keystroke and returns its character code, or
 // its scan code when the character code is 0.
 std::int16_t getKey();
+// The same keystroke whole, for keys that getKey's value cannot tell apart (Del and 'S'
+// both give 83): its 16-bit value (0 when none was waiting) and whether Shift was held.
+struct CKeystroke {
+    std::uint16_t value;
+    bool shifted;
+};
+CKeystroke getKeystroke();
+// What getKey returns for the keystroke `value`.
+std::int16_t keyCode(std::uint16_t value);
 // Resets the mouse driver: non-zero when a mouse is installed. The cursor is left hidden.
 std::int16_t initMouse();
 void showMouse();

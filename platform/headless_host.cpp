@@ -45,8 +45,14 @@ HeadlessHost::~HeadlessHost() {
     }
 }
 
-HeadlessHost& HeadlessHost::key(std::uint16_t keystroke) {
-    steps_.push_back([keystroke] { pushKeystroke(keystroke); });
+void HeadlessHost::setTitle(const std::string& titleUtf8) {
+    if (titles_.empty() || titles_.back() != titleUtf8)
+        titles_.push_back(titleUtf8);
+    title_ = titleUtf8;
+}
+
+HeadlessHost& HeadlessHost::key(std::uint16_t keystroke, std::uint8_t shiftFlags) {
+    steps_.push_back([keystroke, shiftFlags] { pushKeystroke(keystroke, shiftFlags); });
     return *this;
 }
 

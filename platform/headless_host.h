@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/scan_codes.h"
@@ -30,7 +31,7 @@ class HeadlessHost : public Host {
     ~HeadlessHost() override;
 
     // --- the script: each call appends one step --------------------------------------
-    HeadlessHost& key(std::uint16_t keystroke);
+    HeadlessHost& key(std::uint16_t keystroke, std::uint8_t shiftFlags = 0);
     HeadlessHost& keys(std::initializer_list<std::uint16_t> keystrokes); // all in one step
     // Code-page-866 characters as keystrokes, in one step; the scan code is that of the
     // key of a US keyboard that types the character, 0 for characters no key types.
@@ -59,6 +60,10 @@ class HeadlessHost : public Host {
     // The screen as it was when the script ran dry (before the program's exit drew).
     const Framebuffer& frameAtClose() const { return frameAtClose_; }
     bool cursorShown() const { return cursorShown_; }
+    // The window's title as the program gave it last, and every title it gave in turn
+    // (one given twice in a row counted once).
+    const std::string& title() const { return title_; }
+    const std::vector<std::string>& titles() const { return titles_; }
 
     // --- Host ---------------------------------------------------------------------------
     bool pump() override;
@@ -66,6 +71,7 @@ class HeadlessHost : public Host {
     void present(const Framebuffer& fb, int bkcolor) override;
     void showCursor(bool shown) override { cursorShown_ = shown; }
     bool closed() const override { return closed_; }
+    void setTitle(const std::string& titleUtf8) override;
 
   private:
     void runNextStep();
@@ -78,6 +84,8 @@ class HeadlessHost : public Host {
     Framebuffer lastFrame_, frameAtClose_;
     int lastBkcolor_ = 0;
     int frames_ = 0;
+    std::string title_;
+    std::vector<std::string> titles_;
 };
 
 // Key values for scripts, as the BIOS keyboard service gives them: the scan code in the high
@@ -101,6 +109,9 @@ inline constexpr std::uint16_t Home = keystroke(scan::Home), Up = keystroke(scan
                                Ins = keystroke(scan::Ins), Del = keystroke(scan::Del);
 inline constexpr std::uint16_t ShiftF1 = keystroke(scan::ShiftF1), CtrlF8 = keystroke(scan::CtrlF8),
                                CtrlF9 = keystroke(scan::CtrlF9);
+inline constexpr std::uint16_t CtrlS = keystroke(scan::S, ascii::CtrlS),
+                               CtrlY = keystroke(scan::Y, ascii::CtrlY),
+                               CtrlZ = keystroke(scan::Z, ascii::CtrlZ);
 } // namespace keys
 
 } // namespace platform

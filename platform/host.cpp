@@ -1,5 +1,8 @@
 #include "platform/host.h"
 
+#include <csignal>
+#include <utility>
+
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 
@@ -8,11 +11,17 @@ namespace platform {
 namespace {
 Host* gHost = nullptr;
 bool gCloseRequested = false;
+std::optional<std::string> gDroppedFile;
+volatile std::sig_atomic_t gTerminationRequested = 0;
 } // namespace
 
 void attachHost(Host* host) {
     gHost = host;
     gCloseRequested = false;
+    gDroppedFile.reset();
+    // A run that has ended has answered its termination; the next one starts without.
+    if (host == nullptr)
+        gTerminationRequested = 0;
 }
 Host* attachedHost() {
     return gHost;
@@ -31,7 +40,29 @@ void answerClose() {
     gCloseRequested = false;
 }
 bool inputEnded() {
-    return gHost == nullptr || gHost->closed() || gCloseRequested;
+    return gHost == nullptr || gHost->closed() || gCloseRequested || terminationRequested();
+}
+
+void requestTermination() {
+    gTerminationRequested = 1;
+}
+bool terminationRequested() {
+    return gTerminationRequested != 0;
+}
+
+void dropFile(const std::string& path) {
+    gDroppedFile = path;
+}
+bool haveDroppedFile() {
+    return gDroppedFile.has_value();
+}
+std::optional<std::string> takeDroppedFile() {
+    return std::exchange(gDroppedFile, std::nullopt);
+}
+
+void showTitle(const std::string& titleUtf8) {
+    if (gHost != nullptr)
+        gHost->setTitle(titleUtf8);
 }
 
 void announceSavedFile(const std::string& path) {

@@ -3,6 +3,7 @@
 // turns its events into keystrokes (keyboard.h) and mouse changes (mouse.h) and shows the
 // framebuffer; the device calls ask it for events through the poll rule below.
 
+#include <optional>
 #include <string>
 
 #include "platform/framebuffer.h"
@@ -26,6 +27,9 @@ class Host {
     // The program has just written the file at `path` (a library saved). The window has
     // nothing to add; a web page keeps its copy in the browser and offers it as a download.
     virtual void fileSaved(const std::string& path) { (void)path; }
+    // Names the window after the library in it (UTF-8); a host without a title bar has
+    // nothing to do.
+    virtual void setTitle(const std::string& titleUtf8) { (void)titleUtf8; }
 };
 
 // The host the device calls use; none is attached for offscreen drawing. Attaching one
@@ -35,6 +39,20 @@ Host* attachedHost();
 bool hostClosed();
 // Tells the attached host that the program wrote the file at `path`.
 void announceSavedFile(const std::string& path);
+// Gives the attached host the window's title.
+void showTitle(const std::string& titleUtf8);
+
+// A file dropped on the window (UTF-8 path), for the program to load once it is back on its
+// main screen: the latest drop waits, and taking it forgets it.
+void dropFile(const std::string& path);
+bool haveDroppedFile();
+std::optional<std::string> takeDroppedFile();
+
+// The session is ending under the program (a signal such as SIGTERM): it must end at once,
+// keeping what is unsaved, without asking anything. Safe to call from a signal handler.
+// From then on input has ended, so that any dialog that is up ends as without input.
+void requestTermination();
+bool terminationRequested();
 
 // The user closed the window: hosts report it here, and the program answers it (it ends,
 // or asks first about unsaved work). Until it does, input has ended, so that a dialog that

@@ -105,22 +105,27 @@ constexpr KeyRow kKeyTable[] = {
     {0x53, {0x5300, 0x532E, 0x0000, 0x0000}}, // Del, keypad .
 };
 
+struct BufferedKey {
+    std::uint16_t keystroke;
+    std::uint8_t shiftFlags;
+};
+
 // A ring of keystrokes, oldest first.
 struct KeyBuffer {
-    std::array<std::uint16_t, kBufferSize> keys{};
+    std::array<BufferedKey, kBufferSize> keys{};
     std::size_t head = 0, count = 0;
 
-    bool push(std::uint16_t key) {
+    bool push(BufferedKey key) {
         if (count == keys.size())
             return false;
         keys[(head + count) % keys.size()] = key;
         ++count;
         return true;
     }
-    std::optional<std::uint16_t> pop() {
+    std::optional<BufferedKey> pop() {
         if (count == 0)
             return std::nullopt;
-        std::uint16_t key = keys[head];
+        BufferedKey key = keys[head];
         head = (head + 1) % keys.size();
         --count;
         return key;
@@ -128,6 +133,7 @@ struct KeyBuffer {
 };
 
 KeyBuffer gBuffer;
+std::uint8_t gLastShiftFlags = 0;
 // The scan code of a keystroke without a character, for the blocking read's second call.
 std::optional<std::uint8_t> gPendingScan;
 
@@ -135,9 +141,12 @@ std::optional<std::uint8_t> gPendingScan;
 
 std::optional<std::uint16_t> biosPollKey() {
     pollHost(&keystrokeWaiting);
-    if (auto key = gBuffer.pop())
-        return key;
-    if (hostClosed() || closeRequested())
+    if (auto key = gBuffer.pop()) {
+        gLastShiftFlags = key->shiftFlags;
+        return key->keystroke;
+    }
+    gLastShiftFlags = 0;
+    if (hostClosed() || closeRequested() || terminationRequested())
         return kEscKeystroke;
     return std::nullopt;
 }
@@ -150,9 +159,9 @@ int getch() {
             return scan;
         }
         if (auto key = gBuffer.pop()) {
-            int character = *key & 0xFF;
+            int character = key->keystroke & 0xFF;
             if (character == 0)
-                gPendingScan = std::uint8_t(*key >> 8);
+                gPendingScan = std::uint8_t(key->keystroke >> 8);
             return character;
         }
         if (inputEnded())
@@ -163,13 +172,18 @@ int getch() {
     }
 }
 
-void pushKeystroke(std::uint16_t keystroke) {
-    gBuffer.push(keystroke);
+void pushKeystroke(std::uint16_t keystroke, std::uint8_t shiftFlags) {
+    gBuffer.push({keystroke, shiftFlags});
+}
+
+std::uint8_t lastKeyShiftFlags() {
+    return gLastShiftFlags;
 }
 
 void clearKeyboard() {
     gBuffer = KeyBuffer{};
     gPendingScan.reset();
+    gLastShiftFlags = 0;
 }
 
 bool keystrokeWaiting() {

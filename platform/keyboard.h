@@ -26,10 +26,20 @@ inline constexpr int kEndOfInput = 255;
 // code. Once input has ended it yields kEndOfInput at once.
 int getch();
 
+// The BIOS's shift flags (the byte int 16h, function 02h reads): which of Shift, Ctrl and
+// Alt were held. Here they are those of the keystroke biosPollKey took last, kept with it in
+// the buffer, so that a keystroke read late still tells how it was made.
+namespace shift_flags {
+inline constexpr std::uint8_t RightShift = 0x01, LeftShift = 0x02, Ctrl = 0x04, Alt = 0x08;
+inline constexpr std::uint8_t Shift = RightShift | LeftShift;
+} // namespace shift_flags
+std::uint8_t lastKeyShiftFlags();
+
 // --- for hosts --------------------------------------------------------------------------
 
-// Appends a keystroke (dropped when the buffer is full, as the BIOS does).
-void pushKeystroke(std::uint16_t keystroke);
+// Appends a keystroke made with the shift keys `shiftFlags` held (dropped when the buffer is
+// full, as the BIOS does).
+void pushKeystroke(std::uint16_t keystroke, std::uint8_t shiftFlags = 0);
 // Empties the buffer and forgets a half-read function key.
 void clearKeyboard();
 bool keystrokeWaiting();

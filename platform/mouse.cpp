@@ -82,7 +82,9 @@ void mouseGetState(int& x, int& y, int& buttons) {
     }
     x = state.x;
     y = state.y;
-    buttons = state.buttons;
+    // A session that ends under the program takes no more events: a press held then would
+    // never be seen released.
+    buttons = terminationRequested() ? 0 : state.buttons;
 }
 
 int mouseCursorCounter() {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/framebuffer.h"
+#include "platform/png.h"
 #include "platform/png_rows.h"
 
 namespace platform {
@@ -151,6 +152,27 @@ bool writePng(const Framebuffer& fb, int bkcolor, const std::string& path, int l
         return fail(error, path + ": " + reason);
     }
     return true;
+}
+
+RgbaPicture decodePng(std::span<const std::uint8_t> bytes) {
+    constexpr png_uint_32 kLargestSide = 1024;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return {};
+    if (image.width == 0 || image.height == 0 || image.width > kLargestSide ||
+        image.height > kLargestSide) {
+        png_image_free(&image);
+        return {};
+    }
+    image.format = PNG_FORMAT_RGBA;
+    RgbaPicture picture{int(image.width), int(image.height), {}};
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return picture;
 }
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/frame_convert.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/png.h"
 #include "platform/sdl_keymap.h"
 #include "platform/sdl_x11.h"
 
@@ -115,6 +116,51 @@ bool startVideo(std::string* why) {
     return false;
 }
 
+// The window's icon from a PNG file's bytes; a picture that cannot be read leaves the
+// window without one.
+void setIcon(SDL_Window* window, std::span<const std::uint8_t> png) {
+    if (png.empty())
+        return;
+    RgbaPicture picture = decodePng(png);
+    if (picture.pixels.empty())
+        return;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height, 32,
+                                           picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// Sizes and places the shown window: the largest whole multiple of the screen that fits the
+// work area `usable` with the frame the window manager has put round it, centred in it. The
+// frame is known only once the window is shown, and a manager puts it up a moment later.
+void fitWorkArea(SDL_Window* window, const SDL_Rect& usable) {
+    constexpr int kFrameWaitMs = 500, kFrameLookMs = 10;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    auto frameKnown = [&] {
+        return SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+               (top | left | bottom | right) != 0;
+    };
+    if (sdl::haveWindowManager(window)) {
+        // The events that come meanwhile stay in SDL's queue for the program.
+        for (int waited = 0; !frameKnown() && waited < kFrameWaitMs; waited += kFrameLookMs) {
+            SDL_PumpEvents();
+            SDL_Delay(kFrameLookMs);
+        }
+    }
+    if (!frameKnown())
+        top = left = bottom = right = 0;
+    const SDL_Rect room{usable.x + left, usable.y + top, usable.w - left - right,
+                        usable.h - top - bottom};
+    const int scale = windowScale(room);
+    const int w = kScreenWidth * scale, h = kScreenHeight * scale;
+    SDL_SetWindowSize(window, w, h);
+    SDL_SetWindowPosition(window, room.x + std::max(0, (room.w - w) / 2),
+                          room.y + std::max(0, (room.h - h) / 2));
+}
+
 } // namespace
 
 struct SdlHost::Impl {
@@ -129,6 +175,10 @@ struct SdlHost::Impl {
     // `windowed` is where the window was before.
     bool ownFullScreen = false;
     SDL_Rect windowed{};
+
+    SDL_Cursor* arrow = nullptr;
+    SdlHost::DisplayLost lost = nullptr;
+    std::string title;
 
     bool haveFrame = false;
     int cursorShown = -1; // unknown until the first showCursor
@@ -146,6 +196,8 @@ struct SdlHost::Impl {
             SDL_DestroyRenderer(renderer);
         if (window)
             SDL_DestroyWindow(window);
+        if (arrow)
+            SDL_FreeCursor(arrow);
         SDL_Quit();
     }
 
@@ -157,8 +209,13 @@ struct SdlHost::Impl {
         // A window stays at whole multiples, so that every screen pixel is the same square of
         // window pixels and the rest is black border; full screen uses the whole height (or
         // width) of the display with the picture's proportions kept.
+        // A window smaller than the screen (no window manager keeps the minimum size) shows
+        // the whole picture scaled down, not a cropped middle where clicks would miss.
         const bool full = fullScreen();
-        SDL_RenderSetIntegerScale(renderer, full ? SDL_FALSE : SDL_TRUE);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        const bool small = w < kScreenWidth || h < kScreenHeight;
+        SDL_RenderSetIntegerScale(renderer, full || small ? SDL_FALSE : SDL_TRUE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         if (haveFrame && texture)
@@ -278,12 +335,22 @@ struct SdlHost::Impl {
             if (press.toggleFullScreen && !e.key.repeat)
                 toggleFullScreen();
             if (press.keystroke != 0)
-                pushKeystroke(press.keystroke);
+                pushKeystroke(press.keystroke, press.shiftFlags);
             break;
         }
         case SDL_TEXTINPUT:
             for (std::uint16_t keystroke : keys.textInput(e.text.text))
                 pushKeystroke(keystroke);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file != nullptr) {
+                dropFile(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
+        case SDL_SYSWMEVENT:
+            if (lost && e.syswm.msg && sdl::windowDestroyed(*e.syswm.msg))
+                lost(sdl::kWindowDestroyed);
             break;
         default:
             break;
@@ -302,8 +369,8 @@ struct SdlHost::Impl {
     }
 };
 
-std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
-                                       std::string* error) {
+std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost, std::string* error,
+                                       std::span<const std::uint8_t> iconPng) {
     auto fail = [&](const char* what) -> std::unique_ptr<SdlHost> {
         if (error)
             *error = std::string(what) + SDL_GetError();
@@ -311,6 +378,9 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
     };
     std::string why;
     sdl::passLateWakeUps(); // before SDL starts, which would put back the handler it found
+    // SIGTERM and SIGINT are the program's: they end the session without a question, which
+    // SDL's own handlers, turning them into a close of the window, would ask.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!startVideo(&why)) {
         if (error)
             *error = "cannot open a window: " + why;
@@ -320,6 +390,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
         sdl::onXConnectionLost(lost);
     // From here on the Impl's destructor undoes whatever was made.
     auto impl = std::make_unique<Impl>();
+    impl->lost = lost;
 
     SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
@@ -355,7 +426,16 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost,
     // makes SDL create the window anew, which forgets both.
     SDL_SetWindowMinimumSize(impl->window, kScreenWidth, kScreenHeight);
     sdl::setLegacyTitle(impl->window, titleUtf8);
+    impl->title = titleUtf8;
+    setIcon(impl->window, iconPng);
+    // With no window manager the server's cross would be the pointer over the window.
+    impl->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (impl->arrow)
+        SDL_SetCursor(impl->arrow);
     SDL_ShowWindow(impl->window);
+    fitWorkArea(impl->window, usable);
+    if (lost)
+        sdl::watchWindow(impl->window);
     impl->redraw();
     SDL_StartTextInput();
     return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
@@ -395,6 +475,14 @@ void SdlHost::showCursor(bool shown) {
         return;
     impl_->cursorShown = int(shown);
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlHost::setTitle(const std::string& titleUtf8) {
+    if (impl_->title == titleUtf8)
+        return;
+    impl_->title = titleUtf8;
+    SDL_SetWindowTitle(impl_->window, titleUtf8.c_str());
+    sdl::setLegacyTitle(impl_->window, titleUtf8.c_str());
 }
 
 // A window never runs dry: its close is a request the program answers (host.h).

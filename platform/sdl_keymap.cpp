@@ -132,6 +132,19 @@ Modifier biosModifier(std::uint16_t modifiers) {
     return Modifier::None;
 }
 
+std::uint8_t biosShiftFlags(std::uint16_t modifiers) {
+    std::uint8_t flags = 0;
+    if (modifiers & KMOD_RSHIFT)
+        flags |= shift_flags::RightShift;
+    if (modifiers & KMOD_LSHIFT)
+        flags |= shift_flags::LeftShift;
+    if (modifiers & KMOD_CTRL)
+        flags |= shift_flags::Ctrl;
+    if (modifiers & KMOD_ALT)
+        flags |= shift_flags::Alt;
+    return flags;
+}
+
 } // namespace
 
 PcKey pcKey(SDL_Scancode code) {
@@ -172,7 +185,7 @@ KeyPress KeyTranslator::keyDown(SDL_Scancode code, std::uint16_t modifiers) {
     Modifier modifier = biosModifier(modifiers);
     if (key.kind == KeyKind::Keypad && modifier == Modifier::Shift)
         modifier = Modifier::None; // Shift made it a cursor key, not a shifted one
-    return {biosKeystroke(key.scan, modifier), false};
+    return {biosKeystroke(key.scan, modifier), false, biosShiftFlags(modifiers)};
 }
 
 std::vector<std::uint16_t> KeyTranslator::textInput(std::string_view text) {

@@ -33,6 +33,7 @@ PcKey pcKey(SDL_Scancode code);
 struct KeyPress {
     std::uint16_t keystroke = 0; // 0: none
     bool toggleFullScreen = false;
+    std::uint8_t shiftFlags = 0; // the BIOS's flags for the modifiers held (keyboard.h)
 };
 
 // Follows the keyboard events of the window in order. A key that types text gives its

@@ -1,8 +1,12 @@
-// The commands: menus, New, Load, Save, Insert, Change, Scale, navigation and Exit.
+// The commands: menus, New, Load, Save, Insert, Change, Scale, navigation and Exit, and those
+// of the keys without a button: save to the current file, undo, redo, delete, and the load of
+// a dropped file.
 
 #include "shell/commands.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "CLIB/entry_dialog.h"
 #include "CLIB/library_codec.h"
@@ -12,11 +16,15 @@
 #include "platform/colours.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "screen/message_box.h"
 #include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
+#include "shell/history.h"
+#include "shell/recovery.h"
 #include "shell/unsaved_work.h"
+#include "shell/window_title.h"
 
 namespace {
 
@@ -50,27 +58,46 @@ void newLibrary() {
     felem = celem = insertElement(nullptr);
     setEInfo(celem);
     maxENum += 1;
-    changed = TRUE;
+    recordChange();
 }
 
 // A file that cannot be opened or read leaves the library as it was: nothing the user has
 // not saved is lost because of a mistyped name.
-void takeLoaded(CElement* loaded) {
+void takeLoaded(CElement* loaded, const std::string& file) {
     if (loaded == nullptr)
         return;
     felem = celem = loaded;
-    changed = FALSE;
+    recordLoad(file);
 }
 
 void loadLibrary() {
     if (askAboutUnsaved() != Answer::GoOn)
         return;
-    takeLoaded(LoadFromFile(maxENum, felem));
+    std::string file;
+    CElement* loaded = LoadFromFile(maxENum, felem, &file);
+    takeLoaded(loaded, file);
+}
+
+void loadDropped() {
+    std::optional<std::string> file = platform::takeDroppedFile();
+    if (!file || askAboutUnsaved() != Answer::GoOn)
+        return;
+    loadNamedLibrary(file->c_str());
 }
 
 void saveLibrary() {
-    if (SaveToFile(maxENum, felem))
-        changed = FALSE;
+    std::string file;
+    if (SaveToFile(maxENum, felem, &file))
+        recordSave(file);
+}
+
+// Ctrl+S: straight to the current file, as F2 would write it; with none, F2 itself.
+void saveToCurrentFile() {
+    const std::string file = currentFile();
+    if (file.empty())
+        saveLibrary();
+    else if (SaveToNamedFile(maxENum, felem, file))
+        recordSave(file);
 }
 
 void insertNewElement() {
@@ -84,7 +111,7 @@ void insertNewElement() {
         celem = insertElement(felem);
     setEInfo(celem);
     maxENum += 1;
-    changed = TRUE;
+    recordChange();
 }
 
 void changeElement() {
@@ -92,7 +119,7 @@ void changeElement() {
         CMsgBox(1, "Нечего менять."_cp866);
     else {
         changeEInfo(celem);
-        changed = TRUE;
+        recordChange();
     }
 }
 
@@ -119,6 +146,28 @@ bool haveElements() {
     return false;
 }
 
+// Del: the current element goes after the question; the next one becomes current, or the
+// previous one when it was the last. Without elements left the library is empty, as after
+// a failed load.
+void deleteElement() {
+    if (!haveElements())
+        return;
+    const bool yes = CAskBox(1, "Удалить элемент? Enter - да, Esc - отмена."_cp866);
+    update = TRUE;
+    if (!yes)
+        return;
+    if (celem->next == nullptr && celem->prev == nullptr) {
+        felem = celem = deleteEInfo(felem);
+        maxENum = -1;
+    } else {
+        if (celem == felem)
+            felem = celem->next;
+        celem = unlinkElement(celem);
+        maxENum -= 1;
+    }
+    recordChange();
+}
+
 void goFirst() {
     if (haveElements())
         celem = felem;
@@ -141,9 +190,7 @@ void goLast() {
         celem = celem->next;
 }
 
-void exitEditor() {
-    if (askAboutUnsaved() == Answer::Cancel)
-        return;
+void freeEditor() {
     deleteMenu(p1mmenu);
     deleteMenu(p1fmenu);
     deleteMenu(p1emenu);
@@ -154,9 +201,42 @@ void exitEditor() {
     event = kEventStop;
 }
 
-} // namespace
+void terminateEditor();
 
-void runCommand(int code) {
+void exitEditor() {
+    const Answer answer = askAboutUnsaved();
+    if (platform::terminationRequested())
+        terminateEditor(); // the session ended under the question
+    else if (answer != Answer::Cancel)
+        freeEditor();
+}
+
+// The session ends under the editor: no one is there to answer a question, so unsaved work
+// goes to a recovery file, named on standard error, and the editor ends.
+void terminateEditor() {
+    if (!keepUnsavedWork())
+        exitStatus = kExitNotKept;
+    freeEditor();
+}
+
+// Commands that may change the library; the element current before them is noted first.
+bool changesLibrary(int code) {
+    switch (code) {
+    case kEventNew:
+    case kEventLoad:
+    case kEventLoadDropped:
+    case kEventInsert:
+    case kEventChange:
+    case kEventDelete:
+    case kEventUndo:
+    case kEventRedo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void runOne(int code) {
     switch (code) {
     case kEventFileMenu:
         openSubmenu(p1fmenu);
@@ -197,12 +277,53 @@ void runCommand(int code) {
     case kEventExit:
         exitEditor();
         break;
+    case kEventSaveCurrent:
+        saveToCurrentFile();
+        break;
+    case kEventLoadDropped:
+        loadDropped();
+        break;
+    case kEventDelete:
+        deleteElement();
+        break;
+    case kEventUndo:
+        undoChange();
+        break;
+    case kEventRedo:
+        redoChange();
+        break;
+    case kEventTerminate:
+        terminateEditor();
+        break;
     default:
         break;
     }
 }
 
+} // namespace
+
+void runCommand(int code) {
+    if (changesLibrary(code))
+        noteCurrentElement();
+    runOne(code);
+    changed = unsavedWork() ? TRUE : FALSE;
+    if (event != kEventStop)
+        showLibraryTitle();
+}
+
+bool keepUnsavedWork() {
+    if (!unsavedWork() || felem == nullptr)
+        return true;
+    const Recovery kept = writeRecoveryFile(maxENum, felem, currentFile());
+    if (kept.written)
+        std::fprintf(stderr, "symed: the unsaved library was kept in %s\n", kept.path.c_str());
+    else
+        std::fprintf(stderr, "symed: the unsaved library could not be kept: %s\n",
+                     kept.error.c_str());
+    return kept.written;
+}
+
 void loadNamedLibrary(const char* utf8Name) {
-    takeLoaded(LoadFromNamedFile(maxENum, felem, utf8Name));
+    takeLoaded(LoadFromNamedFile(maxENum, felem, utf8Name), utf8Name);
     update = TRUE;
 }

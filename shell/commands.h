@@ -6,3 +6,6 @@ void runCommand(int code);
 // Loads the library file `utf8Name` as Load does with that name typed (the first element
 // current and shown in the next pass; a missing or damaged file reported).
 void loadNamedLibrary(const char* utf8Name);
+// When the library holds unsaved work, writes it to a recovery file and names that on
+// standard error (or says why it could not); false when work was there and is lost.
+bool keepUnsavedWork();

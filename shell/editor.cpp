@@ -9,7 +9,9 @@
 #include "platform/mouse.h"
 #include "screen/symbol_view.h"
 #include "shell/commands.h"
+#include "shell/history.h"
 #include "shell/title.h"
+#include "shell/window_title.h"
 
 int event = 1;
 BOOL update = FALSE;
@@ -23,6 +25,7 @@ CButton* p1fmenu = nullptr;
 CButton* p1emenu = nullptr;
 CButton* curMenu = nullptr;
 BOOL changed = FALSE;
+int exitStatus = 0;
 
 namespace {
 
@@ -42,6 +45,7 @@ void resetState() {
     cure = nullptr;
     p1mmenu = p1fmenu = p1emenu = curMenu = nullptr;
     changed = FALSE;
+    exitStatus = 0;
     DELTA = 10;
     platform::clearKeyboard();
     platform::resetMouseInput();
@@ -88,8 +92,13 @@ bool startEditor(platform::Host& host, const char* libraryName) {
     curMenu = p1mmenu;
     showMenu(curMenu);
     cure = new CEInfoDialog;
-    if (libraryName != nullptr)
+    resetHistory();
+    if (libraryName != nullptr) {
         loadNamedLibrary(libraryName);
+        // The library the editor starts with is where undo stops.
+        resetHistory(currentFile());
+    }
+    showLibraryTitle();
     return true;
 }
 
@@ -109,5 +118,5 @@ int runEditor(platform::Host& host, const char* libraryName) {
         runCommand(event);
     }
     shutDownEditor();
-    return 0;
+    return exitStatus;
 }

@@ -22,10 +22,15 @@ extern CButton* p1fmenu;     // the File submenu chain
 extern CButton* p1emenu;     // the Element submenu chain
 extern CButton* curMenu;     // the chain clicks are tested against
 extern BOOL changed;         // the library changed since the last save or load
+extern int exitStatus;       // what runEditor returns once the loop has ended
 
-// Runs the editor on `host` from start-up to exit; returns the exit status (0, or 1 when no
-// mouse driver was found). With `libraryName` (UTF-8) the editor starts with that library
-// file loaded, as Load with that name would load it.
+// The exit status when the session ended under the editor (SIGTERM) and its unsaved work
+// could not be written to a recovery file.
+inline constexpr int kExitNotKept = 4;
+
+// Runs the editor on `host` from start-up to exit; returns the exit status (0, 1 when no
+// mouse driver was found, kExitNotKept). With `libraryName` (UTF-8) the editor starts with that
+// library file loaded, as Load with that name would load it.
 int runEditor(platform::Host& host, const char* libraryName = nullptr);
 
 // The two ends of runEditor, for programs that drive the loop themselves (benchmarks):

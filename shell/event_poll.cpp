@@ -43,13 +43,48 @@ static_assert(scan::CtrlF8 == 'e' && scan::CtrlF9 == 'f');
 
 constexpr std::int16_t kKeyEsc = platform::ascii::Esc;
 
+// Keys of the commands that have no button. Each is a keystroke the key table above gives no
+// meaning (a control character or a key without one), told apart by its whole 16-bit value:
+// Del gives scan code 83 with no character, the 'S' key character 83, and 'S' stays inert.
+// Ctrl+Shift+Z gives the keystroke of Ctrl+Z; the Shift held tells them apart.
+enum class ShiftHeld : std::uint8_t { Either, No, Yes };
+struct KeystrokeCommand {
+    std::uint16_t keystroke;
+    ShiftHeld shift;
+    std::int16_t event;
+};
+constexpr std::uint16_t keystroke(std::uint8_t scanCode, std::uint8_t character = 0) {
+    return std::uint16_t(scanCode << 8 | character);
+}
+constexpr std::array<KeystrokeCommand, 5> kKeystrokeCommands = {{
+    {keystroke(scan::S, platform::ascii::CtrlS), ShiftHeld::Either, kEventSaveCurrent},
+    {keystroke(scan::Z, platform::ascii::CtrlZ), ShiftHeld::No, kEventUndo},
+    {keystroke(scan::Z, platform::ascii::CtrlZ), ShiftHeld::Yes, kEventRedo},
+    {keystroke(scan::Y, platform::ascii::CtrlY), ShiftHeld::Either, kEventRedo},
+    {keystroke(scan::Del), ShiftHeld::Either, kEventDelete},
+}};
+
+bool matches(const KeystrokeCommand& k, CKeystroke pressed) {
+    if (k.keystroke != pressed.value)
+        return false;
+    return k.shift == ShiftHeld::Either || (k.shift == ShiftHeld::Yes) == pressed.shifted;
+}
+
 void backToMainMenu() {
     hideMenu(curMenu);
     curMenu = p1mmenu;
     mOpen = FALSE;
 }
 
-void dispatchKey(int& event, std::int16_t key) {
+void dispatchKey(int& event, CKeystroke pressed) {
+    for (const KeystrokeCommand& k : kKeystrokeCommands) {
+        if (matches(k, pressed)) {
+            event = k.event;
+            update = TRUE;
+            return;
+        }
+    }
+    const std::int16_t key = keyCode(pressed.value);
     if (key == kKeyEsc) {
         if (curMenu != p1mmenu)
             backToMainMenu();
@@ -108,12 +143,17 @@ void getEvent(int& event) {
         break;
     case kMouseNone:
         event = kEventNoButton;
-        dispatchKey(event, getKey());
+        if (CKeystroke pressed = getKeystroke(); pressed.value != 0)
+            dispatchKey(event, pressed);
+        else if (platform::haveDroppedFile())
+            event = kEventLoadDropped;
         break;
     }
     // A closed window ends the editor as F10 does, wherever it was (asking first when work
-    // is unsaved).
-    if (platform::hostClosed() || platform::closeRequested())
+    // is unsaved); a session that ends under it ends it without asking.
+    if (platform::terminationRequested())
+        event = kEventTerminate;
+    else if (platform::hostClosed() || platform::closeRequested())
         event = kEventExit;
 }
 

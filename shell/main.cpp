@@ -1,12 +1,16 @@
 // symed: the editor in a real window.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/sdl_host.h"
+#include "shell/commands.h"
 #include "shell/editor.h"
+#include "shell/icon.h"
 #include "shell/title.h"
 
 namespace {
@@ -18,11 +22,26 @@ constexpr int kExitUsage = 2;   // a command line it cannot take
 
 [[noreturn]] void displayLost(const char* what) {
     std::fprintf(stderr, "symed: lost the connection to %s\n", what);
+    keepUnsavedWork();
     std::fflush(stderr);
     std::_Exit(kDisplayLost);
 }
 
-constexpr const char* kUsage = "usage: symed [FILE]\n";
+constexpr const char* kUsage = "usage: symed [FILE]\n       symed --help | --version\n";
+
+void terminationSignal(int) {
+    platform::requestTermination();
+}
+
+// SIGTERM and SIGHUP (a logout, a shutdown) and SIGINT (Ctrl+C where it was started) end the
+// editor at its next look at its input, keeping unsaved work in a recovery file.
+void catchTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = terminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
 
 } // namespace
 
@@ -32,6 +51,10 @@ int main(int argc, char** argv) {
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("symed " SYMED_VERSION);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--") == 0)
@@ -48,10 +71,11 @@ int main(int argc, char** argv) {
         library = argv[first];
 
     std::string error;
-    auto host = platform::SdlHost::open(kTitleUtf8, displayLost, &error);
+    auto host = platform::SdlHost::open(kTitleUtf8, displayLost, &error, kIconPng);
     if (!host) {
         std::fprintf(stderr, "symed: %s\n", error.c_str());
         return kNoWindow;
     }
+    catchTerminationSignals();
     return runEditor(*host, library);
 }

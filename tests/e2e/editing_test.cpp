@@ -964,7 +964,12 @@ TEST_P(CommandLineTest, EndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    testing::Values(CommandLine{"Help", {"--help"}, 0, nullptr, "usage: symed [FILE]\n"},
+    testing::Values(CommandLine{"Help",
+                                {"--help"},
+                                0,
+                                nullptr,
+                                "usage: symed [FILE]\n       symed --help | --version\n"},
+                    CommandLine{"Version", {"--version"}, 0, nullptr, "symed 1.0.0\n"},
                     CommandLine{
                         "TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
                     CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},

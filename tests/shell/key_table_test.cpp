@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "IO/keyboard_mouse.h"
 #include "platform/graphics.h"
 #include "platform/headless_host.h"
@@ -36,8 +38,8 @@ class KeyTable : public ::testing::Test {
         deleteMenu(p1emenu);
         closegraph();
     }
-    int poll(std::uint16_t keystroke) {
-        platform::pushKeystroke(keystroke);
+    int poll(std::uint16_t keystroke, std::uint8_t shiftFlags = 0) {
+        platform::pushKeystroke(keystroke, shiftFlags);
         int e = 1;
         getEvent(e);
         return e;
@@ -64,7 +66,7 @@ const KeyCase kKeyCases[] = {
     {"End", End, kEventLast, true},       {"O", 0x184F, kEventLast, true},
     {"Ins", Ins, kEventInsert, true},     {"R", 0x1352, kEventInsert, true},
     {"x", 0x2D78, kEventNoButton, false}, {"Enter", Enter, kEventNoButton, false},
-    {"F5", F5, kEventNoButton, false},    {"Del", Del, kEventNoButton, false},
+    {"F5", F5, kEventNoButton, false},
 };
 
 TEST_F(KeyTable, CommandKeys) {
@@ -73,6 +75,58 @@ TEST_F(KeyTable, CommandKeys) {
         EXPECT_EQ(poll(c.keystroke), c.event) << c.name;
         EXPECT_EQ(update == TRUE, c.repaint) << c.name;
         EXPECT_EQ(curMenu, p1mmenu) << c.name;
+    }
+}
+
+// The keys of the commands without a button: control characters and keys without one, told
+// apart by the whole keystroke and the Shift held with it.
+struct ShiftedKeyCase {
+    const char* name;
+    std::uint16_t keystroke;
+    std::uint8_t shiftFlags;
+    int event;
+};
+constexpr std::uint8_t kLeftShift = platform::shift_flags::LeftShift;
+constexpr std::uint8_t kCtrl = platform::shift_flags::Ctrl;
+const ShiftedKeyCase kNewKeyCases[] = {
+    {"Del", Del, 0, kEventDelete},
+    {"S, same code as Del", 0x1F53, kLeftShift, kEventNoButton},
+    {"s", 0x1F73, 0, kEventNoButton},
+    {"Ctrl+S", CtrlS, kCtrl, kEventSaveCurrent},
+    {"Ctrl+Shift+S", CtrlS, kCtrl | kLeftShift, kEventSaveCurrent},
+    {"Ctrl+Z", CtrlZ, kCtrl, kEventUndo},
+    {"Ctrl+Shift+Z", CtrlZ, kCtrl | kLeftShift, kEventRedo},
+    {"Ctrl+Shift+Z, right Shift", CtrlZ, kCtrl | platform::shift_flags::RightShift, kEventRedo},
+    {"Ctrl+Y", CtrlY, kCtrl, kEventRedo},
+    {"Z", 0x2C5A, kLeftShift, kEventNoButton},
+    {"y", 0x1579, 0, kEventNoButton},
+    {"keypad point", 0x532E, 0, kEventNoButton},
+};
+
+TEST_F(KeyTable, KeysWithoutButtons) {
+    for (const ShiftedKeyCase& c : kNewKeyCases) {
+        update = FALSE;
+        const int e = poll(c.keystroke, c.shiftFlags);
+        EXPECT_EQ(e, c.event) << c.name;
+        EXPECT_EQ(update == TRUE, c.event != kEventNoButton) << c.name;
+    }
+}
+
+// No printable character took a new meaning: every one that no key of the old table names
+// leaves the main screen as it was, whatever key typed it and with Shift or not.
+TEST_F(KeyTable, PrintableCharactersKeepTheirMeaning) {
+    const std::string commandCharacters = ";<=>DGKMOR"
+                                          "ef";
+    for (int character = 32; character < 256; ++character) {
+        if (commandCharacters.find(char(character)) != std::string::npos)
+            continue;
+        for (std::uint8_t scanCode : {std::uint8_t(0), platform::scan::S, platform::scan::Z,
+                                      platform::scan::Y, platform::scan::Del}) {
+            for (std::uint8_t flags : {std::uint8_t(0), kLeftShift}) {
+                const auto keystroke = std::uint16_t(scanCode << 8 | character);
+                EXPECT_EQ(poll(keystroke, flags), kEventNoButton) << std::hex << keystroke;
+            }
+        }
     }
 }
 

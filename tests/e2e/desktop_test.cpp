@@ -1,0 +1,445 @@
+// The editor as a desktop program: a library opened by its absolute path and saved back with
+// Ctrl+S, the window's title, its destruction by another program, the end of the session
+// under it (SIGTERM) with and without unsaved work, and the first window under a window
+// manager on a large screen.
+
+#include <signal.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// Xlib after GoogleTest, whose names Xlib's macros (None) would take.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include "e2e/e2e_support.h"
+#include "support/library_bytes.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::Clock;
+using testing_support::ElementData;
+using testing_support::fileOf;
+using testing_support::LibraryData;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+const char kTitle[] = "Редактор условных графических обозначений";
+
+ElementData element(const std::string& name, std::int16_t height = 4) {
+    ElementData e;
+    e.stringID = name;
+    e.eHight = height;
+    return e;
+}
+
+const LibraryData kBase = {element("AND"), element("OR")};
+
+// A file manager's drag and drop, as the XDND protocol has it: the source offers
+// text/uri-list, moves over the target, drops, hands over the file's URI when the target asks
+// for the selection, and waits for the target to finish. "" when the drop went through, else
+// the step that failed.
+std::string dropOnWindow(Display* x, Window target, int rootX, int rootY, const std::string& path) {
+    auto atom = [x](const char* name) { return XInternAtom(x, name, False); };
+    const Atom aware = atom("XdndAware"), selection = atom("XdndSelection");
+    const Atom uriList = atom("text/uri-list"), copy = atom("XdndActionCopy");
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, target, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) != Success ||
+        count != 1)
+        return "the window is no drop target (XdndAware)";
+    const long version = std::min(5L, long(*reinterpret_cast<Atom*>(data)));
+    XFree(data);
+
+    const Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(x, selection, source, CurrentTime);
+    auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(message);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(x, target, False, NoEventMask, &e);
+        XFlush(x);
+    };
+    // Waits for a client message `message` to the source, answering selection requests.
+    std::string uri = "file://";
+    for (char c : path)
+        uri += c == ' ' ? std::string("%20") : std::string(1, c); // as file managers write it
+    uri += "\r\n";
+    auto await = [&](const char* message) {
+        const Atom wanted = atom(message);
+        for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
+            if (XPending(x) == 0) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == wanted)
+                return true;
+            if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = r.requestor;
+                reply.xselection.selection = r.selection;
+                reply.xselection.target = r.target;
+                reply.xselection.time = r.time;
+                reply.xselection.property = 0; // refused
+                if (r.target == uriList) {
+                    XChangeProperty(x, r.requestor, r.property, uriList, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(uri.data()),
+                                    int(uri.size()));
+                    reply.xselection.property = r.property;
+                }
+                XSendEvent(x, r.requestor, False, NoEventMask, &reply);
+                XFlush(x);
+            }
+        }
+        return false;
+    };
+    std::string failure;
+    send("XdndEnter", version << 24, long(uriList), 0, 0);
+    send("XdndPosition", 0, long(rootX) << 16 | rootY, CurrentTime, long(copy));
+    if (!await("XdndStatus"))
+        failure = "no XdndStatus";
+    else {
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        if (!await("XdndFinished"))
+            failure = "no XdndFinished";
+    }
+    XDestroyWindow(x, source);
+    XFlush(x);
+    return failure;
+}
+
+class DesktopTest : public e2e::ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir_ = fs::path(testing::TempDir()) / ("symed-desktop-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "home" / "libraries");
+        library_ = dir_ / "home" / "libraries" / "logic-and-more-gates.sym";
+        writeBytes(library_, fileOf(kBase));
+    }
+    void TearDown() override {
+        symed_.reset();
+        if (!dir_.empty())
+            fs::remove_all(dir_);
+    }
+
+    // The editor on the server with the library opened by its absolute path, HOME in the
+    // test's folder and nothing else of the user's.
+    void startWithLibrary() {
+        auto env = e2e::programEnvironment(x_.get());
+        env["HOME"] = (dir_ / "home").string();
+        env["XDG_STATE_HOME"] = "";
+        std::string error;
+        symed_ = e2e::Process::start({binary_, library_.string()}, env, &error);
+        ASSERT_TRUE(symed_) << error;
+        auto window = x_->waitForWindow(symed_->pid());
+        ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
+        window_ = *window;
+        ASSERT_TRUE(x_->xdotool({"windowfocus", "--sync", std::to_string(window_.id)}));
+    }
+
+    // The window's title as xprop reads _NET_WM_NAME, waiting until it is `want`.
+    std::string titleOnceItIs(const std::string& want) {
+        std::string title;
+        for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+             std::this_thread::sleep_for(50ms)) {
+            auto out = e2e::toolOutput({"xprop", "-id", std::to_string(window_.id), "_NET_WM_NAME"},
+                                       x_->environment());
+            if (!out)
+                continue;
+            title = *out;
+            if (title == "_NET_WM_NAME(UTF8_STRING) = \"" + want + "\"\n")
+                return want;
+        }
+        return title;
+    }
+
+    // Ins and an element named `name`, every other field left empty.
+    void insertElement(const std::string& name) {
+        ASSERT_TRUE(x_->xdotool({"key", "--delay", "20", "Insert"}));
+        ASSERT_TRUE(x_->xdotool({"type", "--delay", "20", name}));
+        std::vector<std::string> enters{"key", "--delay", "20"};
+        enters.insert(enters.end(), 8, "Return");
+        ASSERT_TRUE(x_->xdotool(enters));
+    }
+
+    bool fileBecomes(const fs::path& path, const testing_support::Bytes& bytes) {
+        for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+             std::this_thread::sleep_for(50ms))
+            if (fs::exists(path) && readBytes(path) == bytes)
+                return true;
+        return false;
+    }
+
+    std::vector<fs::path> recoveryFiles() {
+        std::vector<fs::path> files;
+        const fs::path folder = dir_ / "home" / ".local" / "state" / "symed";
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                files.push_back(entry.path());
+        return files;
+    }
+
+    fs::path dir_, library_;
+};
+
+TEST_F(DesktopTest, OpenedByItsPathEditedAndSavedBackWithCtrlS) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle),
+              std::string("logic-and-more-gates.sym - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+              std::string("logic-and-more-gates.sym* - ") + kTitle);
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(library_, fileOf({element("AND"), element("OR"), element("XOR", 0)})));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle),
+              std::string("logic-and-more-gates.sym - ") + kTitle);
+    // Undo brings back what the file held before, and the mark with it.
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+z"}));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+              std::string("logic-and-more-gates.sym* - ") + kTitle);
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+shift+z"}));
+    EXPECT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle),
+              std::string("logic-and-more-gates.sym - ") + kTitle);
+    // Nothing unsaved: F10 ends at once.
+    ASSERT_TRUE(x_->xdotool({"key", "F10"}));
+    expectExit(0);
+    EXPECT_EQ(fs::directory_iterator(dir_ / "home" / "libraries")->path(), library_);
+}
+
+TEST_F(DesktopTest, AWindowDestroyedByAnotherProgramEndsWithStatusThree) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_TRUE(x_->xdotool({"windowclose", std::to_string(window_.id)}));
+    expectExit(3);
+    EXPECT_EQ(symed_->stderrText(),
+              "symed: lost the connection to the window (another program destroyed it)\n");
+}
+
+TEST_F(DesktopTest, AWindowDestroyedWithUnsavedWorkKeepsIt) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    ASSERT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+              std::string("logic-and-more-gates.sym* - ") + kTitle);
+    ASSERT_TRUE(x_->xdotool({"windowclose", std::to_string(window_.id)}));
+    expectExit(3);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    EXPECT_EQ(readBytes(files[0]), fileOf({element("AND"), element("OR"), element("XOR", 0)}));
+    EXPECT_EQ(symed_->stderrText(),
+              "symed: lost the connection to the window (another program destroyed it)\n"
+              "symed: the unsaved library was kept in " +
+                  files[0].string() + "\n");
+}
+
+TEST_F(DesktopTest, SigtermWithUnsavedWorkKeepsItInARecoveryFile) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("NOT"));
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle).empty());
+    // The unsaved question is up when the session ends: it must not hold the end.
+    ASSERT_TRUE(x_->xdotool({"key", "F10"}));
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 319, window_.y + 216, e2e::rgb(4, 9)))
+        << "the unsaved question is not up";
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    EXPECT_EQ(readBytes(files[0]), fileOf({element("AND"), element("OR"), element("NOT", 0)}));
+    EXPECT_EQ(symed_->stderrText(),
+              "symed: the unsaved library was kept in " + files[0].string() + "\n");
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
+}
+
+// With nothing unsaved each of the signals of a session's end ends the editor as F10 would.
+class EndSignalTest : public DesktopTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EndSignalTest, WithNothingUnsavedEndsAsBefore) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_EQ(kill(symed_->pid(), GetParam()), 0);
+    expectExit(0);
+    EXPECT_EQ(symed_->stderrText(), "");
+    EXPECT_TRUE(recoveryFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST_F(DesktopTest, AFileDroppedOnTheWindowLoadsAsF3) {
+    const fs::path other = dir_ / "home" / "dropped library.sym";
+    writeBytes(other, fileOf({element("NAND", 6)}));
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle).empty());
+    EXPECT_EQ(dropOnWindow(x_->connection(), window_.id, window_.x + 300, window_.y + 200,
+                           other.string()),
+              "");
+    EXPECT_EQ(titleOnceItIs(std::string("dropped library.sym - ") + kTitle),
+              std::string("dropped library.sym - ") + kTitle);
+    // Saved back where it came from.
+    ASSERT_NO_FATAL_FAILURE(insertElement("NOR"));
+    ASSERT_TRUE(x_->xdotool({"key", "ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(other, fileOf({element("NAND", 6), element("NOR", 0)})));
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
+}
+
+// The window carries the program's 64 x 64 icon for the window manager's task list.
+TEST_F(DesktopTest, TheWindowHasTheProgramsIcon) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    Display* x = x_->connection();
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x, window_.id, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 16,
+                                 False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_ICON";
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    EXPECT_EQ(count, 2u + 64 * 64);
+    // The icon's background is the editor's light blue, opaque (0xAARRGGBB).
+    if (count == 2u + 64 * 64) {
+        const unsigned long pixel = values[2 + 64 * 32 + 1] & 0xFFFFFFFFu;
+        EXPECT_EQ(pixel, 0xFF5555FFu) << std::hex << pixel;
+    }
+    XFree(data);
+}
+
+// With no window manager the pointer over the window is the system's arrow, whose hot spot is
+// its tip at the top left, not the server's cross (the root window's), whose hot spot is its
+// middle.
+TEST_F(DesktopTest, ThePointerIsAnArrowWithoutAWindowManager) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    Display* x = x_->connection();
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(x, &event, &error))
+        GTEST_SKIP() << "the X server has no XFIXES to read the pointer with";
+    ASSERT_TRUE(x_->xdotool(
+        {"mousemove", std::to_string(window_.x + 320), std::to_string(window_.y + 240)}));
+    int hotX = -1, hotY = -1, width = 0;
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        XFixesCursorImage* image = XFixesGetCursorImage(x);
+        if (image == nullptr)
+            continue;
+        hotX = image->xhot;
+        hotY = image->yhot;
+        width = image->width;
+        XFree(image);
+        if (hotX < width / 4 && hotY < width / 4)
+            break;
+    }
+    EXPECT_LT(hotX, width / 4) << "hot spot " << hotX << "," << hotY << " of " << width;
+    EXPECT_LT(hotY, width / 4) << "hot spot " << hotX << "," << hotY << " of " << width;
+}
+
+// With no window manager nothing keeps the window at its minimum size: made smaller, it shows
+// the whole screen scaled down, the status bar at its foot.
+TEST_F(DesktopTest, ASmallerWindowShowsTheWholePictureScaledDown) {
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_TRUE(x_->xdotool({"windowsize", std::to_string(window_.id), "320", "240"}));
+    // The status bar's light grey face (7) is at rows 462-477 of the screen, 231-238 of the
+    // half-size picture; its title's first letter starts at column 20, 10 in the picture.
+    const e2e::Rgb24 lightGrey = e2e::rgb(7, 0);
+    EXPECT_TRUE(x_->waitForPixel(window_.x + 300, window_.y + 235, lightGrey))
+        << e2e::hex(x_->pixel(window_.x + 300, window_.y + 235));
+    EXPECT_TRUE(x_->waitForPixel(window_.x + 160, window_.y + 100, e2e::rgb(9, 9)))
+        << e2e::hex(x_->pixel(window_.x + 160, window_.y + 100));
+}
+
+// The first window under a window manager on 2560 x 1440: the largest whole multiple that
+// fits the work area with the manager's frame, all of it on the screen.
+struct Manager {
+    const char* name;
+    std::vector<std::string> command; // the configuration file follows
+    const char* configuration;
+};
+
+void PrintTo(const Manager& m, std::ostream* out) {
+    *out << m.name;
+}
+
+class FirstWindowTest : public DesktopTest, public testing::WithParamInterface<Manager> {};
+
+TEST_P(FirstWindowTest, FitsTheScreenWithItsFrame) {
+    const Manager& m = GetParam();
+    if (!e2e::onPath(m.command[0]))
+        GTEST_SKIP() << m.command[0] << " is needed to run the editor under it";
+    ASSERT_NO_FATAL_FAILURE(startServer(2560, 1440));
+    const fs::path config = dir_ / "manager.xml";
+    std::ofstream(config) << m.configuration;
+    std::vector<std::string> argv = m.command;
+    argv.push_back(config.string());
+    std::string error;
+    auto manager = e2e::Process::start(argv, x_->environment(), &error);
+    ASSERT_TRUE(manager) << error;
+    ASSERT_TRUE(x_->waitForWindowManager()) << manager->stderrText();
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    // The manager places the window, then the editor fits it: wait for the size to settle.
+    std::optional<e2e::WindowInfo> now;
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        now = x_->waitForWindow(symed_->pid());
+        if (now && now->width == 1280)
+            break;
+    }
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->width, 1280); // 1920 x 1440 would leave no room for the title bar
+    EXPECT_EQ(now->height, 960);
+    EXPECT_GT(now->y, 0); // the frame's title bar above it is on the screen
+    EXPECT_LE(now->y + now->height, 1440);
+    EXPECT_GE(now->x, 0);
+    EXPECT_LE(now->x + now->width, 2560);
+    symed_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, FirstWindowTest,
+    testing::Values(Manager{"jwm", {"jwm", "-f"}, "<?xml version=\"1.0\"?>\n<JWM/>\n"},
+                    Manager{"openbox",
+                            {"openbox", "--config-file"},
+                            "<?xml version=\"1.0\"?>\n"
+                            "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n"}),
+    [](const testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
+
+} // namespace
