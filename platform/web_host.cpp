@@ -3,10 +3,10 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/frame_convert.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/web_files.h"
@@ -92,8 +92,8 @@ struct WebHost::Impl {
     int buttons = 0;
     int cursorShown = -1; // unknown until the first showCursor
     web::BrowserKeys keys;
-    std::vector<std::uint8_t> rgba =
-        std::vector<std::uint8_t>(std::size_t(kScreenWidth) * kScreenHeight * 4);
+    std::vector<std::uint32_t> rgba =
+        std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
 
     void arrived() {
         fresh = true;
@@ -202,19 +202,9 @@ void WebHost::waitEvent() {
 }
 
 void WebHost::present(const Framebuffer& fb, int bkcolor) {
-    std::array<Rgb, 16> colors{};
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        colors[i] = displayColor(std::uint8_t(i), bkcolor);
-    std::uint8_t* out = impl_->rgba.data();
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) {
-            const Rgb& c = colors[fb.at(x, y) & 15];
-            *out++ = c.r;
-            *out++ = c.g;
-            *out++ = c.b;
-            *out++ = 0xFF;
-        }
-    symed_put_frame(impl_->rgba.data(), kScreenWidth, kScreenHeight);
+    convertFrameRgba(fb, bkcolor, impl_->rgba);
+    symed_put_frame(reinterpret_cast<const std::uint8_t*>(impl_->rgba.data()), kScreenWidth,
+                    kScreenHeight);
 }
 
 void WebHost::showCursor(bool shown) {

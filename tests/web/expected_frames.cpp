@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp866.h"
+#include "platform/frame_convert.h"
 #include "platform/headless_host.h"
 #include "platform/mouse.h"
 #include "shell/editor.h"
@@ -69,15 +70,9 @@ void writeFile(const fs::path& path, const char* data, std::size_t size) {
 }
 
 void writeFrame(const platform::HeadlessHost& host, const fs::path& path) {
-    std::vector<char> rgba;
-    rgba.reserve(std::size_t(platform::kScreenWidth) * platform::kScreenHeight * 4);
-    const platform::Framebuffer& fb = host.lastFrame();
-    for (int y = 0; y < platform::kScreenHeight; ++y)
-        for (int x = 0; x < platform::kScreenWidth; ++x) {
-            platform::Rgb c = platform::displayColor(fb.at(x, y) & 15, host.lastBkcolor());
-            rgba.insert(rgba.end(), {char(c.r), char(c.g), char(c.b), char(0xFF)});
-        }
-    writeFile(path, rgba.data(), rgba.size());
+    std::vector<std::uint32_t> rgba(std::size_t(platform::kScreenWidth) * platform::kScreenHeight);
+    platform::convertFrameRgba(host.lastFrame(), host.lastBkcolor(), rgba);
+    writeFile(path, reinterpret_cast<const char*>(rgba.data()), rgba.size() * 4);
 }
 
 void addStep(platform::HeadlessHost& host, const json& step, const json& files,
