@@ -8,11 +8,13 @@ namespace platform {
 namespace {
 Host* gHost = nullptr;
 bool gCloseRequested = false;
+int gUnsaved = -1; // what the attached host was last told: unknown, 0 or 1
 } // namespace
 
 void attachHost(Host* host) {
     gHost = host;
     gCloseRequested = false;
+    gUnsaved = -1;
 }
 Host* attachedHost() {
     return gHost;
@@ -34,9 +36,19 @@ bool inputEnded() {
     return gHost == nullptr || gHost->closed() || gCloseRequested;
 }
 
-void announceSavedFile(const std::string& path) {
-    if (gHost != nullptr)
-        gHost->fileSaved(path);
+bool announceFileName(const std::string& path) {
+    return gHost == nullptr || gHost->fileNamed(path);
+}
+
+bool announceSavedFile(const std::string& path) {
+    return gHost == nullptr || gHost->fileSaved(path);
+}
+
+void announceUnsavedWork(bool unsaved) {
+    if (gHost == nullptr || gUnsaved == int(unsaved))
+        return;
+    gUnsaved = int(unsaved);
+    gHost->unsavedWork(unsaved);
 }
 
 void presentIfDirty() {
