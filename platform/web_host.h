@@ -4,8 +4,9 @@
 // fits the page (at least 1), with square, crisp pixels. Keys of the page (web_keymap.h) and
 // the mouse over the canvas feed the same keyboard buffer and mouse driver as the window's;
 // the program's waits return to the browser until the next event (Asyncify). Files live in a
-// folder kept in the browser's storage (web_files.h). F11 is left to the browser, which turns
-// it into full screen; the page never closes the program.
+// folder kept in the browser's storage (web_files.h); a name outside it is refused. The
+// browser asks before the page is closed with unsaved work. F11 is left to the browser,
+// which turns it into full screen; the page never closes the program.
 
 #include <memory>
 
@@ -26,7 +27,9 @@ class WebHost : public Host {
     void present(const Framebuffer& fb, int bkcolor) override;
     void showCursor(bool shown) override;
     bool closed() const override { return false; }
-    void fileSaved(const std::string& path) override;
+    bool fileNamed(const std::string& path) override;
+    bool fileSaved(const std::string& path) override;
+    void unsavedWork(bool unsaved) override;
 
     struct Impl;
 
