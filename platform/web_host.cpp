@@ -42,7 +42,8 @@ EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), 
 // canvas. It is placed on whole device pixels, so that each of its pixels starts where the
 // browser paints it and an event maps to the pixel under it (at a fractional offset the
 // browser paints from the device pixel it rounds to, and events would land one row off).
-// Fitted again when the window or what lies above the canvas changes size.
+// Fitted again when the window, its device pixel ratio or what lies above the canvas
+// changes.
 EM_JS(void, symed_init_canvas, (int width, int height), {
     const canvas = Module.canvas;
     /* The distance from `at` to the next place that is a whole number both of CSS pixels and
@@ -53,7 +54,8 @@ EM_JS(void, symed_init_canvas, (int width, int height), {
         return Math.ceil(at * ratio - 1e-6) / ratio - at;
     };
     const fit = () => {
-        canvas.style.marginLeft = canvas.style.marginTop = "0px";
+        canvas.style.position = "relative";
+        canvas.style.left = canvas.style.top = "0px";
         const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
         const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
         const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
@@ -62,12 +64,17 @@ EM_JS(void, symed_init_canvas, (int width, int height), {
         canvas.style.height = height * scale + "px";
         const ratio = window.devicePixelRatio || 1;
         const box = canvas.getBoundingClientRect();
-        canvas.style.marginLeft = toWhole(box.left + window.scrollX, ratio) + "px";
-        canvas.style.marginTop = toWhole(box.top + window.scrollY, ratio) + "px";
-        Module.symedFitted = (Module.symedFitted || 0) + 1; /* for the page's tests */
+        /* Moved by less than a pixel without moving what follows (a margin would also fold
+           into the margins around it). */
+        canvas.style.left = toWhole(box.left + window.scrollX, ratio) + "px";
+        canvas.style.top = toWhole(box.top + window.scrollY, ratio) + "px";
     };
     fit();
     window.addEventListener("resize", fit);
+    /* A new device pixel ratio (the window moved to another screen) need not resize it. */
+    const watchRatio = () => matchMedia("(resolution: " + window.devicePixelRatio + "dppx)")
+        .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
+    watchRatio();
     const above = new ResizeObserver(fit);
     for (let e = canvas.previousElementSibling; e; e = e.previousElementSibling) above.observe(e);
 });
