@@ -8,13 +8,15 @@ namespace platform {
 namespace {
 Host* gHost = nullptr;
 bool gCloseRequested = false;
-int gUnsaved = -1; // what the attached host was last told: unknown, 0 or 1
+int gUnsaved = -1;   // what the attached host was last told: unknown, 0 or 1
+bool gTextWanted = false; // likewise, told only once it is wanted
 } // namespace
 
 void attachHost(Host* host) {
     gHost = host;
     gCloseRequested = false;
     gUnsaved = -1;
+    gTextWanted = false;
 }
 Host* attachedHost() {
     return gHost;
@@ -74,11 +76,15 @@ void pollHost(bool (*haveSomething)()) {
     waitForInput();
 }
 
-void waitForInput() {
+void waitForInput(bool forText) {
     if (inputEnded())
         return;
     presentIfDirty();
     gHost->showCursor(mouseCursorShown());
+    if (forText != gTextWanted) {
+        gTextWanted = forText;
+        gHost->textWanted(forText);
+    }
     gHost->waitEvent();
 }
 

@@ -43,6 +43,10 @@ class Host {
     // Whether the program holds changes it has not saved, told when that changes: a web
     // page asks before it is closed or reloaded with unsaved work.
     virtual void unsavedWork(bool unsaved) { (void)unsaved; }
+    // Whether the program's wait for input is one for typed text (a text field's) rather
+    // than for a command, told when that changes: a web page on a touch screen brings up the
+    // device's keyboard while text is wanted.
+    virtual void textWanted(bool wanted) { (void)wanted; }
 };
 
 // The host the device calls use; none is attached for offscreen drawing. Attaching one
@@ -81,7 +85,8 @@ void pollHost(bool (*haveSomething)());
 // Presents the frame when it changed (before a blocking wait, at shutdown).
 void presentIfDirty();
 // Sleeps until the next event, with the frame shown as drawn and the system pointer as the
-// cursor counter says; the idle half of the poll rule, and the wait of the blocking read.
-void waitForInput();
+// cursor counter says; the idle half of the poll rule, and the wait of the blocking read,
+// which is a wait for typed text (Host::textWanted).
+void waitForInput(bool forText = false);
 
 } // namespace platform

@@ -39,7 +39,7 @@ EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), 
 
 // The canvas at the largest whole multiple of the screen that fits the room the page leaves
 // it: the window's width, and its height below the canvas's top less what follows the
-// canvas. It is placed on whole device pixels, so that each of its pixels starts where the
+// canvas; below 1x only on a page narrower than the screen. It is placed on whole device pixels, so that each of its pixels starts where the
 // browser paints it and an event maps to the pixel under it (at a fractional offset the
 // browser paints from the device pixel it rounds to, and events would land one row off).
 // Fitted again when the window, its device pixel ratio or what lies above the canvas
@@ -59,9 +59,14 @@ EM_JS(void, symed_init_canvas, (int width, int height), {
         const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
         const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
         const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
-        const scale = Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
+        /* Narrower than the screen (a phone): smaller than 1x, as wide as there is room, and
+           smoothed, since whole pixels cannot be kept. */
+        const narrow = roomX < width;
+        const scale = narrow ? Math.max(roomX, 1) / width
+            : Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
         canvas.style.width = width * scale + "px";
         canvas.style.height = height * scale + "px";
+        canvas.style.imageRendering = narrow ? "auto" : "";
         const ratio = window.devicePixelRatio || 1;
         const box = canvas.getBoundingClientRect();
         /* Moved by less than a pixel without moving what follows (a margin would also fold
@@ -86,6 +91,7 @@ EM_JS(int, symed_key_is_pages, (const char* key), {
     if (document.querySelector("dialog[open]")) return 1;
     const focused = document.activeElement;
     if (!focused || focused === document.body || focused === Module.canvas) return 0;
+    if (focused.dataset.symedTyping !== undefined) return 0; /* the page's input for a touch keyboard */
     if (focused.isContentEditable || /^(INPUT|SELECT|TEXTAREA)$/.test(focused.tagName)) return 1;
     const pressed = UTF8ToString(key);
     return (pressed === "Enter" || pressed === " ") ? 1 : 0;
@@ -118,6 +124,10 @@ EM_JS(void, symed_unsaved_work, (int unsaved), {
         event.preventDefault();
         event.returnValue = "";
     });
+});
+
+EM_JS(void, symed_text_wanted, (int wanted), {
+    if (Module.symedTextWanted) Module.symedTextWanted(wanted !== 0);
 });
 
 EM_JS(void, symed_show_pointer, (int shown), {
@@ -285,6 +295,10 @@ bool WebHost::fileSaved(const std::string& path) {
 
 void WebHost::unsavedWork(bool unsaved) {
     symed_unsaved_work(unsaved ? 1 : 0);
+}
+
+void WebHost::textWanted(bool wanted) {
+    symed_text_wanted(wanted ? 1 : 0);
 }
 
 } // namespace platform

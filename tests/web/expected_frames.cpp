@@ -39,6 +39,7 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {
     {"Enter", keys::Enter},
     {"Escape", keys::Esc},
+    {"Backspace", keys::Backspace},
     {"Insert", keys::Ins},
     {"Home", keys::Home},
     {"End", keys::End},
@@ -138,9 +139,15 @@ void addStep(platform::HeadlessHost& host, const json& step, const json& files,
     } else if (step.contains("click")) {
         int x = step["click"][0], y = step["click"][1];
         host.mouse(x, y, platform::kLeftButton).mouse(x, y, 0);
-    } else if (step.contains("quickClick")) {
-        // Pressed and released before the program looks: both changes wait in the driver.
-        int x = step["quickClick"][0], y = step["quickClick"][1];
+    } else if (step.contains("pageKey")) {
+        host.key(keystrokeOf(step["pageKey"]));
+    } else if (step.contains("typeTouch")) {
+        host.type(cp866::fromUtf8(step["typeTouch"].get<std::string>()));
+    } else if (step.contains("quickClick") || step.contains("tap")) {
+        // Pressed and released before the program looks: both changes wait in the driver. A
+        // tap gives both at once.
+        const json& at = step.contains("tap") ? step["tap"] : step["quickClick"];
+        int x = at[0], y = at[1];
         host.then([x, y] {
             platform::mouseButtonsChanged(platform::kLeftButton, x, y);
             platform::mouseButtonsChanged(0, x, y);
@@ -171,9 +178,10 @@ void addStep(platform::HeadlessHost& host, const json& step, const json& files,
                           fs::copy_options::overwrite_existing);
         });
     } else if (step.contains("idle") || step.contains("pageEnded") ||
-               step.contains("noDownload") || step.contains("viewport")) {
+               step.contains("noDownload") || step.contains("viewport") ||
+               step.contains("fits") || step.contains("typingFocused")) {
         // The browser's part alone: the page left idle, what the page says at the end, no
-        // download, the page's size.
+        // download, the page's size, how it fits, the input for a touch keyboard.
     } else {
         throw std::runtime_error("unknown step " + step.dump());
     }

@@ -206,6 +206,28 @@ async function step(page, cdp, s, downloads, chromiumPid) {
     await page.reload();
     await idle(page);
     console.log(`the page at ${s.viewport.width} x ${s.viewport.height}, ${s.viewport.deviceScaleFactor} device pixels a pixel`);
+  } else if (s.tap) {
+    const p = await canvasPoint(page, ...s.tap);
+    await page.touchscreen.tap(p.x, p.y);
+  } else if (s.pageKey) {
+    await page.tap(`#touch-keys button[data-key="${s.pageKey}"]`);
+  } else if (s.typeTouch) {
+    // As a touch screen's keyboard types: text into the focused input, no key presses.
+    for (const ch of s.typeTouch) {
+      await page.keyboard.sendCharacter(ch);
+      await idle(page);
+    }
+  } else if (s.fits) {
+    const [scroll, width, canvasRight] = await page.evaluate(() => [
+      document.documentElement.scrollWidth, document.documentElement.clientWidth,
+      document.getElementById("canvas").getBoundingClientRect().right]);
+    if (scroll > width || canvasRight > width)
+      fail(`a narrow page: ${scroll} px wide for a window of ${width}, the screen ends at ${canvasRight}`);
+    else console.log(`ok   the screen fits a page ${width} px wide (to ${canvasRight.toFixed(1)} px)`);
+  } else if (s.typingFocused) {
+    const focused = await page.evaluate(() => document.activeElement?.id);
+    if (focused !== "typing") fail(`a touch screen waiting for text: the focus is on "${focused}"`);
+    else console.log("ok   the input for the touch keyboard has the focus while text is wanted");
   } else if (s.drop) {
     await dropFiles(page, [[s.drop, s.from ?? s.drop]]);
     await page.waitForFunction(name => document.getElementById("status").textContent.includes(name),

@@ -1,5 +1,5 @@
-// What the hosts hear of the library files: every name the user gives before it is used, and
-// every library saved (only saved ones); a host that cannot keep a file by a name, or could
+// What the hosts hear of the library files and the program's waits: every name the user gives
+// before it is used, every library saved (only saved ones), when text is wanted; a host that cannot keep a file by a name, or could
 // keep a saved file nowhere, makes the editor say so as it says a file cannot be made or
 // written. The web page offers each saved file as a download and keeps it in the browser's
 // storage, and is told when there is unsaved work.
@@ -33,9 +33,10 @@ class RecordingHost : public platform::HeadlessHost {
         return keeps;
     }
     void unsavedWork(bool unsaved) override { told.push_back(unsaved); }
+    void textWanted(bool wanted) override { textTold.push_back(wanted); }
     bool keeps = true;
     std::vector<std::string> named, saved;
-    std::vector<bool> told;
+    std::vector<bool> told, textTold;
 };
 
 class SavedFileTest : public testing_support::ScratchDirTest {};
@@ -51,7 +52,7 @@ bool messageUp(const platform::Framebuffer& fb, std::string_view message) {
 
 struct EditorRun {
     std::vector<std::string> named, saved;
-    std::vector<bool> told;
+    std::vector<bool> told, textTold;
     std::string message; // the message box's text after the name, of those looked for
 };
 
@@ -79,6 +80,7 @@ EditorRun run(const std::string& nameUtf8, bool keeps = true, bool load = false)
     result.named = host.named;
     result.saved = host.saved;
     result.told = host.told;
+    result.textTold = host.textTold;
     return result;
 }
 
@@ -122,6 +124,11 @@ TEST_F(SavedFileTest, ASavedFileTheHostKeptNowhereIsAFailedSave) {
     EXPECT_EQ(r.message, "Ошибка записи файла.");
     // Still unsaved: the host is told of the changes and never that they were saved.
     EXPECT_EQ(r.told, std::vector<bool>{true});
+}
+
+// Text is wanted in the element's entry dialog and in the file-name dialog, not between.
+TEST_F(SavedFileTest, TheHostHearsWhenTextIsWanted) {
+    EXPECT_EQ(run("a.lib").textTold, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(SavedFileTest, TheHostHearsOfUnsavedWorkWhenItChanges) {
