@@ -81,18 +81,40 @@ void writeFile(const fs::path& path, const char* data, std::size_t size) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
-// A file of the script: its bytes in hex, or {"elements": N, "pins": P}, a library of N
-// elements of P pins each (type names "E0", "E1", ...).
+// A file of the script: its bytes in hex; {"elements": N, "pins": P}, a library of N
+// elements of P pins each (type names "E0", "E1", ...); or {"library": [...]}, the elements
+// given one by one as {"name", "height", "info": [4 texts], "pins": [[IsInput, kHight], ...],
+// "extra"}, texts in UTF-8.
 std::vector<char> fileBytes(const json& file) {
     if (file.is_string())
         return fromHex(file.get<std::string>());
-    const int elements = file.at("elements"), pins = file.at("pins");
     std::vector<char> bytes;
     auto i16 = [&](int v) { bytes.insert(bytes.end(), {char(v & 0xFF), char((v >> 8) & 0xFF)}); };
-    auto text = [&](const std::string& t, std::size_t width) {
+    auto text = [&](const std::string& utf8, std::size_t width) {
+        const std::string t = cp866::fromUtf8(utf8);
+        if (t.size() >= width)
+            throw std::runtime_error("text too long for its field: " + utf8);
         bytes.insert(bytes.end(), t.begin(), t.end());
         bytes.insert(bytes.end(), width - t.size(), 0);
     };
+    if (file.contains("library")) {
+        const json& library = file["library"];
+        i16(int(library.size()) - 1);
+        for (const json& e : library) {
+            text(e.at("name"), 20);
+            i16(e.at("height"));
+            for (const json& line : e.at("info"))
+                text(line, 4);
+            i16(int(e.at("pins").size()));
+            for (const json& pin : e.at("pins")) {
+                i16(pin[0]);
+                i16(pin[1]);
+            }
+            text(e.value("extra", ""), 4);
+        }
+        return bytes;
+    }
+    const int elements = file.at("elements"), pins = file.at("pins");
     i16(elements - 1);
     for (int e = 0; e < elements; ++e) {
         text("E" + std::to_string(e), 20);

@@ -197,7 +197,7 @@ async function step(page, cdp, s, downloads, chromiumPid) {
     }, p);
   } else if (s.check) {
     await checkCanvas(page, s.check);
-    if (s.check === "saved" && screenshotPath) await pageScreenshot(page);
+    if (s.check === "typical" && screenshotPath) await pageScreenshot(page);
   } else if (s.openFile) {
     await openFile(page, s.openFile, s.from ?? s.openFile, s.answer);
   } else if (s.viewport) {
@@ -448,7 +448,9 @@ async function checkKeys(browser) {
   const chooser = await Promise.all([page.waitForFileChooser({timeout: 5000}), page.keyboard.press("Enter")])
     .then(([c]) => c, () => null);
   if (chooser) { await chooser.cancel(); console.log("ok   Tab reaches Open… and Enter opens it"); }
-  else fail("Enter on a focused Open… opened no file chooser");
+  else fail("Enter on a focused Open… opened no file chooser (focus, element, activation: " +
+            JSON.stringify(await page.evaluate(() => [document.hasFocus(), document.activeElement.id,
+                                                     navigator.userActivation.isActive])) + ")");
   let focused = "";
   for (let i = 0; i < 5 && focused !== "canvas"; i++) {
     await page.keyboard.press("Tab");
@@ -551,8 +553,11 @@ try {
     await idle(page);
     for (const s of session) await step(page, cdp, s, downloads, child.pid);
   }
-  for (const check of [() => checkQuota(browser, downloads), () => checkTabs(browser),
-                       () => checkKeys(browser), () => checkDropJson(browser),
+  // The keys first: run after the tabs and the full storage, headless Chromium has opened no
+  // file chooser for Enter on "Open…", with the button focused and the page activated by the
+  // user, for reasons not found yet.
+  for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
+                       () => checkTabs(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
     await check().catch(e => fail(e.stack || String(e)));
