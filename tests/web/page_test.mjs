@@ -1,10 +1,13 @@
 // The editor's web page in headless Chromium, as a user drives it: keys (Cyrillic typed on a
-// Russian layout), clicks on the canvas, the "Open…" control, downloads and a reload. The
-// canvas, read back at its own 640 x 480, must show exactly the screens the scripted host
-// drew for the same script (symed_web_expected), with the mouse pointer shown or hidden as
-// the driver has it, and each download must hold the bytes the scripted host saved. The idle
-// page is watched for 10 s: the program must not wake without input, and the CPU time
-// Chromium used is printed.
+// Russian layout), clicks on the canvas, the "Open…" control and its questions, dropped files,
+// downloads, reloads, other device pixel ratios and a phone-sized touch screen. The canvas,
+// read back at its own 640 x 480, must show exactly the screens the scripted host drew for the
+// same script (symed_web_expected), with the mouse pointer shown or hidden as the driver has
+// it, and each download must hold the bytes the scripted host saved. The idle page is watched
+// for 10 s: the program must not wake without input, and the CPU time Chromium used is
+// printed. Then, beside the script: the keyboard's focus and the browser's keys, a full
+// storage, two tabs saving at once and the question before unloading, a dropped JSON file, the
+// page's language, a browser without WebAssembly and one without storage.
 //
 //     node page_test.mjs URL EXPECTED_DIR OUT_DIR [SCREENSHOT.png]
 
