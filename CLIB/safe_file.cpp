@@ -185,7 +185,8 @@ FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     while (more && bytes.size() < maxBytes) {
         std::uint8_t chunk[kReadChunk];
         std::size_t got = 0;
-        const auto room = std::size_t(std::min<std::uint64_t>(sizeof chunk, maxBytes - bytes.size()));
+        const auto room =
+            std::size_t(std::min<std::uint64_t>(sizeof chunk, maxBytes - bytes.size()));
         if (!readUpTo(file.fd, chunk, room, got))
             return FileContents{FileError::Read, std::strerror(errno), {}};
         bytes.insert(bytes.end(), chunk, chunk + got);

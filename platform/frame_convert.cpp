@@ -25,7 +25,8 @@ void convertPlain(const std::uint8_t* in, std::size_t n, const ArgbPalette& pale
 // output. A screen row is
 // 640 pixels, a multiple of 16; a rest, should there be one, goes the plain way.
 __attribute__((target("ssse3"))) void convertShuffled(const std::uint8_t* in, std::size_t n,
-                                                      const ArgbPalette& palette, std::uint32_t* out) {
+                                                      const ArgbPalette& palette,
+                                                      std::uint32_t* out) {
     alignas(16) std::uint8_t planes[3][16];
     for (std::size_t i = 0; i < 16; ++i)
         for (std::size_t p = 0; p < 3; ++p)

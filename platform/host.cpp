@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 Host* gHost = nullptr;
 bool gCloseRequested = false;
-int gUnsaved = -1;   // what the attached host was last told: unknown, 0 or 1
+int gUnsaved = -1;        // what the attached host was last told: unknown, 0 or 1
 bool gTextWanted = false; // likewise, told only once it is wanted
 } // namespace
 

@@ -80,24 +80,24 @@ struct ShortcutRow {
     enum : std::uint8_t { Alone, Ctrl, Alt } with;
 };
 constexpr ShortcutRow kBrowserShortcuts[] = {
-    {"Tab", ShortcutRow::Alone},          // to the page's controls and back
-    {"F5", ShortcutRow::Alone},           // reload
-    {"F6", ShortcutRow::Alone},           // the address bar
-    {"KeyR", ShortcutRow::Ctrl},          // reload
-    {"KeyF", ShortcutRow::Ctrl},          // find
-    {"KeyG", ShortcutRow::Ctrl},          // find again
-    {"KeyP", ShortcutRow::Ctrl},          // print
-    {"KeyL", ShortcutRow::Ctrl},          // the address bar
-    {"Equal", ShortcutRow::Ctrl},         // zoom in (Ctrl with + on most layouts)
-    {"Minus", ShortcutRow::Ctrl},         // zoom out
-    {"Digit0", ShortcutRow::Ctrl},        // zoom reset
-    {"NumpadAdd", ShortcutRow::Ctrl},     // zoom in
+    {"Tab", ShortcutRow::Alone},           // to the page's controls and back
+    {"F5", ShortcutRow::Alone},            // reload
+    {"F6", ShortcutRow::Alone},            // the address bar
+    {"KeyR", ShortcutRow::Ctrl},           // reload
+    {"KeyF", ShortcutRow::Ctrl},           // find
+    {"KeyG", ShortcutRow::Ctrl},           // find again
+    {"KeyP", ShortcutRow::Ctrl},           // print
+    {"KeyL", ShortcutRow::Ctrl},           // the address bar
+    {"Equal", ShortcutRow::Ctrl},          // zoom in (Ctrl with + on most layouts)
+    {"Minus", ShortcutRow::Ctrl},          // zoom out
+    {"Digit0", ShortcutRow::Ctrl},         // zoom reset
+    {"NumpadAdd", ShortcutRow::Ctrl},      // zoom in
     {"NumpadSubtract", ShortcutRow::Ctrl}, // zoom out
-    {"Numpad0", ShortcutRow::Ctrl},       // zoom reset
-    {"ArrowLeft", ShortcutRow::Alt},      // back
-    {"ArrowRight", ShortcutRow::Alt},     // forward
-    {"Home", ShortcutRow::Alt},           // home page
-    {"KeyD", ShortcutRow::Alt},           // the address bar
+    {"Numpad0", ShortcutRow::Ctrl},        // zoom reset
+    {"ArrowLeft", ShortcutRow::Alt},       // back
+    {"ArrowRight", ShortcutRow::Alt},      // forward
+    {"Home", ShortcutRow::Alt},            // home page
+    {"KeyD", ShortcutRow::Alt},            // the address bar
 };
 
 bool browserKeeps(const BrowserKey& press) {

@@ -41,8 +41,8 @@ TEST(FrameConvert, ArgbWordsHoldTheDisplayColours) {
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) {
             platform::Rgb c = platform::displayColor(fb.at(x, y) & 15, kBackground);
-            std::uint32_t want = 0xFF000000u | std::uint32_t(c.r) << 16 |
-                                 std::uint32_t(c.g) << 8 | c.b;
+            std::uint32_t want =
+                0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
             ASSERT_EQ(out[std::size_t(y) * kScreenWidth + x], want) << x << ", " << y;
         }
 }

@@ -62,9 +62,7 @@ std::uint16_t keystrokeOf(const std::string& name) {
 // A host whose folder is flat, as the page's is.
 class PageLikeHost : public platform::HeadlessHost {
   public:
-    bool fileNamed(const std::string& path) override {
-        return path.find('/') == std::string::npos;
-    }
+    bool fileNamed(const std::string& path) override { return path.find('/') == std::string::npos; }
 };
 
 std::vector<char> fromHex(const std::string& hex) {
@@ -199,9 +197,9 @@ void addStep(platform::HeadlessHost& host, const json& step, const json& files,
             fs::copy_file(fs::u8path(name), out / "saved" / fs::u8path(name),
                           fs::copy_options::overwrite_existing);
         });
-    } else if (step.contains("idle") || step.contains("pageEnded") ||
-               step.contains("noDownload") || step.contains("viewport") ||
-               step.contains("fits") || step.contains("typingFocused")) {
+    } else if (step.contains("idle") || step.contains("pageEnded") || step.contains("noDownload") ||
+               step.contains("viewport") || step.contains("fits") ||
+               step.contains("typingFocused")) {
         // The browser's part alone: the page left idle, what the page says at the end, no
         // download, the page's size, how it fits, the input for a touch keyboard.
     } else {

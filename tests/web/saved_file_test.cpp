@@ -1,8 +1,8 @@
 // What the hosts hear of the library files and the program's waits: every name the user gives
-// before it is used, every library saved (only saved ones), when text is wanted; a host that cannot keep a file by a name, or could
-// keep a saved file nowhere, makes the editor say so as it says a file cannot be made or
-// written. The web page offers each saved file as a download and keeps it in the browser's
-// storage, and is told when there is unsaved work.
+// before it is used, every library saved (only saved ones), when text is wanted; a host that cannot
+// keep a file by a name, or could keep a saved file nowhere, makes the editor say so as it says a
+// file cannot be made or written. The web page offers each saved file as a download and keeps it in
+// the browser's storage, and is told when there is unsaved work.
 
 #include <fstream>
 #include <string>
@@ -70,8 +70,8 @@ EditorRun run(const std::string& nameUtf8, bool keeps = true, bool load = false)
         host.key(keys::F2);
     host.type(cp866::fromUtf8(nameUtf8)).key(keys::Enter);
     host.then([&] {
-        for (const char* text : {"Ошибка создания файла.", "Ошибка записи файла.",
-                                 "Файл не найден."})
+        for (const char* text :
+             {"Ошибка создания файла.", "Ошибка записи файла.", "Файл не найден."})
             if (messageUp(host.lastFrame(), cp866::fromUtf8(text)))
                 result.message = text;
     });
