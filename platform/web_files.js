@@ -34,7 +34,9 @@ Module.symedFolder = (() => {
      answers. */
   function limited(promise, onTimeout) {
     let timer;
-    const late = new Promise(resolve => { timer = setTimeout(() => resolve(onTimeout), TIME_LIMIT_MS); });
+    const late = new Promise(resolve => {
+      timer = setTimeout(() => resolve(onTimeout), TIME_LIMIT_MS);
+    });
     return Promise.race([promise, late]).finally(() => clearTimeout(timer));
   }
 

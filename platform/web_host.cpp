@@ -39,11 +39,11 @@ EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), 
 
 // The canvas at the largest whole multiple of the screen that fits the room the page leaves
 // it: the window's width, and its height below the canvas's top less what follows the
-// canvas; below 1x only on a page narrower than the screen. It is placed on whole device pixels, so that each of its pixels starts where the
-// browser paints it and an event maps to the pixel under it (at a fractional offset the
-// browser paints from the device pixel it rounds to, and events would land one row off).
-// Fitted again when the window, its device pixel ratio or what lies above the canvas
-// changes.
+// canvas; below 1x only on a page narrower than the screen. It is placed on whole device
+// pixels, so that each of its pixels starts where the browser paints it and an event maps to
+// the pixel under it (at a fractional offset the browser paints from the device pixel it
+// rounds to, and events would land one row off). Fitted again when the window, its device
+// pixel ratio or what lies above the canvas changes.
 EM_JS(void, symed_init_canvas, (int width, int height), {
     const canvas = Module.canvas;
     /* The distance from `at` to the next place that is a whole number both of CSS pixels and
@@ -91,7 +91,8 @@ EM_JS(int, symed_key_is_pages, (const char* key), {
     if (document.querySelector("dialog[open]")) return 1;
     const focused = document.activeElement;
     if (!focused || focused === document.body || focused === Module.canvas) return 0;
-    if (focused.dataset.symedTyping !== undefined) return 0; /* the page's input for a touch keyboard */
+    /* The page's input for a touch screen's keyboard types for the editor. */
+    if (focused.dataset.symedTyping !== undefined) return 0;
     if (focused.isContentEditable || /^(INPUT|SELECT|TEXTAREA)$/.test(focused.tagName)) return 1;
     const pressed = UTF8ToString(key);
     return (pressed === "Enter" || pressed === " ") ? 1 : 0;

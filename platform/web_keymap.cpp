@@ -77,12 +77,12 @@ bool typesCharacter(std::string_view key) {
 // focus between the page's controls and the screen.
 struct ShortcutRow {
     std::string_view code;
-    enum : std::uint8_t { Alone, Ctrl, Alt } with;
+    enum : std::uint8_t { Any, Ctrl, Alt } with;
 };
 constexpr ShortcutRow kBrowserShortcuts[] = {
-    {"Tab", ShortcutRow::Alone},           // to the page's controls and back
-    {"F5", ShortcutRow::Alone},            // reload
-    {"F6", ShortcutRow::Alone},            // the address bar
+    {"Tab", ShortcutRow::Any},             // to the page's controls and back
+    {"F5", ShortcutRow::Any},              // reload
+    {"F6", ShortcutRow::Any},              // the address bar
     {"KeyR", ShortcutRow::Ctrl},           // reload
     {"KeyF", ShortcutRow::Ctrl},           // find
     {"KeyG", ShortcutRow::Ctrl},           // find again
@@ -106,8 +106,8 @@ bool browserKeeps(const BrowserKey& press) {
             continue;
         // Ctrl and Alt together are AltGr on many layouts, which types characters.
         switch (row.with) {
-        case ShortcutRow::Alone:
-            return true; // with Shift or Ctrl too: F5 and Shift+Tab alike
+        case ShortcutRow::Any:
+            return true; // with any modifier: Shift+Tab, Ctrl+F5 alike
         case ShortcutRow::Ctrl:
             return press.ctrl && !press.alt;
         case ShortcutRow::Alt:
