@@ -86,11 +86,11 @@ Module.symedFolder = (() => {
     FS.utime(pathOf(name), time, time);
   }
 
-  /* Every file record of the folder in the storage; null when it cannot be read. */
-  function readAll() {
+  /* Runs `ask(store, found)` in a read-only transaction; resolves with what it found, or null
+     when the storage cannot be read. */
+  function read(ask) {
     if (!db) return Promise.resolve(null);
     return limited(new Promise(resolve => {
-      const records = [];
       let transaction;
       try {
         transaction = db.transaction([STORE], "readonly");
@@ -98,18 +98,9 @@ Module.symedFolder = (() => {
         console.warn("symed: the browser's storage cannot be read:", error);
         return resolve(null);
       }
-      const prefix = folder + "/";
-      const range = IDBKeyRange.bound(prefix, prefix + "\uffff");
-      transaction.objectStore(STORE).openCursor(range).onsuccess = event => {
-        const cursor = event.target.result;
-        if (!cursor) return;
-        const name = String(cursor.key).slice(prefix.length);
-        const value = cursor.value;
-        if (isName(name) && value && value.contents && FS.isFile(value.mode))
-          records.push({name, time: new Date(value.timestamp).getTime(), bytes: value.contents});
-        cursor.continue();
-      };
-      transaction.oncomplete = () => resolve(records);
+      const found = [];
+      ask(transaction.objectStore(STORE), found);
+      transaction.oncomplete = () => resolve(found);
       transaction.onerror = transaction.onabort = () => {
         console.warn("symed: the browser's storage cannot be read:", transaction.error);
         resolve(null);
@@ -117,21 +108,51 @@ Module.symedFolder = (() => {
     }), null);
   }
 
+  /* The name and time of every file of the folder in the storage, from the index of times
+     alone: no file's bytes are read. */
+  function readTimes() {
+    const prefix = folder + "/";
+    return read((store, found) => {
+      store.index("timestamp").openKeyCursor().onsuccess = event => {
+        const cursor = event.target.result;
+        if (!cursor) return;
+        const key = String(cursor.primaryKey);
+        const name = key.slice(prefix.length);
+        if (key.startsWith(prefix) && isName(name))
+          found.push({name, time: new Date(cursor.key).getTime()});
+        cursor.continue();
+      };
+    });
+  }
+
+  /* The stored bytes of the files `names`, with their times. */
+  function readFiles(names) {
+    return read((store, found) => {
+      for (const name of names)
+        store.get(pathOf(name)).onsuccess = event => {
+          const value = event.target.result;
+          if (value && value.contents && FS.isFile(value.mode))
+            found.push({name, time: new Date(value.timestamp).getTime(), bytes: value.contents});
+        };
+    });
+  }
+
   /* Brings the folder up to date from the storage: a file saved in another tab since comes
      in, a copy here that is older than the stored one is replaced by it. Files here that the
      storage lacks stay. False when the storage could not be read. */
   async function refresh() {
-    const records = await readAll();
+    const times = await readTimes();
+    if (!times) return false;
+    const newer = times.filter(t => localTime(t.name) < t.time).map(t => t.name);
+    const records = newer.length > 0 ? await readFiles(newer) : [];
     if (!records) return false;
     for (const record of records) {
       const here = localTime(record.name);
-      if (here < record.time) {
-        if (here >= 0 && known.get(record.name) !== record.time)
-          changedElsewhere.add(record.name);
-        writeLocal(record.name, record.bytes, record.time);
-      }
-      known.set(record.name, record.time);
+      if (here >= record.time) continue;
+      if (here >= 0 && known.get(record.name) !== record.time) changedElsewhere.add(record.name);
+      writeLocal(record.name, record.bytes, record.time);
     }
+    for (const t of times) if (localTime(t.name) >= t.time) known.set(t.name, t.time);
     return true;
   }
 
