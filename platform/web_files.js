@@ -187,7 +187,6 @@ Module.symedFolder = (() => {
         changedElsewhere.delete(name);
         resolve({stored: true, replacedOther});
       };
-      transaction.onerror = event => event.preventDefault(); /* the abort follows and tells */
       transaction.onabort = () => {
         const error = transaction.error;
         console.warn("symed: " + name + " could not be stored in the browser:", error);
