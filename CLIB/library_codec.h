@@ -36,9 +36,13 @@ inline constexpr int kMaxCount = std::numeric_limits<std::int16_t>::max();
 inline constexpr int kMaxPins = std::numeric_limits<std::int16_t>::max();
 // The largest file the format can describe: the most elements, each with the most pins
 // (some 4 GiB). Whatever the editor or symlib writes is no larger, so this is the only
-// bound a reader needs; bytes past the last record are ignored anyway.
-inline constexpr std::size_t kMaxFileBytes =
-    kCountSize + std::size_t(kMaxCount + 1) * (kRecordSize + std::size_t(kMaxPins) * kPinSize);
+// bound a reader needs; bytes past the last record are ignored anyway. Counted in 64 bits:
+// it is past what a 32-bit size_t holds (the page's WebAssembly has one).
+inline constexpr std::uint64_t kMaxFileBytes =
+    kCountSize + std::uint64_t(kMaxCount + 1) * (kRecordSize + std::uint64_t(kMaxPins) * kPinSize);
+static_assert((kMaxFileBytes - kCountSize) / (kMaxCount + 1) ==
+                  kRecordSize + std::uint64_t(kMaxPins) * kPinSize,
+              "the largest library's size is counted without wrapping");
 } // namespace library_format
 
 // The file for the list starting at `first`: count + 1 elements at most, fewer when the list

@@ -46,12 +46,16 @@ FileName sortName(std::string_view name, bool isCp866) {
 }
 
 // Asks for the name and erases the dialog again before anything else is shown. The name is
-// the dialog's code page 866 text, for the file system in UTF-8, taken as typed.
+// the dialog's code page 866 text, for the file system in UTF-8, taken as typed; one the
+// host cannot keep is unusable.
 FileName askFileName() {
     CLSDialog dialog(kCentred);
     if (dialog.sLen == kFieldCancelled)
         return {NameKind::Cancelled, {}};
-    return sortName(std::string_view(dialog.s, std::size_t(dialog.sLen)), true);
+    FileName name = sortName(std::string_view(dialog.s, std::size_t(dialog.sLen)), true);
+    if (name.kind == NameKind::Usable && !platform::announceFileName(name.utf8))
+        return {NameKind::Unusable, {}};
+    return name;
 }
 
 CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
@@ -103,9 +107,11 @@ BOOL saveNamed(int n, CElement* e, const FileName& name) {
         CMsgBox(kCentred, kCannotCreate);
     else if (result.error != FileError::None)
         CMsgBox(kCentred, kCannotWrite);
+    else if (!platform::announceSavedFile(name.utf8))
+        CMsgBox(kCentred, kCannotWrite); // written, but the host could keep it nowhere
     else
-        platform::announceSavedFile(name.utf8);
-    return result.error == FileError::None ? TRUE : FALSE;
+        return TRUE;
+    return FALSE;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 
 #include <dirent.h>
@@ -152,7 +153,7 @@ const char* kindOf(mode_t mode) {
 
 } // namespace
 
-FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
+FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     // Looked at before opening: opening a device may have effects of its own (a tape
     // rewinds), and a FIFO would wait for a writer.
     struct stat st;
@@ -172,7 +173,10 @@ FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
     // One buffer of the file's size. A file that turns out longer (the system's own files
     // under /proc say they are empty; a file may grow while it is read) goes on in chunks,
     // only then asking for more memory.
-    std::vector<std::uint8_t> bytes(std::min(std::size_t(st.st_size), maxBytes));
+    // Sizes in 64 bits: a limit may be past what the address space holds.
+    constexpr std::uint64_t kAddressable = std::numeric_limits<std::size_t>::max();
+    std::vector<std::uint8_t> bytes(
+        std::size_t(std::min({std::uint64_t(st.st_size), maxBytes, kAddressable})));
     std::size_t had = 0;
     if (!readUpTo(file.fd, bytes.data(), bytes.size(), had))
         return FileContents{FileError::Read, std::strerror(errno), {}};
@@ -181,7 +185,9 @@ FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
     while (more && bytes.size() < maxBytes) {
         std::uint8_t chunk[kReadChunk];
         std::size_t got = 0;
-        if (!readUpTo(file.fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()), got))
+        const auto room =
+            std::size_t(std::min<std::uint64_t>(sizeof chunk, maxBytes - bytes.size()));
+        if (!readUpTo(file.fd, chunk, room, got))
             return FileContents{FileError::Read, std::strerror(errno), {}};
         bytes.insert(bytes.end(), chunk, chunk + got);
         more = got == sizeof chunk;

@@ -38,7 +38,7 @@ struct FileContents {
 // one buffer of the size the file has. Anything else is refused with NotRegular before it is
 // opened, so that a device is never read until a limit (/dev/zero) and a FIFO never waited
 // on.
-FileContents readWholeFile(const std::string& path, std::size_t maxBytes);
+FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes);
 
 // Receives a file's bytes as they are made; false, with errno set, when they could not be
 // written.

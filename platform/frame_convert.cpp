@@ -12,23 +12,25 @@ namespace platform {
 namespace {
 
 // One pixel at a time: the lookup any processor has.
-void convertPlain(const std::uint8_t* in, std::size_t n, const ArgbPalette& argb,
+void convertPlain(const std::uint8_t* in, std::size_t n, const ArgbPalette& palette,
                   std::uint32_t* out) {
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = argb[in[i] & 15];
+        out[i] = palette[in[i] & 15];
 }
 
 #if SYMED_SHUFFLE_LOOKUP
 // Sixteen pixels at a time. A 16-entry table of bytes is exactly what one byte shuffle looks
-// up, so each of the blue, green and red planes of the palette is one shuffle of the indices;
-// interleaving the planes with the opaque alpha gives the 64 bytes of output. A screen row is
+// up, so each of the three lower byte planes of the palette (blue, green, red for ARGB) is one
+// shuffle of the indices; interleaving the planes with the opaque alpha gives the 64 bytes of
+// output. A screen row is
 // 640 pixels, a multiple of 16; a rest, should there be one, goes the plain way.
 __attribute__((target("ssse3"))) void convertShuffled(const std::uint8_t* in, std::size_t n,
-                                                      const ArgbPalette& argb, std::uint32_t* out) {
+                                                      const ArgbPalette& palette,
+                                                      std::uint32_t* out) {
     alignas(16) std::uint8_t planes[3][16];
     for (std::size_t i = 0; i < 16; ++i)
         for (std::size_t p = 0; p < 3; ++p)
-            planes[p][i] = std::uint8_t(argb[i] >> (8 * p));
+            planes[p][i] = std::uint8_t(palette[i] >> (8 * p));
     const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[0]));
     const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[1]));
     const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[2]));
@@ -49,21 +51,21 @@ __attribute__((target("ssse3"))) void convertShuffled(const std::uint8_t* in, st
         _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
         _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
     }
-    convertPlain(in + i, n - i, argb, out + i);
+    convertPlain(in + i, n - i, palette, out + i);
 }
 #endif
 
-void convertRow(const std::uint8_t* in, std::size_t n, const ArgbPalette& argb,
+void convertRow(const std::uint8_t* in, std::size_t n, const ArgbPalette& palette,
                 std::uint32_t* out) {
 #if SYMED_SHUFFLE_LOOKUP
     // Every x86-64 processor since 2006 has the shuffle; the check costs once a process.
     static const bool shuffle = __builtin_cpu_supports("ssse3");
     if (shuffle) {
-        convertShuffled(in, n, argb, out);
+        convertShuffled(in, n, palette, out);
         return;
     }
 #endif
-    convertPlain(in, n, argb, out);
+    convertPlain(in, n, palette, out);
 }
 
 } // namespace
@@ -77,19 +79,34 @@ ArgbPalette argbPalette(int bkcolor) {
     return argb;
 }
 
-void convertFrame(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out) {
-    const ArgbPalette argb = argbPalette(bkcolor);
+namespace {
+
+void convertWith(const Framebuffer& fb, const ArgbPalette& palette, std::span<std::uint32_t> out) {
     const bool whole = fb.minX() == 0 && fb.minY() == 0 && fb.width() == kScreenWidth &&
                        fb.height() == kScreenHeight;
     if (whole) {
-        convertRow(fb.pixels().data(), fb.pixels().size(), argb, out.data());
+        convertRow(fb.pixels().data(), fb.pixels().size(), palette, out.data());
         return;
     }
     // A picture that is not the screen: the screen's pixels of it, 0 where it has none.
     std::uint32_t* to = out.data();
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x)
-            *to++ = argb[fb.at(x, y) & 15];
+            *to++ = palette[fb.at(x, y) & 15];
+}
+
+} // namespace
+
+void convertFrame(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out) {
+    convertWith(fb, argbPalette(bkcolor), out);
+}
+
+void convertFrameRgba(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out) {
+    // 0xAABBGGRR: red is the lowest byte, the first in memory.
+    ArgbPalette rgba = argbPalette(bkcolor);
+    for (std::uint32_t& c : rgba)
+        c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
+    convertWith(fb, rgba, out);
 }
 
 } // namespace platform

@@ -13,6 +13,8 @@ Host* gHost = nullptr;
 bool gCloseRequested = false;
 std::optional<std::string> gDroppedFile;
 volatile std::sig_atomic_t gTerminationRequested = 0;
+int gUnsaved = -1;        // what the attached host was last told: unknown, 0 or 1
+bool gTextWanted = false; // likewise, told only once it is wanted
 } // namespace
 
 void attachHost(Host* host) {
@@ -22,6 +24,8 @@ void attachHost(Host* host) {
     // A run that has ended has answered its termination; the next one starts without.
     if (host == nullptr)
         gTerminationRequested = 0;
+    gUnsaved = -1;
+    gTextWanted = false;
 }
 Host* attachedHost() {
     return gHost;
@@ -65,9 +69,19 @@ void showTitle(const std::string& titleUtf8) {
         gHost->setTitle(titleUtf8);
 }
 
-void announceSavedFile(const std::string& path) {
-    if (gHost != nullptr)
-        gHost->fileSaved(path);
+bool announceFileName(const std::string& path) {
+    return gHost == nullptr || gHost->fileNamed(path);
+}
+
+bool announceSavedFile(const std::string& path) {
+    return gHost == nullptr || gHost->fileSaved(path);
+}
+
+void announceUnsavedWork(bool unsaved) {
+    if (gHost == nullptr || gUnsaved == int(unsaved))
+        return;
+    gUnsaved = int(unsaved);
+    gHost->unsavedWork(unsaved);
 }
 
 void presentIfDirty() {
@@ -93,11 +107,15 @@ void pollHost(bool (*haveSomething)()) {
     waitForInput();
 }
 
-void waitForInput() {
+void waitForInput(bool forText) {
     if (inputEnded())
         return;
     presentIfDirty();
     gHost->showCursor(mouseCursorShown());
+    if (forText != gTextWanted) {
+        gTextWanted = forText;
+        gHost->textWanted(forText);
+    }
     gHost->waitEvent();
 }
 

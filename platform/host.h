@@ -24,9 +24,30 @@ class Host {
     // No input will ever come again (a script ran dry): the program must end. A window
     // close is not this but a request the program answers (requestClose below).
     virtual bool closed() const = 0;
+    // The user has named the file at `path` to load or save, and the program is about to
+    // open it. The window has nothing to do; a web page brings its folder up to date from the
+    // browser's storage first. False when the host keeps no file by that name (a web page's
+    // folder has no subfolders and nothing outside it): the program treats the name as one
+    // it cannot open or create.
+    virtual bool fileNamed(const std::string& path) {
+        (void)path;
+        return true;
+    }
     // The program has just written the file at `path` (a library saved). The window has
     // nothing to add; a web page keeps its copy in the browser and offers it as a download.
-    virtual void fileSaved(const std::string& path) { (void)path; }
+    // False when the file was kept nowhere after all (the page could neither store nor
+    // offer it), which the program reports as a failed save.
+    virtual bool fileSaved(const std::string& path) {
+        (void)path;
+        return true;
+    }
+    // Whether the program holds changes it has not saved, told when that changes: a web
+    // page asks before it is closed or reloaded with unsaved work.
+    virtual void unsavedWork(bool unsaved) { (void)unsaved; }
+    // Whether the program's wait for input is one for typed text (a text field's) rather
+    // than for a command, told when that changes: a web page on a touch screen brings up the
+    // device's keyboard while text is wanted.
+    virtual void textWanted(bool wanted) { (void)wanted; }
     // Names the window after the library in it (UTF-8); a host without a title bar has
     // nothing to do.
     virtual void setTitle(const std::string& titleUtf8) { (void)titleUtf8; }
@@ -37,8 +58,15 @@ class Host {
 void attachHost(Host* host);
 Host* attachedHost();
 bool hostClosed();
-// Tells the attached host that the program wrote the file at `path`.
-void announceSavedFile(const std::string& path);
+// Tells the attached host that the user named the file at `path` (Host::fileNamed); true
+// without a host.
+bool announceFileName(const std::string& path);
+// Tells the attached host that the program wrote the file at `path`; false when the host
+// could not keep it (Host::fileSaved).
+bool announceSavedFile(const std::string& path);
+// Tells the attached host whether there is unsaved work, when that has changed since the
+// last call for this host.
+void announceUnsavedWork(bool unsaved);
 // Gives the attached host the window's title.
 void showTitle(const std::string& titleUtf8);
 
@@ -75,7 +103,8 @@ void pollHost(bool (*haveSomething)());
 // Presents the frame when it changed (before a blocking wait, at shutdown).
 void presentIfDirty();
 // Sleeps until the next event, with the frame shown as drawn and the system pointer as the
-// cursor counter says; the idle half of the poll rule, and the wait of the blocking read.
-void waitForInput();
+// cursor counter says; the idle half of the poll rule, and the wait of the blocking read,
+// which is a wait for typed text (Host::textWanted).
+void waitForInput(bool forText = false);
 
 } // namespace platform

@@ -168,7 +168,7 @@ int getch() {
             return kEndOfInput;
         if (attachedHost()->pump())
             continue;
-        waitForInput();
+        waitForInput(true); // the blocking read is the text fields'
     }
 }
 

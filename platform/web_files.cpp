@@ -3,64 +3,41 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
-// The folder is an IDBFS mount: the files live in memory while the page runs, and IDBFS's
-// syncfs copies them between memory and the browser's IndexedDB. Writes back are chained, so
-// that a second save while the first is being stored is stored after it, never beside it.
-
 // clang-format off
 EM_ASYNC_JS(int, symed_open_folder, (const char* folder), {
-    const path = UTF8ToString(folder);
-    /* IDBFS with its syncfs hidden from the file system: fsync would otherwise copy the
-       whole folder to the browser's storage in the middle of a save, once for the new file
-       and once for the folder. The folder is stored once, after the save, here. */
-    /* Without IndexedDB at all (some private modes) the folder is an ordinary one in memory. */
-    const storage = typeof indexedDB === "object" && indexedDB !== null;
-    FS.mkdir(path);
-    if (storage) FS.mount(Object.assign({}, IDBFS, {syncfs: undefined}), {}, path);
-    FS.chdir(path);
-    const mount = FS.lookupPath(path).node.mount;
-    const sync = populate => !storage ? Promise.resolve(false) :
-        new Promise(done => IDBFS.syncfs(mount, populate, error => {
-            if (error) console.warn("symed: the folder could not be " +
-                                    (populate ? "read from" : "stored in") + " the browser:", error);
-            done(!error);
-        }));
-    Module.symedStored = Promise.resolve(true);
-    Module.symedStore = () => {
-        Module.symedStored = Module.symedStored.then(() => sync(false));
-        return Module.symedStored;
-    };
-    /* The page's Open control: copies the chosen files into the folder, then stores it. */
-    Module.symedAddFiles = async files => {
-        const names = [];
-        for (const file of files) {
-            const bytes = new Uint8Array(await file.arrayBuffer());
-            const name = file.name.split("/").pop(); /* a name, never a path */
-            FS.writeFile(path + "/" + name, bytes);
-            names.push(name);
+    return (await Module.symedFolder.open(UTF8ToString(folder))) ? 1 : 0;
+});
+
+EM_JS(int, symed_is_folder_name, (const char* name), {
+    return Module.symedFolder.isName(UTF8ToString(name)) ? 1 : 0;
+});
+
+EM_ASYNC_JS(void, symed_refresh_folder, (), {
+    await Module.symedFolder.refresh();
+});
+
+EM_ASYNC_JS(int, symed_store_file, (const char* name), {
+    return (await Module.symedFolder.saved(UTF8ToString(name))) ? 1 : 0;
+});
+
+EM_JS(int, symed_offer_download, (const char* file), {
+    try {
+        const path = UTF8ToString(file);
+        const bytes = FS.readFile(path);
+        const name = path.split("/").pop();
+        const url = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+        if (Module.symedOfferDownload) {
+            Module.symedOfferDownload(name, url);
+        } else {
+            const link = document.createElement("a");
+            link.href = url;
+            link.download = name;
+            link.click();
         }
-        await Module.symedStore();
-        return names;
-    };
-    return (await sync(true)) ? 1 : 0;
-});
-
-EM_JS(void, symed_store_folder, (), {
-    Module.symedStore();
-});
-
-EM_JS(void, symed_offer_download, (const char* file), {
-    const path = UTF8ToString(file);
-    const bytes = FS.readFile(path);
-    const name = path.split("/").pop();
-    const url = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
-    if (Module.symedOfferDownload) {
-        Module.symedOfferDownload(name, url);
-    } else {
-        const link = document.createElement("a");
-        link.href = url;
-        link.download = name;
-        link.click();
+        return 1;
+    } catch (error) {
+        console.warn("symed: the file cannot be offered as a download:", error);
+        return 0;
     }
 });
 // clang-format on
@@ -74,12 +51,20 @@ bool openLibraryFolder() {
     return symed_open_folder(kLibraryFolder) != 0;
 }
 
-void storeLibraryFolder() {
-    symed_store_folder();
+bool isFolderName(const std::string& path) {
+    return symed_is_folder_name(path.c_str()) != 0;
 }
 
-void offerDownload(const std::string& path) {
-    symed_offer_download(path.c_str());
+void refreshLibraryFolder() {
+    symed_refresh_folder();
+}
+
+bool storeFile(const std::string& path) {
+    return symed_store_file(path.c_str()) != 0;
+}
+
+bool offerDownload(const std::string& path) {
+    return symed_offer_download(path.c_str()) != 0;
 }
 
 } // namespace platform::web

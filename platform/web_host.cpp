@@ -3,10 +3,10 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/frame_convert.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/web_files.h"
@@ -37,16 +37,71 @@ EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), 
     canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 
-// The largest whole multiple of the screen that fits the room the page leaves the canvas:
-// the window's width, and its height below the canvas's top less what follows the canvas.
-EM_JS(void, symed_fit_canvas, (int width, int height), {
+// The canvas at the largest whole multiple of the screen that fits the room the page leaves
+// it: the window's width, and its height below the canvas's top less what follows the
+// canvas; below 1x only on a page narrower than the screen. It is placed on whole device
+// pixels, so that each of its pixels starts where the browser paints it and an event maps to
+// the pixel under it (at a fractional offset the browser paints from the device pixel it
+// rounds to, and events would land one row off). Fitted again when the window, its device
+// pixel ratio or what lies above the canvas changes.
+EM_JS(void, symed_init_canvas, (int width, int height), {
     const canvas = Module.canvas;
-    const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
-    const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
-    const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
-    const scale = Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
-    canvas.style.width = width * scale + "px";
-    canvas.style.height = height * scale + "px";
+    /* The distance from `at` to the next place that is a whole number both of CSS pixels and
+       of device pixels (every other one at a ratio of 1.5), or failing that of device pixels. */
+    const toWhole = (at, ratio) => {
+        for (let q = Math.ceil(at - 1e-6); q < at + 8; q++)
+            if (Math.abs(q * ratio - Math.round(q * ratio)) < 1e-6) return q - at;
+        return Math.ceil(at * ratio - 1e-6) / ratio - at;
+    };
+    const fit = () => {
+        canvas.style.position = "relative";
+        canvas.style.left = canvas.style.top = "0px";
+        const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
+        const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
+        const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
+        /* Narrower than the screen (a phone): smaller than 1x, as wide as there is room, and
+           smoothed, since whole pixels cannot be kept. */
+        const narrow = roomX < width;
+        const scale = narrow ? Math.max(roomX, 1) / width
+            : Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
+        canvas.style.width = width * scale + "px";
+        canvas.style.height = height * scale + "px";
+        canvas.style.imageRendering = narrow ? "auto" : "";
+        const ratio = window.devicePixelRatio || 1;
+        const box = canvas.getBoundingClientRect();
+        /* Moved by less than a pixel without moving what follows (a margin would also fold
+           into the margins around it). */
+        canvas.style.left = toWhole(box.left + window.scrollX, ratio) + "px";
+        canvas.style.top = toWhole(box.top + window.scrollY, ratio) + "px";
+    };
+    fit();
+    window.addEventListener("resize", fit);
+    /* A new device pixel ratio (the window moved to another screen) need not resize it. */
+    const watchRatio = () => matchMedia("(resolution: " + window.devicePixelRatio + "dppx)")
+        .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
+    watchRatio();
+    const above = new ResizeObserver(fit);
+    for (let e = canvas.previousElementSibling; e; e = e.previousElementSibling) above.observe(e);
+});
+
+// The key belongs to a page control rather than to the editor: everything while one of the
+// page's dialogs is up or a text field of the page has the focus, Enter and Space on a
+// focused button or link (which they press).
+EM_JS(int, symed_key_is_pages, (const char* key), {
+    if (document.querySelector("dialog[open]")) return 1;
+    const focused = document.activeElement;
+    if (!focused || focused === document.body || focused === Module.canvas) return 0;
+    /* The page's input for a touch screen's keyboard types for the editor. */
+    if (focused.dataset.symedTyping !== undefined) return 0;
+    if (focused.isContentEditable || /^(INPUT|SELECT|TEXTAREA)$/.test(focused.tagName)) return 1;
+    const pressed = UTF8ToString(key);
+    return (pressed === "Enter" || pressed === " ") ? 1 : 0;
+});
+
+// A press on the canvas gives it the keyboard focus, as a click on any control would (the
+// press itself is the program's, so the browser does not do it).
+EM_JS(void, symed_focus_canvas, (), {
+    if (document.activeElement !== Module.canvas) Module.canvas.focus({preventScroll: true});
 });
 
 EM_JS(int, symed_canvas_x, (int clientX, int width), {
@@ -57,6 +112,23 @@ EM_JS(int, symed_canvas_x, (int clientX, int width), {
 EM_JS(int, symed_canvas_y, (int clientY, int height), {
     const box = Module.canvas.getBoundingClientRect();
     return Math.floor((clientY - box.top) * height / box.height);
+});
+
+// The browser's own question before the page is closed or reloaded, asked only while there is
+// unsaved work.
+EM_JS(void, symed_unsaved_work, (int unsaved), {
+    Module.symedUnsaved = unsaved !== 0;
+    if (Module.symedAsksBeforeUnload) return;
+    Module.symedAsksBeforeUnload = true;
+    window.addEventListener("beforeunload", event => {
+        if (!Module.symedUnsaved) return;
+        event.preventDefault();
+        event.returnValue = "";
+    });
+});
+
+EM_JS(void, symed_text_wanted, (int wanted), {
+    if (Module.symedTextWanted) Module.symedTextWanted(wanted !== 0);
 });
 
 EM_JS(void, symed_show_pointer, (int shown), {
@@ -92,8 +164,8 @@ struct WebHost::Impl {
     int buttons = 0;
     int cursorShown = -1; // unknown until the first showCursor
     web::BrowserKeys keys;
-    std::vector<std::uint8_t> rgba =
-        std::vector<std::uint8_t>(std::size_t(kScreenWidth) * kScreenHeight * 4);
+    std::vector<std::uint32_t> rgba =
+        std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
 
     void arrived() {
         fresh = true;
@@ -116,8 +188,8 @@ struct WebHost::Impl {
     }
 
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
-        if (e->metaKey)
-            return EM_FALSE; // the system's and the browser's own shortcuts
+        if (e->metaKey || symed_key_is_pages(e->key))
+            return EM_FALSE; // the system's and the browser's own shortcuts, the page's controls
         auto* impl = static_cast<Impl*>(self);
         web::BrowserKeyResult result = impl->keys.keyDown(
             {e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
@@ -135,6 +207,7 @@ struct WebHost::Impl {
         int bit = buttonBit(e->button);
         if (bit == 0)
             return EM_FALSE;
+        symed_focus_canvas();
         impl->buttonsChanged(e, impl->buttons | bit);
         return EM_TRUE;
     }
@@ -159,11 +232,6 @@ struct WebHost::Impl {
         return EM_FALSE;
     }
 
-    static EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
-        symed_fit_canvas(kScreenWidth, kScreenHeight);
-        return EM_FALSE;
-    }
-
     void listen(bool on) {
         void* self = on ? this : nullptr;
         const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
@@ -171,15 +239,13 @@ struct WebHost::Impl {
         emscripten_set_mousedown_callback(kCanvas, self, EM_TRUE, on ? &onMouseDown : nullptr);
         emscripten_set_mouseup_callback(doc, self, EM_TRUE, on ? &onMouseUp : nullptr);
         emscripten_set_mousemove_callback(doc, self, EM_TRUE, on ? &onMouseMove : nullptr);
-        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
-                                       on ? &onResize : nullptr);
     }
 };
 
 WebHost::WebHost() : impl_(std::make_unique<Impl>()) {
     setMousePresent(true);
     emscripten_set_canvas_element_size(kCanvas, kScreenWidth, kScreenHeight);
-    symed_fit_canvas(kScreenWidth, kScreenHeight);
+    symed_init_canvas(kScreenWidth, kScreenHeight);
     impl_->listen(true);
 }
 
@@ -202,19 +268,9 @@ void WebHost::waitEvent() {
 }
 
 void WebHost::present(const Framebuffer& fb, int bkcolor) {
-    std::array<Rgb, 16> colors{};
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        colors[i] = displayColor(std::uint8_t(i), bkcolor);
-    std::uint8_t* out = impl_->rgba.data();
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) {
-            const Rgb& c = colors[fb.at(x, y) & 15];
-            *out++ = c.r;
-            *out++ = c.g;
-            *out++ = c.b;
-            *out++ = 0xFF;
-        }
-    symed_put_frame(impl_->rgba.data(), kScreenWidth, kScreenHeight);
+    convertFrameRgba(fb, bkcolor, impl_->rgba);
+    symed_put_frame(reinterpret_cast<const std::uint8_t*>(impl_->rgba.data()), kScreenWidth,
+                    kScreenHeight);
 }
 
 void WebHost::showCursor(bool shown) {
@@ -224,9 +280,26 @@ void WebHost::showCursor(bool shown) {
     symed_show_pointer(shown);
 }
 
-void WebHost::fileSaved(const std::string& path) {
-    web::storeLibraryFolder();
-    web::offerDownload(path);
+bool WebHost::fileNamed(const std::string& path) {
+    if (!web::isFolderName(path))
+        return false;
+    web::refreshLibraryFolder();
+    return true;
+}
+
+bool WebHost::fileSaved(const std::string& path) {
+    // Offered whatever the storage does: the download is the copy the user always has.
+    const bool stored = web::storeFile(path);
+    const bool offered = web::offerDownload(path);
+    return stored || offered;
+}
+
+void WebHost::unsavedWork(bool unsaved) {
+    symed_unsaved_work(unsaved ? 1 : 0);
+}
+
+void WebHost::textWanted(bool wanted) {
+    symed_text_wanted(wanted ? 1 : 0);
 }
 
 } // namespace platform

@@ -72,6 +72,51 @@ bool typesCharacter(std::string_view key) {
     return pos == key.size() && c >= 0x20 && cp866::fromUnicode(c) >= 0;
 }
 
+// The browser's own shortcuts that mean nothing on the editor's main screen (the keystrokes
+// they give name no command there): they keep doing what the browser does. Tab moves the
+// focus between the page's controls and the screen.
+struct ShortcutRow {
+    std::string_view code;
+    enum : std::uint8_t { Any, Ctrl, Alt } with;
+};
+constexpr ShortcutRow kBrowserShortcuts[] = {
+    {"Tab", ShortcutRow::Any},             // to the page's controls and back
+    {"F5", ShortcutRow::Any},              // reload
+    {"F6", ShortcutRow::Any},              // the address bar
+    {"KeyR", ShortcutRow::Ctrl},           // reload
+    {"KeyF", ShortcutRow::Ctrl},           // find
+    {"KeyG", ShortcutRow::Ctrl},           // find again
+    {"KeyP", ShortcutRow::Ctrl},           // print
+    {"KeyL", ShortcutRow::Ctrl},           // the address bar
+    {"Equal", ShortcutRow::Ctrl},          // zoom in (Ctrl with + on most layouts)
+    {"Minus", ShortcutRow::Ctrl},          // zoom out
+    {"Digit0", ShortcutRow::Ctrl},         // zoom reset
+    {"NumpadAdd", ShortcutRow::Ctrl},      // zoom in
+    {"NumpadSubtract", ShortcutRow::Ctrl}, // zoom out
+    {"Numpad0", ShortcutRow::Ctrl},        // zoom reset
+    {"ArrowLeft", ShortcutRow::Alt},       // back
+    {"ArrowRight", ShortcutRow::Alt},      // forward
+    {"Home", ShortcutRow::Alt},            // home page
+    {"KeyD", ShortcutRow::Alt},            // the address bar
+};
+
+bool browserKeeps(const BrowserKey& press) {
+    for (const ShortcutRow& row : kBrowserShortcuts) {
+        if (row.code != press.code)
+            continue;
+        // Ctrl and Alt together are AltGr on many layouts, which types characters.
+        switch (row.with) {
+        case ShortcutRow::Any:
+            return true; // with any modifier: Shift+Tab, Ctrl+F5 alike
+        case ShortcutRow::Ctrl:
+            return press.ctrl && !press.alt;
+        case ShortcutRow::Alt:
+            return press.alt && !press.ctrl;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SDL_Scancode scancodeOf(std::string_view code) {
@@ -94,9 +139,11 @@ BrowserKeyResult BrowserKeys::keyDown(const BrowserKey& press) {
     const SDL_Scancode scancode = scancodeOf(press.code);
     const sdl::PcKey pc = sdl::pcKey(scancode);
     const bool text = typesCharacter(press.key);
-    // F11 stays the browser's (full screen), F12 and keys the PC lacks too. A key with no
-    // code of its own that types a character (on-screen keyboards, IMEs) is typed text.
-    if (pc.kind == sdl::KeyKind::FullScreen || (pc.kind == sdl::KeyKind::None && !text))
+    // F11 stays the browser's (full screen), F12 and keys the PC lacks too, and the browser's
+    // shortcuts above. A key with no code of its own that types a character (on-screen
+    // keyboards, IMEs) is typed text.
+    if (pc.kind == sdl::KeyKind::FullScreen || (pc.kind == sdl::KeyKind::None && !text) ||
+        browserKeeps(press))
         return result;
     result.handled = true;
 

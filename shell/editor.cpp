@@ -116,6 +116,7 @@ int runEditor(platform::Host& host, const char* libraryName) {
     while (event != kEventStop) {
         getEvent(event);
         runCommand(event);
+        platform::announceUnsavedWork(changed != FALSE);
     }
     shutDownEditor();
     return exitStatus;

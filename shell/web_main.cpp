@@ -14,13 +14,12 @@ EM_JS(void, symed_page_title, (const char* title), {
 });
 
 EM_JS(void, symed_page_storage_missing, (), {
-    if (Module.symedNote)
-        Module.symedNote("This browser does not let the page keep files: what you save stays " +
-                         "only until the page is closed (and is offered as a download).");
+    if (Module.symedReport) Module.symedReport("storageMissing", {});
 });
 
 EM_JS(void, symed_page_ended, (int status), {
     Module.symedIdle = true; /* nothing more to take */
+    Module.symedUnsaved = false; /* the editor asked before it ended */
     if (Module.symedEnded) Module.symedEnded(status);
 });
 // clang-format on

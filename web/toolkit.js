@@ -23,8 +23,6 @@
       downloaded: name => `Downloaded ${name}.`,
       imported: name => `${name} is in the folder now. F3 and the name load it.`,
       notImported: name => `${name} was not imported:`,
-      replace: name => `${name} is already in the folder. Replace it with the imported library?`,
-      kept: name => `Not imported: ${name} in the folder is kept as it was.`,
       unreadable: name => `${name}: the file could not be read.`,
     },
     ru: {
@@ -43,8 +41,6 @@
       downloaded: name => `Скачан файл ${name}.`,
       imported: name => `${name} теперь в папке. F3 и это имя загружают его.`,
       notImported: name => `${name} не импортирован:`,
-      replace: name => `${name} уже есть в папке. Заменить его импортированной библиотекой?`,
-      kept: name => `Не импортирован: ${name} в папке оставлен как был.`,
       unreadable: name => `${name}: файл не удалось прочитать.`,
     },
   };
@@ -187,10 +183,11 @@
 
   // The library file of the JSON file `file` (a File), put into the folder under the JSON
   // file's name ending in .sym, as "Open…" puts a file there; a name already in the folder
-  // is replaced only if the user says so. Returns the name, or null when nothing was put.
+  // is replaced only if the user says so, else the library goes beside it. Returns the name
+  // it was put under, or null when nothing was put.
   const importJson = async file => {
     const toolkit = window.Module && Module.symedToolkit;
-    if (!toolkit || !Module.symedAddFiles) {
+    if (!toolkit || !Module.symedFolder) {
       say(text().starting);
       return null;
     }
@@ -208,14 +205,12 @@
       say(text().notImported(name) + "\n" + result.message, true);
       return null;
     }
-    if (folderFiles().includes(name) && !window.confirm(text().replace(name))) {
-      say(text().kept(name));
-      return null;
-    }
-    await Module.symedAddFiles([new File([result.bytes], name)]);
+    // Into the folder as "Open…" puts a file there, with its question about a name taken.
+    const [done] = await Module.symedFolder.add([new File([result.bytes], name)]);
     listLibraries();
-    say(text().imported(name));
-    return name;
+    if (!done) return null;
+    say(text().imported(done.name));
+    return done.name;
   };
   window.symedImportJson = importJson;
 

@@ -1,10 +1,13 @@
 // The editor's web page in headless Chromium, as a user drives it: keys (Cyrillic typed on a
-// Russian layout), clicks on the canvas, the "Open…" control, downloads and a reload. The
-// canvas, read back at its own 640 x 480, must show exactly the screens the scripted host
-// drew for the same script (symed_web_expected), with the mouse pointer shown or hidden as
-// the driver has it, and each download must hold the bytes the scripted host saved. The idle
-// page is watched for 10 s: the program must not wake without input, and the CPU time
-// Chromium used is printed.
+// Russian layout), clicks on the canvas, the "Open…" control and its questions, dropped files,
+// downloads, reloads, other device pixel ratios and a phone-sized touch screen. The canvas,
+// read back at its own 640 x 480, must show exactly the screens the scripted host drew for the
+// same script (symed_web_expected), with the mouse pointer shown or hidden as the driver has
+// it, and each download must hold the bytes the scripted host saved. The idle page is watched
+// for 10 s: the program must not wake without input, and the CPU time Chromium used is
+// printed. Then, beside the script: the keyboard's focus and the browser's keys, a full
+// storage, two tabs saving at once and the question before unloading, a dropped JSON file, the
+// page's language, a browser without WebAssembly and one without storage.
 //
 //     node page_test.mjs URL EXPECTED_DIR OUT_DIR [SCREENSHOT.png]
 
@@ -47,7 +50,7 @@ function findOnPath(name) {
 async function startChromium(profile) {
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
-                "--remote-debugging-port=0", "--window-size=1400,1300", "about:blank"];
+                "--remote-debugging-port=0", "--window-size=1400,1300", "--lang=en-US", "about:blank"];
   if (process.getuid?.() === 0) args.unshift("--no-sandbox"); // root cannot use the sandbox
   // A process group of its own, so that its helpers end with it.
   // Chromium names a download in the locale's encoding and falls back to "download" for a
@@ -94,7 +97,7 @@ async function typeText(page, cdp, text) {
   }
 }
 
-async function checkCanvas(page, name) {
+async function checkCanvas(page, name, label = name) {
   const expected = fs.readFileSync(path.join(expectedDir, "frames", name + ".rgba"));
   const actual = Buffer.from(await page.evaluate((w, h) => {
     const data = document.getElementById("canvas").getContext("2d").getImageData(0, 0, w, h).data;
@@ -109,14 +112,48 @@ async function checkCanvas(page, name) {
   const pointerShown = fs.readFileSync(path.join(expectedDir, "frames", name + ".pointer"), "utf8") === "1";
   const cursor = await page.evaluate(() => document.getElementById("canvas").style.cursor);
   if ((cursor !== "none") !== pointerShown)
-    fail(`screen "${name}": the pointer is "${cursor}", the driver has it ${pointerShown ? "shown" : "hidden"}`);
+    fail(`screen "${label}": the pointer is "${cursor}", the driver has it ${pointerShown ? "shown" : "hidden"}`);
   if (actual.length !== expected.length || differing > 0) {
-    fs.writeFileSync(path.join(outDir, name + ".actual.rgba"), actual);
-    fail(`screen "${name}": ${differing} pixels differ, the first at (${first % WIDTH}, ` +
-         `${Math.floor(first / WIDTH)}); the canvas is in ${name}.actual.rgba`);
-  } else {
-    console.log(`ok   screen "${name}"`);
+    const file = label.replace(/[^\w.-]+/g, "_") + ".actual.rgba";
+    fs.writeFileSync(path.join(outDir, file), actual);
+    fail(`screen "${label}": ${differing} pixels differ, the first at (${first % WIDTH}, ` +
+         `${Math.floor(first / WIDTH)}); the canvas is in ${file}`);
+    return false;
   }
+  console.log(`ok   screen "${label}"`);
+  return true;
+}
+
+// Files dropped on the screen: [name, the script's file it holds (null: empty)] each.
+async function dropFiles(page, files) {
+  const contents = files.map(([name, from]) =>
+    [name, from ? [...fs.readFileSync(path.join(expectedDir, "open", from))] : []]);
+  await page.evaluate(contents => {
+    const data = new DataTransfer();
+    for (const [name, bytes] of contents) data.items.add(new File([new Uint8Array(bytes)], name));
+    document.getElementById("canvas").dispatchEvent(
+      new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true}));
+  }, contents);
+}
+
+// The file `from` of the script (as symed_web_expected wrote it), chosen under the name
+// `name` through the page's "Open…", with `answer` ("keep" or "replace") to the page's
+// question when the folder has that name; done when the page says the name is in the folder.
+async function openFile(page, name, from, answer) {
+  const dir = fs.mkdtempSync(path.join(outDir, "open-"));
+  const file = path.join(dir, name);
+  fs.copyFileSync(path.join(expectedDir, "open", from), file);
+  await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+  await chooser.accept([file]);
+  if (answer) {
+    await page.waitForSelector("#ask[open]", {timeout: 10000});
+    await page.click(answer === "keep" ? "#ask-keep" : "#ask-replace");
+  }
+  await page.waitForFunction(name => document.getElementById("status").textContent.includes(name),
+                             {timeout: 20000}, name);
+  const asked = await page.evaluate(() => document.getElementById("ask").open);
+  if (asked) fail(`open "${name}": the page's question is still up`);
 }
 
 async function checkDownload(downloads, name) {
@@ -163,16 +200,45 @@ async function step(page, cdp, s, downloads, chromiumPid) {
     }, p);
   } else if (s.check) {
     await checkCanvas(page, s.check);
-    if (s.check === "saved" && screenshotPath) await pageScreenshot(page);
+    if (s.check === "typical" && screenshotPath) await pageScreenshot(page);
   } else if (s.openFile) {
-    const file = path.join(outDir, s.openFile);
-    fs.writeFileSync(file, Buffer.from(script.files[s.openFile], "hex"));
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
-    await chooser.accept([file]);
+    await openFile(page, s.openFile, s.from ?? s.openFile, s.answer);
+  } else if (s.viewport) {
+    // The page loaded again at that size, as a window on such a screen opens it.
+    await page.setViewport(s.viewport);
+    await page.reload();
+    await idle(page);
+    console.log(`the page at ${s.viewport.width} x ${s.viewport.height}, ${s.viewport.deviceScaleFactor} device pixels a pixel`);
+  } else if (s.tap) {
+    const p = await canvasPoint(page, ...s.tap);
+    await page.touchscreen.tap(p.x, p.y);
+  } else if (s.pageKey) {
+    await page.tap(`#touch-keys button[data-key="${s.pageKey}"]`);
+  } else if (s.typeTouch) {
+    // As a touch screen's keyboard types: text into the focused input, no key presses.
+    for (const ch of s.typeTouch) {
+      await page.keyboard.sendCharacter(ch);
+      await idle(page);
+    }
+  } else if (s.fits) {
+    const [scroll, width, canvasRight] = await page.evaluate(() => [
+      document.documentElement.scrollWidth, document.documentElement.clientWidth,
+      document.getElementById("canvas").getBoundingClientRect().right]);
+    if (scroll > width || canvasRight > width)
+      fail(`a narrow page: ${scroll} px wide for a window of ${width}, the screen ends at ${canvasRight}`);
+    else console.log(`ok   the screen fits a page ${width} px wide (to ${canvasRight.toFixed(1)} px)`);
+  } else if (s.typingFocused) {
+    const focused = await page.evaluate(() => document.activeElement?.id);
+    if (focused !== "typing") fail(`a touch screen waiting for text: the focus is on "${focused}"`);
+    else console.log("ok   the input for the touch keyboard has the focus while text is wanted");
+  } else if (s.drop) {
+    await dropFiles(page, [[s.drop, s.from ?? s.drop]]);
     await page.waitForFunction(name => document.getElementById("status").textContent.includes(name),
-                               {timeout: 10000}, s.openFile);
+                               {timeout: 10000}, s.drop);
+  } else if (s.noDownload) {
+    if (fs.existsSync(path.join(downloads, s.noDownload))) fail(`download "${s.noDownload}": one arrived`);
+    else console.log(`ok   no download "${s.noDownload}"`);
   } else if (s.saved) {
-    await page.evaluate(() => Module.symedStored);
     await checkDownload(downloads, s.saved);
   } else if (s.idle) {
     const scale = (await canvasPoint(page, 0, 0)).scale;
@@ -228,6 +294,226 @@ async function measureIdle(page, pid) {
   if (wakesAfter !== wakesBefore) fail(`idle: the program woke ${wakesAfter - wakesBefore} times without input`);
 }
 
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+const statusOf = page => page.evaluate(() => document.getElementById("status").textContent);
+
+async function openEditor(browser, viewport, address = url) {
+  const page = await browser.newPage();
+  page.on("pageerror", e => fail("page error: " + (e.stack || e.message)));
+  if (viewport) await page.setViewport(viewport);
+  await page.bringToFront();
+  await page.goto(address);
+  await idle(page);
+  return page;
+}
+
+async function press(page, key) {
+  await page.keyboard.press(key);
+  await idle(page);
+}
+
+async function typeName(page, text) {
+  for (const ch of text) {
+    await page.keyboard.type(ch);
+    await idle(page);
+  }
+}
+
+async function clickAt(page, x, y) {
+  const p = await canvasPoint(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await idle(page);
+  await page.mouse.up();
+  await idle(page);
+}
+
+// A new library of one element named `name`, every other field left empty.
+async function newElement(page, name) {
+  await press(page, "F1");
+  await typeName(page, name);
+  for (let i = 0; i < 8; i++) await press(page, "Enter");
+}
+
+async function useName(page, key, name) {
+  await press(page, key);
+  await typeName(page, name);
+  await press(page, "Enter");
+}
+
+// Reloads the page; true when the browser asked first (the question is answered "stay").
+async function reloadAsks(page) {
+  let asked = false;
+  const onDialog = dialog => {
+    if (dialog.type() === "beforeunload") asked = true;
+    dialog.dismiss().catch(() => {});
+  };
+  page.on("dialog", onDialog);
+  const reloaded = page.reload().then(() => true, () => false);
+  await Promise.race([reloaded, sleep(3000)]);
+  page.off("dialog", onDialog);
+  if (!asked) await idle(page);
+  return asked;
+}
+
+// The names of the files in the browser's storage, as a tab of the page sees them.
+const storedNames = page => page.evaluate(() => new Promise(resolve => {
+  const request = indexedDB.open("/library");
+  request.onsuccess = () => {
+    const db = request.result;
+    const keys = db.transaction(["FILE_DATA"]).objectStore("FILE_DATA").getAllKeys();
+    keys.onsuccess = () => { db.close(); resolve(keys.result.map(String)); };
+  };
+  request.onerror = () => resolve(null);
+}));
+
+const canvasBytes = page => page.evaluate((w, h) => Array.from(
+  document.getElementById("canvas").getContext("2d").getImageData(0, 0, w, h).data), WIDTH, HEIGHT);
+
+// Two tabs open at once each save a library of their own; a third loads both, each showing as
+// its tab showed it. The browser asks before a tab with unsaved work is reloaded, not after
+// the save.
+async function checkTabs(browser) {
+  const a = await openEditor(browser), b = await openEditor(browser);
+  await a.bringToFront();
+  await newElement(a, "A1");
+  if (await reloadAsks(a)) console.log("ok   reloading with unsaved work asks first");
+  else return fail("reloading with unsaved work: the browser did not ask");
+  await useName(a, "F2", "a.sym");
+  const shownA = await canvasBytes(a);
+  await b.bringToFront();
+  await newElement(b, "B1");
+  await useName(b, "F2", "b.sym");
+  const shownB = await canvasBytes(b);
+  const c = await openEditor(browser);
+  const stored = await storedNames(c);
+  for (const name of ["a.sym", "b.sym"])
+    if (!stored?.includes("/library/" + name)) fail(`two tabs: ${name} is not in the storage (${stored})`);
+  for (const [name, shown] of [["a.sym", shownA], ["b.sym", shownB]]) {
+    await useName(c, "F3", name);
+    const same = JSON.stringify(await canvasBytes(c)) === JSON.stringify(shown);
+    if (same) console.log(`ok   a third tab loads ${name} as the tab that saved it showed it`);
+    else fail(`two tabs: ${name} loaded in a third tab does not show as it was saved`);
+  }
+  if (await reloadAsks(c)) fail("reloading without unsaved work: the browser asked");
+  else console.log("ok   reloading without unsaved work asks nothing");
+  // Two tabs saving one name: the last save wins whole, and the page says so when it
+  // replaced a copy saved in the other tab since this one had it.
+  await a.bringToFront();
+  await useName(a, "F3", "b.sym");
+  await b.bringToFront();
+  await useName(b, "F2", "b.sym");
+  await a.bringToFront();
+  await useName(a, "F2", "b.sym");
+  const said = await statusOf(a);
+  if (said.includes("b.sym") && said.includes("another tab")) console.log("ok   a save over another tab's file says so");
+  else fail(`a save over another tab's file: the page says "${said}"`);
+  for (const page of [a, b, c]) await page.close();
+}
+
+// A save with the origin's storage full: the page names the file as only in the download and
+// the download comes; a save after space is free again is kept, and the line goes.
+async function checkQuota(browser, downloads) {
+  // An origin of its own with nothing stored yet: Chromium lets an origin that already holds
+  // much store a little more past a lowered quota.
+  const address = new URL(url);
+  address.hostname = "localhost";
+  const page = await openEditor(browser, null, address.href);
+  const cdp = await page.createCDPSession();
+  const origin = address.origin;
+  await newElement(page, "Q1");
+  await cdp.send("Storage.overrideQuotaForOrigin", {origin, quotaSize: 1});
+  await useName(page, "F2", "quota.sym");
+  const warning = await page.evaluate(() => document.getElementById("warnings").textContent);
+  if (warning.includes("quota.sym") && warning.includes("only in the download"))
+    console.log(`ok   a save with the storage full says so: "${warning}"`);
+  else fail(`a save with the storage full: the page says "${warning}"`);
+  if ((await storedNames(page))?.includes("/library/quota.sym")) fail("storage full: quota.sym was stored");
+  for (let tries = 0; tries < 50 && !fs.existsSync(path.join(downloads, "quota.sym")); tries++) await sleep(100);
+  if (!fs.existsSync(path.join(downloads, "quota.sym"))) fail("storage full: no download of quota.sym");
+  await cdp.send("Storage.overrideQuotaForOrigin", {origin});
+  await useName(page, "F2", "quota.sym");
+  const after = await page.evaluate(() => document.getElementById("warnings").textContent);
+  if ((await storedNames(page))?.includes("/library/quota.sym") && after === "")
+    console.log("ok   the save after space is free again is kept");
+  else fail(`a save after space is free again: stored ${await storedNames(page)}, the page says "${after}"`);
+  await page.close();
+}
+
+// Tab reaches "Open…", Enter on it opens the file chooser, Tab goes on to the screen; the
+// browser's shortcuts are left to it, the editor's keys are the editor's.
+async function checkKeys(browser) {
+  const page = await openEditor(browser);
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("Tab");
+  const first = await page.evaluate(() => document.activeElement.id);
+  if (first !== "open") fail(`Tab from the page's start: the focus is on "${first}", not "Open…"`);
+  const chooser = await Promise.all([page.waitForFileChooser({timeout: 5000}), page.keyboard.press("Enter")])
+    .then(([c]) => c, () => null);
+  if (chooser) { await chooser.cancel(); console.log("ok   Tab reaches Open… and Enter opens it"); }
+  else fail("Enter on a focused Open… opened no file chooser (focus, element, activation: " +
+            JSON.stringify(await page.evaluate(() => [document.hasFocus(), document.activeElement.id,
+                                                     navigator.userActivation.isActive])) + ")");
+  let focused = "";
+  for (let i = 0; i < 5 && focused !== "canvas"; i++) {
+    await page.keyboard.press("Tab");
+    focused = await page.evaluate(() => document.activeElement.id);
+  }
+  if (focused === "canvas") console.log("ok   Tab goes on to the screen");
+  else fail("Tab never reaches the screen");
+  const taken = await page.evaluate(() => {
+    const presses = [["F5", "F5", {}], ["KeyR", "r", {ctrlKey: true}], ["KeyF", "f", {ctrlKey: true}],
+      ["KeyP", "p", {ctrlKey: true}], ["KeyL", "l", {ctrlKey: true}], ["Equal", "=", {ctrlKey: true}],
+      ["Minus", "-", {ctrlKey: true}], ["Digit0", "0", {ctrlKey: true}],
+      ["ArrowLeft", "ArrowLeft", {altKey: true}], ["Tab", "Tab", {}], ["Home", "Home", {}]];
+    return presses.filter(([code, key, modifiers]) => {
+      const e = new KeyboardEvent("keydown", {code, key, ...modifiers, bubbles: true, cancelable: true});
+      document.getElementById("canvas").dispatchEvent(e);
+      return e.defaultPrevented;
+    }).map(([code, , modifiers]) => Object.keys(modifiers).join("+") + " " + code);
+  });
+  await idle(page);
+  if (taken.length === 1 && taken[0] === " Home") console.log("ok   the browser keeps its shortcuts, Home is the editor's");
+  else fail("the page takes these keys: " + JSON.stringify(taken) + " (only Home should be)");
+  await page.close();
+}
+
+// A JSON file dropped on the page goes to the page's import when there is one, and is let be
+// otherwise (the script drops a library).
+async function checkDropJson(browser) {
+  const page = await openEditor(browser);
+  await dropFiles(page, [["lost.json", null]]);
+  await sleep(500);
+  await page.evaluate(() => { window.symedImportJson = file => { window.imported = file.name; }; });
+  await dropFiles(page, [["lib.json", null]]);
+  const imported = await page.waitForFunction(() => window.imported, {timeout: 5000})
+    .then(h => h.jsonValue(), () => null);
+  if (imported === "lib.json") console.log("ok   a dropped JSON file goes to the page's import");
+  else fail("a dropped JSON file did not reach the page's import");
+  const inFolder = await page.evaluate(() => FS.readdir("/library"));
+  if (inFolder.some(name => name.endsWith(".json"))) fail("a dropped JSON file was put into the folder");
+  await page.close();
+}
+
+// The page speaks Russian to a Russian browser and says so in its lang.
+async function checkLanguage(browser) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, "language", {get: () => "ru-RU"});
+  });
+  await page.goto(url);
+  const [lang, open] = await page.evaluate(() => [document.documentElement.lang,
+                                                  document.getElementById("open").textContent]);
+  if (lang === "ru" && open === "Открыть…") console.log("ok   a Russian browser gets the page in Russian");
+  else fail(`a Russian browser: lang "${lang}", Open reads "${open}"`);
+  const english = await page.browser().newPage();
+  await english.goto(url);
+  const en = await english.evaluate(() => [document.documentElement.lang, document.getElementById("open").textContent]);
+  if (en[0] !== "en" || en[1] !== "Open…") fail(`an English browser: lang "${en[0]}", Open reads "${en[1]}"`);
+  await page.close();
+  await english.close();
+}
+
 // A browser without WebAssembly gets the page's message instead of the program.
 async function checkWithoutWebAssembly(browser) {
   const page = await browser.newPage();
@@ -270,8 +556,14 @@ try {
     await idle(page);
     for (const s of session) await step(page, cdp, s, downloads, child.pid);
   }
-  await checkWithoutWebAssembly(browser);
-  await checkWithoutStorage(browser);
+  // The keys first: run after the tabs and the full storage, headless Chromium has opened no
+  // file chooser for Enter on "Open…", with the button focused and the page activated by the
+  // user, for reasons not found yet.
+  for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
+                       () => checkTabs(browser), () => checkDropJson(browser),
+                       () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
+                       () => checkWithoutStorage(browser)])
+    await check().catch(e => fail(e.stack || String(e)));
 } catch (e) {
   fail(e.stack || String(e));
 } finally {

@@ -58,6 +58,22 @@ const Case kCases[] = {
     {"F12 is the browser's", {{"F12", "F12"}}, {}, false},
     {"a key the PC lacks", {{"AudioVolumeUp", "AudioVolumeUp"}}, {}, false},
     {"a modifier alone", {{"ShiftLeft", "Shift", true}}, {}, false},
+    {"Tab moves the focus", {{"Tab", "Tab"}}, {}, false},
+    {"Shift+Tab moves it back", {{"Tab", "Tab", true}}, {}, false},
+    {"F5 reloads", {{"F5", "F5"}}, {}, false},
+    {"Ctrl+R reloads", {{"KeyR", "r", false, true}}, {}, false},
+    {"Ctrl+F finds, on a Russian layout too", {{"KeyF", "а", false, true}}, {}, false},
+    {"Ctrl+P prints", {{"KeyP", "p", false, true}}, {}, false},
+    {"Ctrl+L goes to the address bar", {{"KeyL", "l", false, true}}, {}, false},
+    {"Ctrl with + zooms in", {{"Equal", "+", true, true}}, {}, false},
+    {"Ctrl with - zooms out", {{"Minus", "-", false, true}}, {}, false},
+    {"Ctrl+0 resets the zoom", {{"Digit0", "0", false, true}}, {}, false},
+    {"Alt+Left goes back", {{"ArrowLeft", "ArrowLeft", false, false, true}}, {}, false},
+    {"R without Ctrl is typed", {{"KeyR", "r"}}, {0x1372}},
+    {"AltGr (Ctrl and Alt) with a key is no browser shortcut",
+     {{"KeyF", "f", false, true, true}},
+     {0x2106}},
+    {"the plain cursor key stays the editor's", {{"ArrowLeft", "ArrowLeft"}}, {0x4B00}},
 };
 
 class BrowserKeysTest : public ::testing::TestWithParam<Case> {};
