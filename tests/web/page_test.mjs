@@ -455,7 +455,9 @@ async function checkKeys(browser) {
             JSON.stringify(await page.evaluate(() => [document.hasFocus(), document.activeElement.id,
                                                      navigator.userActivation.isActive])) + ")");
   let focused = "";
-  for (let i = 0; i < 5 && focused !== "canvas"; i++) {
+  // Past the page's other controls (the toolkit's), but never round and round forever.
+  const controls = await page.evaluate(() => document.querySelectorAll("button, input, select").length);
+  for (let i = 0; i <= controls && focused !== "canvas"; i++) {
     await page.keyboard.press("Tab");
     focused = await page.evaluate(() => document.activeElement.id);
   }
