@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <new>
 #include <string_view>
 
 #include <dirent.h>
@@ -152,7 +154,11 @@ const char* kindOf(mode_t mode) {
 
 } // namespace
 
-FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
+namespace {
+
+// What the readers below share: the regular file at `path`, its first `keep` bytes; with
+// `refuseLarger`, a file of more than `keep` bytes is TooLarge instead.
+FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool refuseLarger) {
     // Looked at before opening: opening a device may have effects of its own (a tape
     // rewinds), and a FIFO would wait for a writer.
     struct stat st;
@@ -168,25 +174,53 @@ FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
         return FileContents{FileError::Read, std::strerror(errno), {}};
     if (!S_ISREG(st.st_mode))
         return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}};
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (refuseLarger && size > keep)
+        return FileContents{FileError::TooLarge, std::strerror(EFBIG), {}};
+    // Past what this process can address, no buffer can hold it.
+    const std::uint64_t wanted = std::min(size, keep);
+    if (wanted > std::uint64_t(std::numeric_limits<std::size_t>::max()))
+        return FileContents{FileError::NoMemory, std::strerror(ENOMEM), {}};
+    // One more byte than allowed tells a file that grew past the limit from one that did not.
+    const std::uint64_t limit =
+        refuseLarger && keep < std::numeric_limits<std::uint64_t>::max() ? keep + 1 : keep;
+    const std::size_t maxBytes = std::size_t(
+        std::min(limit, std::uint64_t(std::numeric_limits<std::size_t>::max())));
 
-    // One buffer of the file's size. A file that turns out longer (the system's own files
-    // under /proc say they are empty; a file may grow while it is read) goes on in chunks,
-    // only then asking for more memory.
-    std::vector<std::uint8_t> bytes(std::min(std::size_t(st.st_size), maxBytes));
-    std::size_t had = 0;
-    if (!readUpTo(file.fd, bytes.data(), bytes.size(), had))
-        return FileContents{FileError::Read, std::strerror(errno), {}};
-    bool more = had == bytes.size();
-    bytes.resize(had);
-    while (more && bytes.size() < maxBytes) {
-        std::uint8_t chunk[kReadChunk];
-        std::size_t got = 0;
-        if (!readUpTo(file.fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()), got))
+    try {
+        // One buffer of the file's size. A file that turns out longer (the system's own
+        // files under /proc say they are empty; a file may grow while it is read) goes on in
+        // chunks, only then asking for more memory.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(wanted));
+        std::size_t had = 0;
+        if (!readUpTo(file.fd, bytes.data(), bytes.size(), had))
             return FileContents{FileError::Read, std::strerror(errno), {}};
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        more = got == sizeof chunk;
+        bool more = had == bytes.size();
+        bytes.resize(had);
+        while (more && bytes.size() < maxBytes) {
+            std::uint8_t chunk[kReadChunk];
+            std::size_t got = 0;
+            if (!readUpTo(file.fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()), got))
+                return FileContents{FileError::Read, std::strerror(errno), {}};
+            bytes.insert(bytes.end(), chunk, chunk + got);
+            more = got == sizeof chunk;
+        }
+        if (refuseLarger && bytes.size() > keep)
+            return FileContents{FileError::TooLarge, std::strerror(EFBIG), {}};
+        return FileContents{FileError::None, {}, std::move(bytes)};
+    } catch (const std::bad_alloc&) {
+        return FileContents{FileError::NoMemory, std::strerror(ENOMEM), {}};
     }
-    return FileContents{FileError::None, {}, std::move(bytes)};
+}
+
+} // namespace
+
+FileContents readWholeFile(const std::string& path, std::size_t maxBytes) {
+    return readRegularFile(path, maxBytes, false);
+}
+
+FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes) {
+    return readRegularFile(path, maxBytes, true);
 }
 
 // --- writing ------------------------------------------------------------------------------

@@ -17,6 +17,8 @@ enum class FileError {
     Read,       // it opened but reading failed
     Create,     // the new file could not be created (directory missing or not writable, ...)
     Write,      // writing, flushing, syncing or renaming it into place failed
+    TooLarge,   // larger than the reader takes, as the system's size of it says
+    NoMemory,   // there was not memory enough to hold it
 };
 
 struct FileResult {
@@ -38,7 +40,12 @@ struct FileContents {
 // one buffer of the size the file has. Anything else is refused with NotRegular before it is
 // opened, so that a device is never read until a limit (/dev/zero) and a FIFO never waited
 // on.
+// NoMemory when the buffer cannot be had.
 FileContents readWholeFile(const std::string& path, std::size_t maxBytes);
+// The whole regular file at `path`, read the same way, or TooLarge when it holds more than
+// maxBytes: decided from the size the system gives before anything is read, and again
+// should the file grow while it is read.
+FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes);
 
 // Receives a file's bytes as they are made; false, with errno set, when they could not be
 // written.

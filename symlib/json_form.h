@@ -31,6 +31,7 @@ std::string libraryJson(const std::vector<CElement*>& elements, Progress* progre
 struct JsonLibrary {
     ElementList list;
     std::vector<std::string> faults;
+    bool noMemory = false; // the reading stopped for want of memory (and faults say where)
 };
 
 // At most this many faults are listed; the rest are counted.

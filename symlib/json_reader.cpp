@@ -268,8 +268,9 @@ class FormReader {
         return fatal(valuePath(), readerMessage(e.what()));
     }
 
-    // For faults found outside the events (out of memory).
+    // For faults found outside the events.
     std::string valuePath() const { return path(stack_.size()); }
+    bool outOfMemory() const { return outOfMemory_; }
 
   private:
     Faults& faults_;
@@ -277,6 +278,7 @@ class FormReader {
     std::vector<Frame> stack_;
     ElementList list_;
     CElement* last_ = nullptr;
+    bool outOfMemory_ = false; // an element or pin could not be had
     // The element being read.
     bool kNumRead_ = false, pinsRead_ = false;
     std::size_t pinsGiven_ = 0;
@@ -518,8 +520,10 @@ bool FormReader::open(bool array) {
 
 bool FormReader::startElement() {
     CElement* e = insertElement(last_);
-    if (e == nullptr)
-        return fatal(valuePath(), "out of memory");
+    if (e == nullptr) {
+        outOfMemory_ = true;
+        return false;
+    }
     if (!list_)
         list_.reset(e);
     last_ = e;
@@ -557,7 +561,7 @@ bool FormReader::close() {
         break;
     }
     done();
-    return true;
+    return !outOfMemory_;
 }
 
 void FormReader::missingFields(const Frame& object) {
@@ -589,7 +593,7 @@ void FormReader::finishPin(const Frame& pin) {
         return;
     CKontact* k = appendKontact(last_);
     if (k == nullptr) {
-        fault("out of memory");
+        outOfMemory_ = true;
         return;
     }
     k->IsInput = BOOL(isInput_);
@@ -660,19 +664,21 @@ JsonLibrary readLibraryJson(std::string_view text) {
     Faults faults;
     TokenScan scan;
     FormReader reader(faults, scan);
+    bool noMemory = false;
     const ScannedText begin{text.data(), &scan}, end{text.data() + text.size(), &scan};
     try {
         json::sax_parse(begin, end, &reader);
     } catch (const json::exception& e) {
         faults.addFatal(reader.valuePath(), readerMessage(e.what()));
     } catch (const std::bad_alloc&) {
-        faults.addFatal(reader.valuePath(), "out of memory");
+        noMemory = true;
     }
     JsonLibrary result;
+    result.noMemory = noMemory || reader.outOfMemory();
     result.faults = std::move(faults.list);
     if (faults.more > 0)
         result.faults.push_back("... and " + std::to_string(faults.more) + " more");
-    if (result.faults.empty())
+    if (result.faults.empty() && !result.noMemory)
         result.list = reader.takeList();
     return result;
 }
