@@ -27,7 +27,7 @@ std::string libraryJson(const std::vector<CElement*>& elements, Progress* progre
 
 // The outcome of reading the JSON form: a list, or what is wrong with the text, each fault
 // led by the place it is at ("$.elements[3].stringID: ..."), a fault of the JSON itself
-// with its line and column after the place.
+// with its line, column and byte after the place.
 struct JsonLibrary {
     ElementList list;
     std::vector<std::string> faults;
