@@ -13,7 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,8 +297,8 @@ bool readNumber(std::string_view& text, unsigned long long& value, char end) {
     return true;
 }
 
-// True for a name temporaryName made whose writer no longer runs.
-bool isStaleTemporary(std::string_view name) {
+// True for a name temporaryName made (by this process or any other).
+bool isTemporaryName(std::string_view name) {
     if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempSuffix))
         return false;
     name.remove_suffix(kTempSuffix.size());
@@ -313,14 +313,41 @@ bool isStaleTemporary(std::string_view name) {
     if (!readNumber(tag, pid, '-') || !readNumber(tag, start, '-'))
         return false;
     const auto [stop, error] = std::from_chars(tag.data(), tag.data() + tag.size(), n);
-    if (error != std::errc() || stop != tag.data() + tag.size() || pid == 0 || pid > 1u << 30)
-        return false;
-    if (::kill(pid_t(pid), 0) != 0)
-        return errno == ESRCH;
-    // A process of that id runs: the writer only if it started when the writer did.
-    const unsigned long long now = startTimeOf(long(pid));
-    return start != 0 && now != 0 && now != start;
+    return error == std::errc() && stop == tag.data() + tag.size();
 }
+
+// --- the writer's lock ----------------------------------------------------------------------
+//
+// A writer holds a lock (flock) on each temporary file and staging folder it makes, from
+// just after it is made until it has been renamed or removed; the lock goes with the
+// writer, however it ends. The clean-up removes only what it can lock itself, so it tells a
+// live writer's temporary from a dead one's whatever the two processes' users, process ids
+// or PID namespaces. A temporary the clean-up cannot open (another user's, private) or a
+// file system without locks leaves it alone.
+
+// True when name `name` in folder `directory` still is the file open as fd.
+bool stillNamed(int directory, const char* name, int fd) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 &&
+           ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// How taking the lock on a temporary just made went.
+enum class Claim {
+    Held,     // locked, and the name is still this file's
+    Lost,     // a clean-up took it between its making and the lock: make another
+    Unlocked, // the file system has no locks: nobody can test it, so nobody removes it
+};
+
+Claim claim(int directory, const char* name, int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK || errno == EINTR ? Claim::Lost : Claim::Unlocked;
+    return stillNamed(directory, name, fd) ? Claim::Held : Claim::Lost;
+}
+
+// Temporaries made before one is kept, should clean-ups keep taking them.
+constexpr int kMaxClaims = 8;
 
 // Calls visit(folder, name, st) for each entry of folder `name` in `parent` (opened with
 // `flags` besides the directory flags) whose name `wanted` takes, links not followed; nothing
@@ -356,16 +383,35 @@ void removeStagingFolder(int parent, const char* name) {
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// Removes temporary `name` of `directory` (`st` as lstat gives it) when no writer holds it.
+void removeIfAbandoned(int directory, const char* name, const struct stat& st) {
+    const bool folder = S_ISDIR(st.st_mode);
+    if (!folder && !S_ISREG(st.st_mode))
+        return;
+    const int flags = (folder ? kDirectoryFlags : O_RDONLY | O_CLOEXEC) | O_NOFOLLOW |
+                      O_NONBLOCK | O_NOCTTY;
+    Descriptor held{::openat(directory, name, flags)};
+    struct stat now;
+    if (held.fd < 0 || ::fstat(held.fd, &now) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino)
+        return;
+    // Removed while locked, so that its writer, should it have made it just now, sees it
+    // gone once it has the lock and makes another.
+    if (::flock(held.fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(directory, name, held.fd))
+        return;
+    if (folder)
+        removeStagingFolder(directory, name);
+    else
+        ::unlinkat(directory, name, 0);
+}
+
 // Removes what writers that are gone left in the folder: temporary files and staging
 // folders. A file system that refuses (another user's files) keeps them.
 void removeStaleTemporaries(int directory) {
-    const auto stale = [](const char* entry) { return entry[0] == '.' && isStaleTemporary(entry); };
-    forEachEntry(directory, ".", 0, stale, [](int fd, const char* entry, const struct stat& st) {
-        if (S_ISREG(st.st_mode))
-            ::unlinkat(fd, entry, 0);
-        else if (S_ISDIR(st.st_mode))
-            removeStagingFolder(fd, entry);
-    });
+    const auto temporary = [](const char* entry) {
+        return entry[0] == '.' && isTemporaryName(entry);
+    };
+    forEachEntry(directory, ".", 0, temporary, removeIfAbandoned);
 }
 
 // --- the target ---------------------------------------------------------------------------
@@ -447,19 +493,36 @@ FileResult writeInPlace(const std::string& path, const ByteSource& source) {
     return succeeded();
 }
 
-// A new file `name` in folder `directory` that is to replace `target`, removed again
-// unless kept.
+// A new file in folder `directory` that is to replace `target`, removed again unless kept.
+// It is named by `makeName`, and held locked (through `lock`, a second descriptor of the
+// same open file, so that the file itself can be closed and its close checked before the
+// rename) until this is gone.
 struct NewFile {
     int directory;
     std::string name;
-    Descriptor file;
+    Descriptor file, lock;
     bool kept = false;
-    bool created;
-    NewFile(int dir, std::string fileName, const Target& target)
-        : directory(dir), name(std::move(fileName)),
-          file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                        creationMode(target))),
-          created(file.fd >= 0) {}
+    bool created = false;
+    template <typename MakeName>
+    NewFile(int dir, MakeName makeName, const Target& target) : directory(dir) {
+        for (int attempt = 0; attempt < kMaxClaims; ++attempt) {
+            name = makeName();
+            file.fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                               creationMode(target));
+            if (file.fd < 0)
+                return;
+            const Claim claimed = claim(dir, name.c_str(), file.fd);
+            if (claimed != Claim::Lost) {
+                created = true;
+                lock.fd = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+                return;
+            }
+            // A clean-up has it, or had it and removed it.
+            ::close(file.release());
+        }
+        file.fd = -1;
+        errno = EAGAIN;
+    }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile() {
@@ -491,7 +554,7 @@ FileResult writeResolved(const Target& target, const ByteSource& source, bool sy
     removeStaleTemporaries(directory.fd);
 
     const std::string name = nameOf(target.path);
-    NewFile temporary(directory.fd, temporaryName(name), target);
+    NewFile temporary(directory.fd, [&] { return temporaryName(name); }, target);
     if (FileResult filled = fillNewFile(temporary, target, source, sync);
         filled.error != FileError::None)
         return filled;
@@ -521,17 +584,25 @@ FileResult openStaging(FileBatch& batch) {
             return failed(FileError::Create, errno);
         removeStaleTemporaries(batch.folder);
     }
-    std::string name = temporaryName("batch");
-    if (::mkdirat(batch.folder, name.c_str(), kStagingMode) != 0)
-        return failed(FileError::Create, errno);
-    batch.staging = ::openat(batch.folder, name.c_str(), kDirectoryFlags | O_NOFOLLOW);
-    if (batch.staging < 0) {
-        const int error = errno;
-        ::unlinkat(batch.folder, name.c_str(), AT_REMOVEDIR);
-        return failed(FileError::Create, error);
+    // Held locked through batch.staging until the batch is done, as a temporary file is.
+    for (int attempt = 0; attempt < kMaxClaims; ++attempt) {
+        std::string name = temporaryName("batch");
+        if (::mkdirat(batch.folder, name.c_str(), kStagingMode) != 0)
+            return failed(FileError::Create, errno);
+        const int staging = ::openat(batch.folder, name.c_str(), kDirectoryFlags | O_NOFOLLOW);
+        if (staging < 0) {
+            const int error = errno;
+            ::unlinkat(batch.folder, name.c_str(), AT_REMOVEDIR);
+            return failed(FileError::Create, error);
+        }
+        if (claim(batch.folder, name.c_str(), staging) != Claim::Lost) {
+            batch.staging = staging;
+            batch.stagingName = std::move(name);
+            return succeeded();
+        }
+        ::close(staging); // a clean-up has it, or had it and removed it
     }
-    batch.stagingName = std::move(name);
-    return succeeded();
+    return failed(FileError::Create, EAGAIN);
 }
 
 // Removes the staged files not yet placed and the staging folder.
@@ -587,7 +658,7 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
     if (writtenInPlace(target) || (!here && !inFolder(target.path, batch.folder)))
         return writeResolved(target, source, batch.sync);
 
-    NewFile file(staging, std::to_string(order), target);
+    NewFile file(staging, [order] { return std::to_string(order); }, target);
     if (FileResult filled = fillNewFile(file, target, source, false);
         filled.error != FileError::None)
         return filled;

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,39 +280,175 @@ TEST_F(SafeFile, TheTemporaryFileIsHiddenAndNamedAfterItsWriter) {
     EXPECT_EQ(namesIn(dir), Names{"lib.sym"});
 }
 
+// Another process that holds the writer's lock on files and folders, as a live writer holds
+// it on its temporaries, until it is destroyed.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::vector<std::string>& paths) {
+        int ready[2], done[2];
+        if (::pipe(ready) != 0 || ::pipe(done) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            bool held = true;
+            for (const std::string& path : paths) {
+                const int fd = ::open(path.c_str(), O_RDONLY);
+                held = held && fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            }
+            const char answer = held ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            char ignored;
+            (void)!::read(done[0], &ignored, 1); // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        done_ = done[1];
+        char answer = 'n';
+        held_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() {
+        if (done_ >= 0)
+            ::close(done_);
+        if (child_ > 0)
+            ::waitpid(child_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+  private:
+    pid_t child_ = -1;
+    int done_ = -1;
+    bool held_ = false;
+};
+
+// "<pid>-<start>-", the tag this process names its temporaries with.
+std::string ownTag() {
+    Names seen;
+    EXPECT_EQ(writeFileAtomically("probe", watching(seen, {"probe"})).error, FileError::None);
+    EXPECT_EQ(seen.size(), 1u);
+    std::string tag = seen.empty() ? "" : seen.begin()->substr(std::string(".probe.symed-").size());
+    tag.resize(tag.rfind('-') + 1);
+    fs::remove("probe");
+    return tag;
+}
+
+// What a writer that was killed leaves is told from a live writer's by the lock the live one
+// holds, not by process ids: ids are used again, belong to other users, and mean other
+// processes in other PID namespaces.
 TEST_F(SafeFile, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
     const std::string gone = std::to_string(endedProcess());
-    // pid 1 runs, but not since the time named: a writer of that id that is gone too.
-    const std::string reused = "1-" + std::to_string(startTimeOfInit() + 1);
-    // This process's own tag, as its writer names temporaries: "<pid>-<start>-".
-    Names seen;
-    ASSERT_EQ(writeFileAtomically("probe", watching(seen, {"probe"})).error, FileError::None);
-    ASSERT_EQ(seen.size(), 1u);
-    std::string live = seen.begin()->substr(std::string(".probe.symed-").size());
-    live.resize(live.rfind('-') + 1);
-    fs::remove("probe");
+    const std::string own = ownTag();
     const Names stale = {".lib.sym.symed-" + gone + "-4711-0.tmp",
-                         ".other.png.symed-" + gone + "-1-7.tmp", ".x.symed-" + reused + "-2.tmp"};
-    const Names kept = {"lib.sym",
-                        ".lib.sym.symed-" + live + "999.tmp", // our own, still running
-                        ".lib.sym.tmp",
-                        ".lib.sym.symed-12-x-0.tmp",
-                        ".lib.sym." + gone + "-1-0.tmp", // not named by this writer
-                        "lib.sym.symed-" + gone + "-1-0.tmp",
-                        ".notes.symed-" + gone + "-1-0.txt"};
-    for (const std::string& name : stale)
-        writeBytes(name, kOld);
-    for (const std::string& name : kept)
-        writeBytes(name, kOld);
-    // A staging folder of a killed batch, with what it had staged.
+                         ".other.png.symed-" + gone + "-1-7.tmp",
+                         ".x.symed-1-" + std::to_string(startTimeOfInit()) + "-2.tmp",
+                         // This process's tag, but no writer of it holds the file.
+                         ".lib.sym.symed-" + own + "998.tmp"};
+    const std::string liveBatch = ".batch.symed-" + gone + "-9-0.tmp";
+    const Names live = {".lib.sym.symed-" + own + "999.tmp", ".y.symed-1-1-0.tmp", liveBatch};
+    const Names others = {"lib.sym",
+                          ".lib.sym.tmp",
+                          ".lib.sym.symed-12-x-0.tmp",
+                          ".lib.sym." + gone + "-1-0.tmp", // not named by this writer
+                          "lib.sym.symed-" + gone + "-1-0.tmp",
+                          ".notes.symed-" + gone + "-1-0.txt"};
+    for (const Names* names : {&stale, &others})
+        for (const std::string& name : *names)
+            writeBytes(name, kOld);
+    for (const std::string& name : live)
+        if (name == liveBatch)
+            fs::create_directory(name);
+        else
+            writeBytes(name, kOld);
+    // Staging folders of batches, with what they had staged: one killed, one live.
     const std::string folder = ".batch.symed-" + gone + "-5-0.tmp";
     fs::create_directory(folder);
     writeBytes(folder + "/0", kOld);
     writeBytes(folder + "/1", kOld);
+    writeBytes(liveBatch + "/0", kOld);
 
+    LockHolder writer(std::vector<std::string>(live.begin(), live.end()));
+    ASSERT_TRUE(writer.held());
     ASSERT_EQ(writeFileAtomically("lib.sym", kNew).error, FileError::None);
+    Names kept = others;
+    kept.insert(live.begin(), live.end());
     EXPECT_EQ(namesIn(dir), kept);
     EXPECT_EQ(readBytes("lib.sym"), kNew);
+    EXPECT_EQ(namesIn(dir / liveBatch), Names{"0"});
+}
+
+// Run without privileges: a killed writer's temporary is removed whoever owned the process,
+// one this user cannot open is left alone, and a live writer's is kept though it is another
+// user's process.
+int cleanUpAsAnotherUser(const std::string&) {
+    if (writeFileAtomically("lib.sym", kNew).error != FileError::None)
+        return 1;
+    const Names expected = {"lib.sym", ".a.symed-1-1-0.tmp", ".c.symed-3-3-0.tmp"};
+    return namesIn(".") == expected ? 0 : 2;
+}
+
+TEST_F(SafeFile, TheCleanUpJudgesTemporariesOfOtherUsersByTheirLock) {
+    fs::permissions(dir, fs::perms::all); // the unprivileged child works here too
+    writeBytes(".a.symed-1-1-0.tmp", kOld); // live: held below
+    writeBytes(".b.symed-2-2-0.tmp", kOld); // killed
+    writeBytes(".c.symed-3-3-0.tmp", kOld); // cannot be opened: left alone
+    fs::permissions(".c.symed-3-3-0.tmp", fs::perms::none);
+    LockHolder writer({".a.symed-1-1-0.tmp"});
+    ASSERT_TRUE(writer.held());
+    EXPECT_EQ(testing_support::runUnprivileged(cleanUpAsAnotherUser, ""), 0);
+}
+
+// A live writer in another PID namespace, where process ids name other processes: the
+// clean-up on either side leaves the other's temporary alone, and both saves succeed.
+TEST_F(SafeFile, AWriterInAnotherPidNamespaceIsLeftAlone) {
+    int started[2], go[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // In a new PID namespace (in a user namespace of its own without privileges).
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
+            ::_exit(77);
+        const pid_t inside = ::fork();
+        if (inside == 0) {
+            // Process 1 of its namespace: it saves, waiting halfway until told to go on.
+            const FileResult result = writeFileAtomically("inside.sym", [&](const ByteSink& sink) {
+                (void)!::write(started[1], "s", 1);
+                char ignored;
+                (void)!::read(go[0], &ignored, 1);
+                // Then it saves beside the outside writer's live temporary.
+                return sink(kNew) && writeFileAtomically("second.sym", kNew).error ==
+                                         FileError::None
+                           ? std::string()
+                           : "not written";
+            });
+            ::_exit(result.error == FileError::None ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(inside, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+    }
+    char ignored;
+    ASSERT_EQ(::read(started[0], &ignored, 1), 1);
+    // The writer inside is halfway: saving here cleans up beside its temporary, and this
+    // save's own temporary is live while the writer inside saves.
+    const FileResult outside = writeFileAtomically("outside.sym", [&](const ByteSink& sink) {
+        (void)!::write(go[1], "g", 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+            return std::string("skip");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer inside failed";
+        return sink(kNew) ? std::string() : "not written";
+    });
+    if (outside.reason == "skip")
+        GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_EQ(outside.error, FileError::None) << outside.reason;
+    EXPECT_EQ(namesIn(dir), (Names{"inside.sym", "outside.sym", "second.sym"}));
+    EXPECT_EQ(readBytes("inside.sym"), kNew);
+    EXPECT_EQ(readBytes("outside.sym"), kNew);
 }
 
 // Every descriptor the writer opens is closed in a program it starts.
