@@ -11,6 +11,8 @@
 #include <new>
 #include <string_view>
 
+#include <climits>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -428,6 +430,10 @@ FileResult resolveTarget(const std::string& path, Target& target) {
         return failed(FileError::Create, errno);
     if (nameOf(target.path).empty())
         return failed(FileError::Create, EISDIR);
+    // The temporary's name is short enough, but the rename would fail: a name no file can
+    // have is refused before anything is written.
+    if (nameOf(target.path).size() > NAME_MAX)
+        return failed(FileError::Create, ENAMETOOLONG);
     if (target.exists && S_ISDIR(target.st.st_mode))
         return failed(FileError::Create, EISDIR);
     // The rename would replace a file the user may not write; refuse it as open would.
@@ -582,8 +588,12 @@ FileResult openStaging(FileBatch& batch) {
         batch.folder = ::open(batch.directory.c_str(), kDirectoryFlags);
         if (batch.folder < 0)
             return failed(FileError::Create, errno);
-        removeStaleTemporaries(batch.folder);
     }
+    // One batch a folder at a time, so that two never leave a mix of their files; the lock
+    // is let go once the batch is done. A file system without locks lets them be.
+    if (::flock(batch.folder, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR))
+        return FileResult{FileError::Busy, kBusyReason};
+    removeStaleTemporaries(batch.folder);
     // Held locked through batch.staging until the batch is done, as a temporary file is.
     for (int attempt = 0; attempt < kMaxClaims; ++attempt) {
         std::string name = temporaryName("batch");
@@ -605,15 +615,24 @@ FileResult openStaging(FileBatch& batch) {
     return failed(FileError::Create, EAGAIN);
 }
 
-// Removes the staged files not yet placed and the staging folder.
+// Where a file replaced by the batch is kept until the batch is done, on a file system that
+// cannot exchange two names.
+std::string backupName(const FileBatch::Staged& s) {
+    return s.name + ".old";
+}
+
+// Removes the staged files (and the old files they replaced) and the staging folder.
 void dropStaging(FileBatch& batch) {
-    for (const FileBatch::Staged& s : batch.staged)
+    for (const FileBatch::Staged& s : batch.staged) {
         ::unlinkat(batch.staging, s.name.c_str(), 0);
+        ::unlinkat(batch.staging, backupName(s).c_str(), 0);
+    }
     batch.staged.clear();
     if (batch.staging >= 0) {
         ::close(batch.staging);
         batch.staging = -1;
         ::unlinkat(batch.folder, batch.stagingName.c_str(), AT_REMOVEDIR);
+        ::flock(batch.folder, LOCK_UN);
     }
 }
 
@@ -673,6 +692,89 @@ FileResult stageFile(FileBatch& batch, const std::string& path,
     return stageFile(batch, path, sourceOf(bytes));
 }
 
+FileResult beginBatch(FileBatch& batch) {
+    std::lock_guard lock(batch.mutex);
+    return openStaging(batch);
+}
+
+namespace {
+
+// How a staged file took its target's place, so that it can be undone.
+enum class Placement {
+    Exchanged, // swapped with the old file, which is now in the staging folder
+    New,       // there was no old file
+    OverKept,  // the old file is kept in the staging folder under backupName
+    Final,     // the old file is gone: the file system can neither exchange nor link
+};
+
+int exchange(int fromDir, const char* from, int toDir, const char* to) {
+    return ::renameat2(fromDir, from, toDir, to, RENAME_EXCHANGE);
+}
+
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Puts staged file `s` in place of its target; false with errno set when it cannot.
+bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
+    const char* name = s.name.c_str();
+    const char* target = s.target.c_str();
+    if (exchange(batch.staging, name, batch.folder, target) == 0) {
+        how = Placement::Exchanged;
+        return true;
+    }
+    if (errno == ENOENT) {
+        how = Placement::New;
+        if (::renameat2(batch.staging, name, batch.folder, target, RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) // made meanwhile: replaced as any other
+            return place(batch, s, how);
+        if (!unsupported(errno))
+            return false;
+        return ::renameat(batch.staging, name, batch.folder, target) == 0;
+    }
+    if (!unsupported(errno))
+        return false;
+    const std::string kept = backupName(s);
+    how = Placement::OverKept;
+    if (::linkat(batch.folder, target, batch.staging, kept.c_str(), 0) != 0) {
+        if (errno == ENOENT)
+            how = Placement::New;
+        else
+            how = Placement::Final;
+    }
+    return ::renameat(batch.staging, name, batch.folder, target) == 0;
+}
+
+// Puts the old file back in place of what `s` placed; false when it cannot be.
+bool undo(FileBatch& batch, const FileBatch::Staged& s, Placement how) {
+    const char* target = s.target.c_str();
+    switch (how) {
+    case Placement::Exchanged:
+        return exchange(batch.staging, s.name.c_str(), batch.folder, target) == 0;
+    case Placement::New:
+        return ::unlinkat(batch.folder, target, 0) == 0;
+    case Placement::OverKept:
+        return ::renameat(batch.staging, backupName(s).c_str(), batch.folder, target) == 0;
+    default:
+        return false;
+    }
+}
+
+// Why a target cannot take a staged file, found before any is replaced: 0 when it can.
+int targetProblem(const FileBatch& batch, const FileBatch::Staged& s) {
+    if (s.target.size() > NAME_MAX)
+        return ENAMETOOLONG;
+    struct stat st;
+    if (::fstatat(batch.folder, s.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    return 0;
+}
+
+} // namespace
+
 FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
     std::lock_guard lock(batch.mutex);
     if (batch.staged.empty()) {
@@ -682,26 +784,36 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
     std::sort(
         batch.staged.begin(), batch.staged.end(),
         [](const FileBatch::Staged& a, const FileBatch::Staged& b) { return a.order < b.order; });
-    auto fail = [&](const FileBatch::Staged& s, int error) {
+    auto fail = [&](const FileBatch::Staged& s, FileResult result) {
         if (failedTarget != nullptr)
             *failedTarget = (std::filesystem::path(batch.directory) / s.target).string();
         dropStaging(batch);
-        return failed(FileError::Write, error);
+        return result;
     };
+    // Every target is looked at before the first is replaced.
+    for (const FileBatch::Staged& s : batch.staged)
+        if (const int problem = targetProblem(batch, s); problem != 0)
+            return fail(s, FileResult{FileError::Write, std::string(std::strerror(problem)) +
+                                                            kNothingReplaced});
     // One flush of the file system puts every staged file's data on the disk before any of
     // them takes its target's name.
     if (batch.sync && ::syncfs(batch.staging) != 0)
-        return fail(batch.staged.front(), errno);
-    std::size_t placed = 0;
+        return fail(batch.staged.front(), failed(FileError::Write, errno));
+    std::vector<Placement> placed;
     for (const FileBatch::Staged& s : batch.staged) {
-        if (::renameat(batch.staging, s.name.c_str(), batch.folder, s.target.c_str()) != 0) {
+        Placement how = Placement::New;
+        if (!place(batch, s, how)) {
             const int error = errno;
-            batch.staged.erase(batch.staged.begin(), batch.staged.begin() + long(placed));
-            return fail(batch.staged.front(), error);
+            // The files placed so far are put back, the last first.
+            bool restored = true;
+            for (std::size_t i = placed.size(); i-- > 0;)
+                restored = undo(batch, batch.staged[i], placed[i]) && restored;
+            return fail(s, FileResult{FileError::Write,
+                                      std::string(std::strerror(error)) +
+                                          (restored ? kNothingReplaced : kSomeReplaced)});
         }
-        ++placed;
+        placed.push_back(how);
     }
-    batch.staged.clear();
     // The new names themselves, made durable.
     if (batch.sync)
         (void)::fsync(batch.folder);

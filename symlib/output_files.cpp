@@ -25,6 +25,8 @@ std::string failureText(const FileResult& result) {
         return {};
     case FileError::Create:
         return "cannot create: " + result.reason;
+    case FileError::Busy:
+        return result.reason + "; try again when it is done";
     default:
         return "cannot write: " + result.reason;
     }
@@ -38,6 +40,10 @@ OutputResult stagePicture(FileBatch& batch, const std::string& path,
 OutputResult stageOutput(FileBatch& batch, const std::string& path,
                          std::span<const std::uint8_t> bytes) {
     return resultOf(path, stageFile(batch, path, bytes));
+}
+
+OutputResult beginOutputs(FileBatch& batch) {
+    return resultOf(batch.directory, beginBatch(batch));
 }
 
 OutputResult commitOutputs(FileBatch& batch) {

@@ -504,6 +504,42 @@ TEST_F(SafeFile, ABatchShowsNothingUntilItIsCommittedThenExactlyItsFiles) {
     EXPECT_EQ(modeOf("out/2.png"), 0600u);
 }
 
+// What changed in the folder after the files were staged is looked at before any is placed:
+// a folder where the third goes leaves the first two targets as they were.
+TEST_F(SafeFile, ABatchLooksAtEveryTargetBeforePlacingAny) {
+    writeBytes("1.png", kOld);
+    FileBatch batch(".");
+    for (const char* name : {"1.png", "2.png", "3.png"})
+        ASSERT_EQ(stageFile(batch, name, kNew).error, FileError::None);
+    fs::create_directory("3.png");
+    std::string failed;
+    const FileResult result = commitBatch(batch, &failed);
+    EXPECT_EQ(result.error, FileError::Write);
+    EXPECT_EQ(result.reason, std::string("Is a directory") + kNothingReplaced);
+    EXPECT_EQ(failed, "./3.png");
+    EXPECT_EQ(namesIn(dir), (Names{"1.png", "3.png"}));
+    EXPECT_EQ(readBytes("1.png"), kOld);
+}
+
+// A second batch into a folder is refused while the first is under way, and may go once
+// the first is done.
+TEST_F(SafeFile, OneBatchAtATimeWritesIntoAFolder) {
+    FileBatch first(".");
+    ASSERT_EQ(stageFile(first, "1.png", kNew).error, FileError::None);
+    {
+        FileBatch second(".");
+        const FileResult refused = stageFile(second, "2.png", kNew);
+        EXPECT_EQ(refused.error, FileError::Busy);
+        EXPECT_EQ(refused.reason, kBusyReason);
+        EXPECT_EQ(beginBatch(second).error, FileError::Busy);
+    }
+    ASSERT_EQ(commitBatch(first).error, FileError::None);
+    FileBatch third(".");
+    ASSERT_EQ(stageFile(third, "2.png", kOld).error, FileError::None);
+    ASSERT_EQ(commitBatch(third).error, FileError::None);
+    EXPECT_EQ(namesIn(dir), (Names{"1.png", "2.png"}));
+}
+
 TEST_F(SafeFile, ABatchNeverCommittedLeavesTheFolderAsItWas) {
     writeBytes("1.png", kOld);
     {
