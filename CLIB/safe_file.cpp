@@ -92,15 +92,31 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the link `path` (`link` as lstat gives it) may be followed, by the rule the system
+// keeps for opening names (fs.protected_symlinks): in a sticky folder that everyone may write
+// (/tmp), a link is followed only when it belongs to this user or to the folder's owner, so
+// that nobody can plant a link there that makes another user write where they did not mean.
+bool mayFollow(const std::string& path, const struct stat& link) {
+    struct stat folder;
+    if (::stat(directoryOf(path).c_str(), &folder) != 0)
+        return true; // the folder will give its own error
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
 // The path that a chain of symbolic links ends at; the path itself when it is no link or
 // does not exist. *exists tells whether it does, and *st then describes it. False with
-// errno set for a loop.
+// errno set for a loop (ELOOP) or a link that may not be followed (EACCES).
 bool followLinks(std::string& path, struct stat* final, bool* exists) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat& st = *final;
         *exists = ::lstat(path.c_str(), &st) == 0;
         if (!*exists || !S_ISLNK(st.st_mode))
             return true;
+        if (!mayFollow(path, st)) {
+            errno = EACCES;
+            return false;
+        }
         std::string target(std::size_t(st.st_size) + 1, '\0');
         for (;;) {
             ssize_t length = ::readlink(path.c_str(), target.data(), target.size());

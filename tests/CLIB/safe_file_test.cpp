@@ -1,6 +1,7 @@
 #include "CLIB/safe_file.h"
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -102,6 +103,32 @@ TEST_F(SafeFile, ADanglingLinkCreatesItsTarget) {
     EXPECT_EQ(writeFileAtomically("link", kNew).error, FileError::None);
     EXPECT_TRUE(fs::is_symlink("link"));
     EXPECT_EQ(readBytes("made.sym"), kNew);
+}
+
+// In a sticky folder everyone may write, a link is followed only when it is the writer's or
+// the folder's owner's, as the system follows links when it opens a name: another user's link
+// planted there is refused, and what it points to is left alone.
+TEST_F(SafeFile, ALinkPlantedInASharedFolderIsNotFollowed) {
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
+    writeBytes("victim", kOld);
+    fs::create_symlink(dir / "victim", "shared/mine");
+    ASSERT_EQ(writeFileAtomically("shared/mine", kNew).error, FileError::None);
+    EXPECT_EQ(readBytes("victim"), kNew);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to be made";
+    writeBytes("victim", kOld);
+    fs::create_symlink(dir / "victim", "shared/planted");
+    ASSERT_EQ(::lchown("shared/planted", 65534, 65534), 0);
+    const FileResult result = writeFileAtomically("shared/planted", kNew);
+    EXPECT_EQ(result.error, FileError::Create);
+    EXPECT_EQ(result.reason, std::strerror(EACCES));
+    EXPECT_EQ(readBytes("victim"), kOld);
+    EXPECT_EQ(namesIn(dir / "shared"), (Names{"mine", "planted"}));
+    // The same link in a folder of its own is followed: only shared folders are guarded.
+    fs::permissions("shared", fs::perms::sticky_bit, fs::perm_options::remove);
+    EXPECT_EQ(writeFileAtomically("shared/planted", kNew).error, FileError::None);
+    EXPECT_EQ(readBytes("victim"), kNew);
 }
 
 TEST_F(SafeFile, ALinkLoopIsACreateError) {

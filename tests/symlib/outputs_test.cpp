@@ -186,6 +186,29 @@ std::vector<std::string> threePictures() {
     return names;
 }
 
+// Names that can give no output say so as what they are: a link to nothing where the
+// pictures' folder should be, a file name longer than any file can have.
+TEST_F(TempDirTest, OutputNamesThatCannotBeMadeSaySoBeforeWriting) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    fs::create_symlink(dir / "nowhere" / "pictures", dir / "link");
+    Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("link")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "symlib: " + path("link") + ": cannot create the directory: it is a "
+                       "symbolic link to '" + path("nowhere/pictures") + "', which does not exist\n");
+    const std::string longName = path(std::string(256, 'n'));
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", path("lib.sym"), "--sheet", "-o", longName},
+        {"export", path("lib.sym"), "--to", "json", "-o", longName},
+        {"list", path("lib.sym"), "-o", longName},
+    };
+    for (const auto& args : commands) {
+        run = runSymlib(args, dir);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.err, "symlib: " + longName + ": cannot create: File name too long\n");
+    }
+    EXPECT_EQ(namesIn(dir), (Names{"lib.sym", "link"}));
+}
+
 // Every target is looked at before the first is replaced: a folder where the third picture
 // goes leaves the first two as they were.
 TEST_F(TempDirTest, ARenderLooksAtEveryTargetBeforeReplacingAny) {
