@@ -723,8 +723,23 @@ enum class Placement {
     Final,     // the old file is gone: the file system can neither exchange nor link
 };
 
+// Renames that exchange two names or refuse to replace one; where the system has none (the
+// browser's file system), they fail as unsupported and the plain ways are taken.
+#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+constexpr unsigned kExchange = RENAME_EXCHANGE, kNoReplace = RENAME_NOREPLACE;
+int renameWith(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+#else
+constexpr unsigned kExchange = 2, kNoReplace = 1;
+int renameWith(int, const char*, int, const char*, unsigned) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
 int exchange(int fromDir, const char* from, int toDir, const char* to) {
-    return ::renameat2(fromDir, from, toDir, to, RENAME_EXCHANGE);
+    return renameWith(fromDir, from, toDir, to, kExchange);
 }
 
 bool unsupported(int error) {
@@ -741,7 +756,7 @@ bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
     }
     if (errno == ENOENT) {
         how = Placement::New;
-        if (::renameat2(batch.staging, name, batch.folder, target, RENAME_NOREPLACE) == 0)
+        if (renameWith(batch.staging, name, batch.folder, target, kNoReplace) == 0)
             return true;
         if (errno == EEXIST) // made meanwhile: replaced as any other
             return place(batch, s, how);
