@@ -257,9 +257,9 @@ FileResult succeeded() {
 // --- temporaries named after their writer -------------------------------------------------
 //
 // ".<target name>.symed-<pid>-<start>-<n>.tmp": the mark of this writer, the writing
-// process's id and its start time (in clock ticks since boot, from /proc), so that a process
-// id used again later is not taken for the writer, and a count that keeps one process's
-// temporaries apart.
+// process's id and its start time (in clock ticks since boot, from /proc), and a count that
+// keeps one process's temporaries apart. The name only keeps writers from meeting (and is
+// made exclusively besides); whether its writer still runs is told by its lock, below.
 
 // The start time of process `pid`; 0 when it cannot be told.
 unsigned long long startTimeOf(long pid) {

@@ -265,7 +265,7 @@ TEST(Load, AFileLargerThanAnyLibraryKeepsTheLibrary) {
 // Where memory runs short, for the file (a sparse gigabyte) or for the list it holds (20
 // million pins in 78 MB), the editor says so and keeps its library.
 TEST(Load, NoMemoryForTheFileKeepsTheLibrary) {
-    if (!testing_support::kAddressLimitWorks)
+    if (testing_support::kSanitized)
         GTEST_SKIP() << "no address-space limit under the sanitizers";
     const char* const sparse = "load_sparse_test.sym";
     const char* const pins = "load_pins_test.sym";

@@ -16,18 +16,19 @@
 
 namespace testing_support {
 
-// The sanitizers reserve terabytes of address space up front: no limit on it can be set
-// under them, so the tests that need one are skipped there.
+// Under the address sanitizer the programs' memory is the sanitizer's: it reserves terabytes
+// of address space up front (no limit on it can be set) and keeps what is freed for a while.
+// The tests that limit or measure memory are skipped there.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressLimitWorks = false;
+inline constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool kAddressLimitWorks = false;
+inline constexpr bool kSanitized = true;
 #else
-inline constexpr bool kAddressLimitWorks = true;
+inline constexpr bool kSanitized = false;
 #endif
 #else
-inline constexpr bool kAddressLimitWorks = true;
+inline constexpr bool kSanitized = false;
 #endif
 
 // The bytes of address space this process has mapped.

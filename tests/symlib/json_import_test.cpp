@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_limit.h"
 #include "symlib/json_form.h"
 #include "symlib_fixtures.h"
 
@@ -304,6 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, DeepImport, ::testing::ValuesIn(deepInEveryFiel
 // However much white space a text holds, the reader's memory is that of the text and a
 // little more: white space is the text's bulk here, in one run and in many.
 TEST_F(TempDirTest, WhiteSpaceCostsNoMoreMemoryThanTheTextItself) {
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "memory under the sanitizers is theirs";
     const std::size_t size = std::size_t(96) << 20;
     // Each text is made, written and let go before symlib runs: the child's peak counts
     // what this process holds when it starts.

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace symlib_test;
-using testing_support::kAddressLimitWorks;
+using testing_support::kSanitized;
 using testing_support::makeSparseFile;
 using testing_support::writePinHeavyLibrary;
 
@@ -32,7 +32,7 @@ void PrintTo(const ShortMemoryCase& c, std::ostream* os) {
 class ShortMemory : public TempDirTest, public ::testing::WithParamInterface<ShortMemoryCase> {};
 
 TEST_P(ShortMemory, EndsWithAMessageAndWritesNothing) {
-    if (!kAddressLimitWorks)
+    if (kSanitized)
         GTEST_SKIP() << "no address-space limit under the sanitizers";
     const ShortMemoryCase& c = GetParam();
     const std::string file = path(c.file);
