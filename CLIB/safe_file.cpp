@@ -202,8 +202,8 @@ FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool r
     // One more byte than allowed tells a file that grew past the limit from one that did not.
     const std::uint64_t limit =
         refuseLarger && keep < std::numeric_limits<std::uint64_t>::max() ? keep + 1 : keep;
-    const std::size_t maxBytes = std::size_t(
-        std::min(limit, std::uint64_t(std::numeric_limits<std::size_t>::max())));
+    const std::size_t maxBytes =
+        std::size_t(std::min(limit, std::uint64_t(std::numeric_limits<std::size_t>::max())));
 
     try {
         // One buffer of the file's size. A file that turns out longer (the system's own
@@ -406,8 +406,8 @@ void removeIfAbandoned(int directory, const char* name, const struct stat& st) {
     const bool folder = S_ISDIR(st.st_mode);
     if (!folder && !S_ISREG(st.st_mode))
         return;
-    const int flags = (folder ? kDirectoryFlags : O_RDONLY | O_CLOEXEC) | O_NOFOLLOW |
-                      O_NONBLOCK | O_NOCTTY;
+    const int flags =
+        (folder ? kDirectoryFlags : O_RDONLY | O_CLOEXEC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     Descriptor held{::openat(directory, name, flags)};
     struct stat now;
     if (held.fd < 0 || ::fstat(held.fd, &now) != 0 || now.st_dev != st.st_dev ||
@@ -529,8 +529,9 @@ struct NewFile {
     NewFile(int dir, MakeName makeName, const Target& target) : directory(dir) {
         for (int attempt = 0; attempt < kMaxClaims; ++attempt) {
             name = makeName();
-            file.fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                               creationMode(target));
+            file.fd =
+                ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                         creationMode(target));
             if (file.fd < 0)
                 return;
             const Claim claimed = claim(dir, name.c_str(), file.fd);
@@ -576,7 +577,8 @@ FileResult writeResolved(const Target& target, const ByteSource& source, bool sy
     removeStaleTemporaries(directory.fd);
 
     const std::string name = nameOf(target.path);
-    NewFile temporary(directory.fd, [&] { return temporaryName(name); }, target);
+    NewFile temporary(
+        directory.fd, [&] { return temporaryName(name); }, target);
     if (FileResult filled = fillNewFile(temporary, target, source, sync);
         filled.error != FileError::None)
         return filled;
@@ -693,7 +695,8 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
     if (writtenInPlace(target) || (!here && !inFolder(target.path, batch.folder)))
         return writeResolved(target, source, batch.sync);
 
-    NewFile file(staging, [order] { return std::to_string(order); }, target);
+    NewFile file(
+        staging, [order] { return std::to_string(order); }, target);
     if (FileResult filled = fillNewFile(file, target, source, false);
         filled.error != FileError::None)
         return filled;
@@ -824,8 +827,8 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
     // Every target is looked at before the first is replaced.
     for (const FileBatch::Staged& s : batch.staged)
         if (const int problem = targetProblem(batch, s); problem != 0)
-            return fail(s, FileResult{FileError::Write, std::string(std::strerror(problem)) +
-                                                            kNothingReplaced});
+            return fail(s, FileResult{FileError::Write,
+                                      std::string(std::strerror(problem)) + kNothingReplaced});
     // One flush of the file system puts every staged file's data on the disk before any of
     // them takes its target's name.
     if (batch.sync && ::syncfs(batch.staging) != 0)
@@ -839,9 +842,9 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
             bool restored = true;
             for (std::size_t i = placed.size(); i-- > 0;)
                 restored = undo(batch, batch.staged[i], placed[i]) && restored;
-            return fail(s, FileResult{FileError::Write,
-                                      std::string(std::strerror(error)) +
-                                          (restored ? kNothingReplaced : kSomeReplaced)});
+            return fail(
+                s, FileResult{FileError::Write, std::string(std::strerror(error)) +
+                                                    (restored ? kNothingReplaced : kSomeReplaced)});
         }
         placed.push_back(how);
     }

@@ -224,11 +224,11 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     };
     // Memory may run out anywhere in a command (a list too long to format, a picture
     // too large for what is left): the command ends, saying so, instead of aborting.
-    const std::string& file = *listCommand      ? list.library
-                              : *checkCommand   ? check.library
-                              : *renderCommand  ? render.library
-                              : *exportCommand  ? exportOptions.library
-                                                : import.json;
+    const std::string& file = *listCommand     ? list.library
+                              : *checkCommand  ? check.library
+                              : *renderCommand ? render.library
+                              : *exportCommand ? exportOptions.library
+                                               : import.json;
     const char* what = *listCommand     ? "list it"
                        : *checkCommand  ? "check it"
                        : *renderCommand ? "render it"

@@ -243,8 +243,8 @@ std::string location(std::string_view text, std::size_t offset) {
     const std::size_t lines = std::size_t(std::count(before.begin(), before.end(), '\n'));
     const std::size_t lineStart = before.rfind('\n');
     const std::size_t column = lineStart == before.npos ? offset + 1 : offset - lineStart;
-    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column) +
-           " (byte " + std::to_string(offset) + ")";
+    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column) + " (byte " +
+           std::to_string(offset) + ")";
 }
 
 // The JSON reader's message with the byte of its line and column, said as the reader's
@@ -395,9 +395,8 @@ void FormReader::checkTail() {
         return;
     std::size_t next = at;
     cp866::decodeUtf8(text_, next);
-    const std::string what = text_[at] == '\0'
-                                 ? std::string("a NUL byte")
-                                 : "'" + shortUtf8(text_.substr(at, next - at)) + "'";
+    const std::string what = text_[at] == '\0' ? std::string("a NUL byte")
+                                               : "'" + shortUtf8(text_.substr(at, next - at)) + "'";
     fatal("$", "at " + location(text_, at) + ": " + what +
                    " after the document; only white space may follow it");
 }

@@ -91,14 +91,14 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
             // A thread may not end in an exception: memory running out is this picture's
             // failure.
             try {
-                result = options.format == PictureFormat::Png
-                             ? stagePicture(batch, job.path,
-                                            drawSymbolPicture(e, options.scale, job.area),
-                                            kScreenBackground)
-                             : stageOutput(batch, job.path,
-                                           bytesOf(symbolSvg(symbolLayout(e, options.scale),
-                                                             job.area,
-                                                             std::string(fieldText(e.stringID)))));
+                result =
+                    options.format == PictureFormat::Png
+                        ? stagePicture(batch, job.path,
+                                       drawSymbolPicture(e, options.scale, job.area),
+                                       kScreenBackground)
+                        : stageOutput(batch, job.path,
+                                      bytesOf(symbolSvg(symbolLayout(e, options.scale), job.area,
+                                                        std::string(fieldText(e.stringID)))));
             } catch (const std::bad_alloc&) {
                 result = OutputResult{job.path, "not enough memory to draw it"};
             }

@@ -417,7 +417,7 @@ int cleanUpAsAnotherUser(const std::string&) {
 }
 
 TEST_F(SafeFile, TheCleanUpJudgesTemporariesOfOtherUsersByTheirLock) {
-    fs::permissions(dir, fs::perms::all); // the unprivileged child works here too
+    fs::permissions(dir, fs::perms::all);   // the unprivileged child works here too
     writeBytes(".a.symed-1-1-0.tmp", kOld); // live: held below
     writeBytes(".b.symed-2-2-0.tmp", kOld); // killed
     writeBytes(".c.symed-3-3-0.tmp", kOld); // cannot be opened: left alone
@@ -446,8 +446,8 @@ TEST_F(SafeFile, AWriterInAnotherPidNamespaceIsLeftAlone) {
                 char ignored;
                 (void)!::read(go[0], &ignored, 1);
                 // Then it saves beside the outside writer's live temporary.
-                return sink(kNew) && writeFileAtomically("second.sym", kNew).error ==
-                                         FileError::None
+                return sink(kNew) &&
+                               writeFileAtomically("second.sym", kNew).error == FileError::None
                            ? std::string()
                            : "not written";
             });

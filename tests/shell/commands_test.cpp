@@ -256,8 +256,8 @@ bool loadKeepsTheLibrary(const std::string& file, const char* message) {
 // it (a sparse file of 5 GiB, holding no data).
 TEST(Load, AFileLargerThanAnyLibraryKeepsTheLibrary) {
     const char* const name = "load_huge_test.sym";
-    ASSERT_TRUE(testing_support::makeSparseFile(
-        name, std::uint64_t(library_format::kMaxFileBytes) + (1ull << 30)));
+    ASSERT_TRUE(testing_support::makeSparseFile(name, std::uint64_t(library_format::kMaxFileBytes) +
+                                                          (1ull << 30)));
     EXPECT_TRUE(loadKeepsTheLibrary(name, "Файл слишком велик."_cp866));
     std::filesystem::remove(name);
 }
@@ -272,9 +272,9 @@ TEST(Load, NoMemoryForTheFileKeepsTheLibrary) {
     ASSERT_TRUE(testing_support::makeSparseFile(sparse, 1ull << 30));
     ASSERT_TRUE(testing_support::writePinHeavyLibrary(pins, 600));
     for (const char* file : {sparse, pins})
-        EXPECT_TRUE(testing_support::passesWithMemoryLimit(
-            256ull << 20, [&] { return loadKeepsTheLibrary(file, "Недостаточно памяти."_cp866); }))
-            << file;
+        EXPECT_TRUE(testing_support::passesWithMemoryLimit(256ull << 20, [&] {
+            return loadKeepsTheLibrary(file, "Недостаточно памяти."_cp866);
+        })) << file;
     std::filesystem::remove(sparse);
     std::filesystem::remove(pins);
 }

@@ -73,7 +73,7 @@ inline bool passesWithMemoryLimit(std::uint64_t extra, const std::function<bool(
     if (child < 0)
         return false;
     if (child == 0) {
-        const struct rlimit rl {rlim_t(limit), rlim_t(limit)};
+        const struct rlimit rl { rlim_t(limit), rlim_t(limit) };
         if (setrlimit(RLIMIT_AS, &rl) != 0)
             _exit(3);
         const bool passed = body();

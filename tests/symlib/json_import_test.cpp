@@ -203,8 +203,7 @@ const ImportFault kHostile[] = {
     {"text_after_the_document", libraryJson(elementJson()) + " x",
      "$: at line 1, column 213 (byte 212): syntax error while parsing value - invalid "
      "literal"},
-    {"text_after_much_white_space",
-     libraryJson(elementJson()) + std::string(1 << 20, ' ') + "{}",
+    {"text_after_much_white_space", libraryJson(elementJson()) + std::string(1 << 20, ' ') + "{}",
      "$: at line 1, column 1048788 (byte 1048787): '{' after the document"},
     // The JSON reader keeps every byte since its last string or number.
     {"white_space_between_values", "{" + std::string(8 << 20, ' ') + "}",
@@ -213,7 +212,8 @@ const ImportFault kHostile[] = {
     {"white_space_inside_an_element",
      libraryJson("{" + std::string(4 << 20, '\n') + elementJson().substr(1)),
      "$.elements[0]: at line 65533, column 1 (byte 65589): over 65536 bytes"},
-    {"brackets_between_values", libraryJson(elementJson("note", "[" + repeated("[]", 1 << 20) + "]")),
+    {"brackets_between_values",
+     libraryJson(elementJson("note", "[" + repeated("[]", 1 << 20) + "]")),
      "$.elements[0].note[21845]: at line 1, column 65753 (byte 65752): over 65536"},
 };
 
@@ -326,8 +326,8 @@ TEST_F(TempDirTest, WhiteSpaceCostsNoMoreMemoryThanTheTextItself) {
     const MeasuredRun many = measure([] {
         std::string spaced;
         for (int i = 0; i < 1500; ++i)
-            spaced += (i ? "," : "") + std::string(60000, ' ') + elementJson() +
-                      std::string(5000, '\n');
+            spaced +=
+                (i ? "," : "") + std::string(60000, ' ') + elementJson() + std::string(5000, '\n');
         return libraryJson(spaced);
     });
     EXPECT_EQ(many.status, 0);

@@ -57,14 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShortMemoryCase{"import", {"import", "FILE", "-o", "OUT"}, "sparse.json", "read the file"},
         ShortMemoryCase{"list_of_a_huge_file", {"list", "FILE"}, "sparse.sym", "read the library"},
-        ShortMemoryCase{"check_of_a_huge_file", {"check", "FILE"}, "sparse.sym",
-                        "read the library"},
+        ShortMemoryCase{
+            "check_of_a_huge_file", {"check", "FILE"}, "sparse.sym", "read the library"},
         ShortMemoryCase{"list_of_many_pins", {"list", "FILE"}, "pins.sym", "read the library"},
         ShortMemoryCase{"check_of_many_pins", {"check", "FILE"}, "pins.sym", "read the library"},
-        ShortMemoryCase{"render_of_many_pins", {"render", "FILE", "-o", "OUT"}, "pins.sym",
-                        "read the library"},
-        ShortMemoryCase{"export_of_many_pins", {"export", "FILE", "--to", "json", "-o", "OUT"},
-                        "pins.sym", "read the library"}),
+        ShortMemoryCase{
+            "render_of_many_pins", {"render", "FILE", "-o", "OUT"}, "pins.sym", "read the library"},
+        ShortMemoryCase{"export_of_many_pins",
+                        {"export", "FILE", "--to", "json", "-o", "OUT"},
+                        "pins.sym",
+                        "read the library"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file larger than the largest library (a sparse one, holding no data) is refused by every

@@ -193,8 +193,10 @@ TEST_F(TempDirTest, OutputNamesThatCannotBeMadeSaySoBeforeWriting) {
     fs::create_symlink(dir / "nowhere" / "pictures", dir / "link");
     Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("link")}, dir);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "symlib: " + path("link") + ": cannot create the directory: it is a "
-                       "symbolic link to '" + path("nowhere/pictures") + "', which does not exist\n");
+    EXPECT_EQ(run.err, "symlib: " + path("link") +
+                           ": cannot create the directory: it is a "
+                           "symbolic link to '" +
+                           path("nowhere/pictures") + "', which does not exist\n");
     const std::string longName = path(std::string(256, 'n'));
     const std::vector<std::vector<std::string>> commands = {
         {"render", path("lib.sym"), "--sheet", "-o", longName},
@@ -252,7 +254,8 @@ TEST_F(TempDirTest, ARenderWhoseThirdPictureCannotBeReplacedPutsBackTheFirstTwo)
     ::chown((dir / "out" / pictures[0]).c_str(), kNobody, kNobody);
     ::chown((dir / "out" / pictures[1]).c_str(), kNobody, kNobody);
     fs::permissions(dir / "out" / pictures[2], fs::perms::all & ~fs::perms::owner_exec &
-                                                   ~fs::perms::group_exec & ~fs::perms::others_exec);
+                                                   ~fs::perms::group_exec &
+                                                   ~fs::perms::others_exec);
     EXPECT_EQ(testing_support::runUnprivileged(renderAsNobody, dir.string()), 0);
     EXPECT_EQ(namesIn(dir / "out"), Names(pictures.begin(), pictures.end()));
     for (const std::string& name : pictures)

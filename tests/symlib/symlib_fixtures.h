@@ -147,11 +147,10 @@ inline MeasuredRun runSymlibMeasured(const std::vector<std::string>& args,
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0)
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
         if (memoryLimit != 0) {
-            const struct rlimit limit {rlim_t(memoryLimit), rlim_t(memoryLimit)};
+            const struct rlimit limit { rlim_t(memoryLimit), rlim_t(memoryLimit) };
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(127);
         }
