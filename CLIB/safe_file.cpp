@@ -754,6 +754,15 @@ bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
     const char* name = s.name.c_str();
     const char* target = s.target.c_str();
     if (exchange(batch.staging, name, batch.folder, target) == 0) {
+        // A folder made at the target since it was looked at is no file to replace: it
+        // goes back, with everything in it.
+        struct stat old;
+        if (::fstatat(batch.staging, name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(old.st_mode)) {
+            exchange(batch.staging, name, batch.folder, target);
+            errno = EISDIR;
+            return false;
+        }
         how = Placement::Exchanged;
         return true;
     }
