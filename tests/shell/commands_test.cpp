@@ -279,6 +279,33 @@ TEST(Load, NoMemoryForTheFileKeepsTheLibrary) {
     std::filesystem::remove(pins);
 }
 
+// The library named on the command line is read the same way: a file too large, or too
+// large for the memory left, gives its message and an empty editor, not an abort.
+bool startsWithMessage(const char* file, const char* message) {
+    HeadlessHost host;
+    bool shown = false, empty = false;
+    host.then([&] { shown = messageShown(message); }).key(keys::Enter).then([&] {
+        empty = felem == nullptr && maxENum < 0;
+    });
+    runEditor(host, file);
+    return shown && empty;
+}
+
+TEST(Load, ALibraryNamedAtStartThatCannotBeHeldIsRefusedWithItsMessage) {
+    const char* const huge = "start_huge_test.sym";
+    ASSERT_TRUE(
+        testing_support::makeSparseFile(huge, std::uint64_t(library_format::kMaxFileBytes) + 1));
+    EXPECT_TRUE(startsWithMessage(huge, "Файл слишком велик."_cp866));
+    std::filesystem::remove(huge);
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    const char* const pins = "start_pins_test.sym";
+    ASSERT_TRUE(testing_support::writePinHeavyLibrary(pins, 600));
+    EXPECT_TRUE(testing_support::passesWithMemoryLimit(
+        256ull << 20, [&] { return startsWithMessage(pins, "Недостаточно памяти."_cp866); }));
+    std::filesystem::remove(pins);
+}
+
 TEST(Close, WindowClosedInsideADialogEndsTheEditor) {
     HeadlessHost host;
     bool after = false;
