@@ -144,7 +144,10 @@ std::string danglingLinkTarget(const std::string& path) {
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) ||
         std::filesystem::exists(path, error) || error.value() != 0)
         return {};
-    return "'" + std::filesystem::read_symlink(path, error).string() + "'";
+    std::string quoted(1, '\'');
+    quoted += std::filesystem::read_symlink(path, error).string();
+    quoted += '\'';
+    return quoted;
 }
 
 // One file per element (or the one asked for) in the directory options.output. The first
