@@ -95,49 +95,73 @@ constexpr std::size_t kMaxGapBytes = 64 * 1024;
 // which the reader would take for the end of the text.
 struct TokenScan {
     enum class Stop { None, TokenTooLong, GapTooLong, Nul };
-    std::size_t offset = 0; // of the next byte
+    const char* begin; // of the text, to tell the offset of the byte that stops it
     std::size_t run = 0, gap = 0;
     bool inString = false, escaped = false;
     Stop stop = Stop::None;
     std::size_t stopOffset = 0; // the byte that stopped the reading
 
-    void see(char c) {
-        const std::size_t at = offset++;
+    // Called for every byte the reader takes: the common cases first, and cheaply.
+    void see(const char* at) {
+        const char c = *at;
         if (inString) {
-            if (escaped) {
+            if (escaped)
                 escaped = false;
-            } else if (c == '\\') {
+            else if (c == '\\')
                 escaped = true;
-            } else if (c == '"') {
+            else if (c == '"')
                 inString = false;
-                run = 0;
-                return;
-            }
-            ++run;
-        } else if (c == '"') {
+            if (++run > kMaxTokenBytes)
+                halt(Stop::TokenTooLong, at);
+            return;
+        }
+        switch (c) {
+        case '"':
             inString = true;
             run = 1;
             gap = 0;
-        } else if (c == '\0') {
-            halt(Stop::Nul, at);
-        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',' ||
-                   c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            return;
+        case '{':
+        case '}':
+        case '[':
+        case ']':
+        case ':':
+        case ',':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
             run = 0;
-            ++gap;
-        } else {
-            ++run;
-            // A number starts the reader's store afresh; a word (true, null) does not.
-            gap = c == '-' || (c >= '0' && c <= '9') ? 0 : gap + 1;
+            if (++gap > kMaxGapBytes)
+                halt(Stop::GapTooLong, at);
+            return;
+        case '\0':
+            halt(Stop::Nul, at);
+            return;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            gap = 0; // a number starts the reader's store afresh; a word (true, null) does not
+            break;
+        default:
+            if (++gap > kMaxGapBytes)
+                halt(Stop::GapTooLong, at);
         }
-        if (run > kMaxTokenBytes)
+        if (++run > kMaxTokenBytes)
             halt(Stop::TokenTooLong, at);
-        if (gap > kMaxGapBytes)
-            halt(Stop::GapTooLong, at);
     }
-    void halt(Stop why, std::size_t at) {
+    [[gnu::noinline]] void halt(Stop why, const char* at) {
         if (stop == Stop::None) {
             stop = why;
-            stopOffset = at;
+            stopOffset = std::size_t(at - begin);
         }
     }
     bool stopped() const { return stop != Stop::None; }
@@ -156,7 +180,7 @@ struct ScannedText {
 
     const char& operator*() const { return *at; }
     ScannedText& operator++() {
-        scan->see(*at++);
+        scan->see(at++);
         return *this;
     }
     ScannedText operator++(int) {
@@ -750,7 +774,7 @@ template <std::size_t N> bool FormReader::readText(const Scalar& v, char (&out)[
 
 JsonLibrary readLibraryJson(std::string_view text) {
     Faults faults;
-    TokenScan scan;
+    TokenScan scan{text.data()};
     FormReader reader(faults, scan, text);
     bool noMemory = false;
     const ScannedText begin{text.data(), &scan}, end{text.data() + text.size(), &scan};
