@@ -1,6 +1,7 @@
 // Reading the JSON form: see readLibraryJson in json_form.h.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,20 @@ constexpr std::size_t kMaxGapBytes = 64 * 1024;
 // too much: one token (a string, a number, a word) longer than any of the form, a run of
 // bytes outside strings and numbers longer than kMaxGapBytes, or a NUL byte outside a string,
 // which the reader would take for the end of the text.
+// What a byte outside a string is to TokenScan.
+enum class ByteKind : std::uint8_t { Word, Break, Quote, Number, Nul };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (unsigned char c : std::string_view("{}[]:, \t\n\r"))
+        kinds[c] = ByteKind::Break;
+    for (unsigned char c : std::string_view("-0123456789"))
+        kinds[c] = ByteKind::Number;
+    kinds['"'] = ByteKind::Quote;
+    kinds[0] = ByteKind::Nul;
+    return kinds;
+}();
+
 struct TokenScan {
     enum class Stop { None, TokenTooLong, GapTooLong, Nul };
     const char* begin; // of the text, to tell the offset of the byte that stops it
@@ -101,62 +116,46 @@ struct TokenScan {
     Stop stop = Stop::None;
     std::size_t stopOffset = 0; // the byte that stopped the reading
 
-    // Called for every byte the reader takes: the common cases first, and cheaply.
+    // Called for every byte the reader takes, so kept small: the counts, and a table.
     void see(const char* at) {
         const char c = *at;
         if (inString) {
-            if (escaped)
+            if (escaped) {
                 escaped = false;
-            else if (c == '\\')
+            } else if (c == '\\') {
                 escaped = true;
-            else if (c == '"')
+            } else if (c == '"') {
                 inString = false;
-            if (++run > kMaxTokenBytes)
-                halt(Stop::TokenTooLong, at);
-            return;
+                run = 0;
+                return;
+            }
+            ++run;
+        } else {
+            switch (kByteKinds[std::uint8_t(c)]) {
+            case ByteKind::Break:
+                run = 0;
+                ++gap;
+                break;
+            case ByteKind::Word:
+                ++run;
+                ++gap;
+                break;
+            case ByteKind::Number: // a number starts the reader's store afresh, a word not
+                ++run;
+                gap = 0;
+                break;
+            case ByteKind::Quote:
+                inString = true;
+                run = 1;
+                gap = 0;
+                break;
+            case ByteKind::Nul:
+                halt(Stop::Nul, at);
+                break;
+            }
         }
-        switch (c) {
-        case '"':
-            inString = true;
-            run = 1;
-            gap = 0;
-            return;
-        case '{':
-        case '}':
-        case '[':
-        case ']':
-        case ':':
-        case ',':
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\r':
-            run = 0;
-            if (++gap > kMaxGapBytes)
-                halt(Stop::GapTooLong, at);
-            return;
-        case '\0':
-            halt(Stop::Nul, at);
-            return;
-        case '-':
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-        case '8':
-        case '9':
-            gap = 0; // a number starts the reader's store afresh; a word (true, null) does not
-            break;
-        default:
-            if (++gap > kMaxGapBytes)
-                halt(Stop::GapTooLong, at);
-        }
-        if (++run > kMaxTokenBytes)
-            halt(Stop::TokenTooLong, at);
+        if (run > kMaxTokenBytes || gap > kMaxGapBytes)
+            halt(run > kMaxTokenBytes ? Stop::TokenTooLong : Stop::GapTooLong, at);
     }
     [[gnu::noinline]] void halt(Stop why, const char* at) {
         if (stop == Stop::None) {
