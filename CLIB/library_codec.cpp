@@ -80,6 +80,12 @@ LibraryParse failure(std::size_t offset, std::string sentence) {
                         std::move(sentence) + " at byte " + std::to_string(offset)};
 }
 
+LibraryParse noMemory(std::size_t offset, std::string sentence) {
+    LibraryParse parse = failure(offset, std::move(sentence));
+    parse.noMemory = true;
+    return parse;
+}
+
 // The arena a file of `size` bytes counting `count` + 1 elements can need at most: as many
 // elements as it has room for, and pins for every byte left over, no more than their kNum
 // allows. Exact for a file without bytes after its last record.
@@ -159,7 +165,7 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         // copied.
         CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
         if (e == nullptr)
-            return failure(pos, "no memory for " + elementName(i));
+            return noMemory(pos, "no memory for " + elementName(i));
         if (!list)
             list = ElementList(e);
         last = e;
@@ -199,7 +205,7 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         e->kNum = kNum;
         CKontact* k = appendKontacts(e, int(pins));
         if (pins > 0 && k == nullptr)
-            return failure(pos + kPinsOffset, "no memory for the pins of " + elementName(i));
+            return noMemory(pos + kPinsOffset, "no memory for the pins of " + elementName(i));
         for (const std::uint8_t* pin = record + kPinsOffset; k != nullptr;
              k = k->next, pin += kPinSize) {
             // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol

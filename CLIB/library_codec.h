@@ -61,6 +61,7 @@ struct LibraryParse {
     std::int16_t count;      // index of the last element read
     std::size_t faultOffset; // byte of the file where the damage begins
     std::string fault;       // a plain sentence, e.g. "file ends inside the pins of element 3"
+    bool noMemory = false;   // the file may be whole: there was no memory for its records
 };
 
 namespace library_format {

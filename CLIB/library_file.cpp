@@ -5,6 +5,7 @@
 
 #include "CLIB/file_dialog.h"
 #include "CLIB/library_codec.h"
+#include "CLIB/library_load.h"
 #include "CLIB/safe_file.h"
 #include "IO/text_field.h"
 #include "platform/cp866.h"
@@ -20,6 +21,22 @@ const char* const kCannotCreate = "Ошибка создания файла."_cp
 const char* const kCannotWrite = "Ошибка записи файла."_cp866;
 const char* const kNotFound = "Файл не найден."_cp866;
 const char* const kDamaged = "Файл повреждён."_cp866;
+const char* const kTooLarge = "Файл слишком велик."_cp866;
+const char* const kNoMemory = "Недостаточно памяти."_cp866;
+
+// What the user is told when a file gives no library.
+const char* refusal(LibraryVerdict verdict) {
+    switch (verdict) {
+    case LibraryVerdict::Missing:
+        return kNotFound;
+    case LibraryVerdict::TooLarge:
+        return kTooLarge;
+    case LibraryVerdict::NoMemory:
+        return kNoMemory;
+    default:
+        return kDamaged;
+    }
+}
 
 // What the user gave as a file name.
 enum class NameKind {
@@ -66,25 +83,16 @@ CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
         return nullptr;
     }
     // A directory is no file to be found under that name; a device or a FIFO holds no
-    // library either, which is what "damaged" tells the user.
-    const FileContents file = readWholeFile(name.utf8, library_format::kMaxFileBytes);
-    const bool directory = file.error == FileError::NotRegular && file.reason == kDirectoryReason;
-    if (file.error == FileError::CannotOpen || directory) {
-        CMsgBox(kCentred, kNotFound);
-        return nullptr;
-    }
-    if (file.error != FileError::None) {
-        CMsgBox(kCentred, kDamaged);
-        return nullptr;
-    }
-    LibraryParse library = parseLibrary(file.bytes);
-    if (!library.list) {
-        CMsgBox(kCentred, kDamaged);
+    // library either, which is what "damaged" tells the user. The library in memory stays
+    // until the new one is whole.
+    LibraryLoad library = loadLibraryFile(name.utf8);
+    if (library.verdict != LibraryVerdict::Loaded) {
+        CMsgBox(kCentred, refusal(library.verdict));
         return nullptr;
     }
     deleteEInfo(el);
-    n = library.count;
-    return library.list.release();
+    n = library.parse.count;
+    return library.parse.list.release();
 }
 
 // A count below 0 says the editor holds no elements, whatever e points to.

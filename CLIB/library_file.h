@@ -15,8 +15,9 @@ BOOL SaveToFile(int n, CElement* e, std::string* savedName = nullptr);
 BOOL SaveToNamedFile(int n, CElement* e, const std::string& utf8Name);
 // Asks for a name and reads the library into a new list, returning its first element and
 // storing its count in n; el, the current list, is freed then. Returns nullptr, touching
-// neither n nor el, when the dialog was cancelled (nothing shown) or the file cannot be
-// opened or is damaged (after the message). The name loaded (UTF-8) goes to *loadedName.
+// neither n nor el, when the dialog was cancelled (nothing shown) or the file gives no
+// library: it cannot be opened, is damaged, too large, or there is no memory for it (after
+// the message). The name loaded (UTF-8) goes to *loadedName.
 CElement* LoadFromFile(std::int16_t& n, CElement* el, std::string* loadedName = nullptr);
 // The same for a name given without the dialog (the command line), in UTF-8.
 CElement* LoadFromNamedFile(std::int16_t& n, CElement* el, const char* utf8Name);

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <string_view>
+
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,15 +92,31 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the link `path` (`link` as lstat gives it) may be followed, by the rule the system
+// keeps for opening names (fs.protected_symlinks): in a sticky folder that everyone may write
+// (/tmp), a link is followed only when it belongs to this user or to the folder's owner, so
+// that nobody can plant a link there that makes another user write where they did not mean.
+bool mayFollow(const std::string& path, const struct stat& link) {
+    struct stat folder;
+    if (::stat(directoryOf(path).c_str(), &folder) != 0)
+        return true; // the folder will give its own error
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
 // The path that a chain of symbolic links ends at; the path itself when it is no link or
 // does not exist. *exists tells whether it does, and *st then describes it. False with
-// errno set for a loop.
+// errno set for a loop (ELOOP) or a link that may not be followed (EACCES).
 bool followLinks(std::string& path, struct stat* final, bool* exists) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat& st = *final;
         *exists = ::lstat(path.c_str(), &st) == 0;
         if (!*exists || !S_ISLNK(st.st_mode))
             return true;
+        if (!mayFollow(path, st)) {
+            errno = EACCES;
+            return false;
+        }
         std::string target(std::size_t(st.st_size) + 1, '\0');
         for (;;) {
             ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
@@ -153,7 +172,11 @@ const char* kindOf(mode_t mode) {
 
 } // namespace
 
-FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+namespace {
+
+// What the readers below share: the regular file at `path`, its first `keep` bytes; with
+// `refuseLarger`, a file of more than `keep` bytes is TooLarge instead.
+FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool refuseLarger) {
     // Looked at before opening: opening a device may have effects of its own (a tape
     // rewinds), and a FIFO would wait for a writer.
     struct stat st;
@@ -169,30 +192,53 @@ FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes) {
         return FileContents{FileError::Read, std::strerror(errno), {}};
     if (!S_ISREG(st.st_mode))
         return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}};
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (refuseLarger && size > keep)
+        return FileContents{FileError::TooLarge, std::strerror(EFBIG), {}};
+    // Past what this process can address, no buffer can hold it.
+    const std::uint64_t wanted = std::min(size, keep);
+    if (wanted > std::uint64_t(std::numeric_limits<std::size_t>::max()))
+        return FileContents{FileError::NoMemory, std::strerror(ENOMEM), {}};
+    // One more byte than allowed tells a file that grew past the limit from one that did not.
+    const std::uint64_t limit =
+        refuseLarger && keep < std::numeric_limits<std::uint64_t>::max() ? keep + 1 : keep;
+    const std::size_t maxBytes =
+        std::size_t(std::min(limit, std::uint64_t(std::numeric_limits<std::size_t>::max())));
 
-    // One buffer of the file's size. A file that turns out longer (the system's own files
-    // under /proc say they are empty; a file may grow while it is read) goes on in chunks,
-    // only then asking for more memory.
-    // Sizes in 64 bits: a limit may be past what the address space holds.
-    constexpr std::uint64_t kAddressable = std::numeric_limits<std::size_t>::max();
-    std::vector<std::uint8_t> bytes(
-        std::size_t(std::min({std::uint64_t(st.st_size), maxBytes, kAddressable})));
-    std::size_t had = 0;
-    if (!readUpTo(file.fd, bytes.data(), bytes.size(), had))
-        return FileContents{FileError::Read, std::strerror(errno), {}};
-    bool more = had == bytes.size();
-    bytes.resize(had);
-    while (more && bytes.size() < maxBytes) {
-        std::uint8_t chunk[kReadChunk];
-        std::size_t got = 0;
-        const auto room =
-            std::size_t(std::min<std::uint64_t>(sizeof chunk, maxBytes - bytes.size()));
-        if (!readUpTo(file.fd, chunk, room, got))
+    try {
+        // One buffer of the file's size. A file that turns out longer (the system's own
+        // files under /proc say they are empty; a file may grow while it is read) goes on in
+        // chunks, only then asking for more memory.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(wanted));
+        std::size_t had = 0;
+        if (!readUpTo(file.fd, bytes.data(), bytes.size(), had))
             return FileContents{FileError::Read, std::strerror(errno), {}};
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        more = got == sizeof chunk;
+        bool more = had == bytes.size();
+        bytes.resize(had);
+        while (more && bytes.size() < maxBytes) {
+            std::uint8_t chunk[kReadChunk];
+            std::size_t got = 0;
+            if (!readUpTo(file.fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()), got))
+                return FileContents{FileError::Read, std::strerror(errno), {}};
+            bytes.insert(bytes.end(), chunk, chunk + got);
+            more = got == sizeof chunk;
+        }
+        if (refuseLarger && bytes.size() > keep)
+            return FileContents{FileError::TooLarge, std::strerror(EFBIG), {}};
+        return FileContents{FileError::None, {}, std::move(bytes)};
+    } catch (const std::bad_alloc&) {
+        return FileContents{FileError::NoMemory, std::strerror(ENOMEM), {}};
     }
-    return FileContents{FileError::None, {}, std::move(bytes)};
+}
+
+} // namespace
+
+FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    return readRegularFile(path, maxBytes, false);
+}
+
+FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes) {
+    return readRegularFile(path, maxBytes, true);
 }
 
 // --- writing ------------------------------------------------------------------------------
@@ -211,9 +257,9 @@ FileResult succeeded() {
 // --- temporaries named after their writer -------------------------------------------------
 //
 // ".<target name>.symed-<pid>-<start>-<n>.tmp": the mark of this writer, the writing
-// process's id and its start time (in clock ticks since boot, from /proc), so that a process
-// id used again later is not taken for the writer, and a count that keeps one process's
-// temporaries apart.
+// process's id and its start time (in clock ticks since boot, from /proc), and a count that
+// keeps one process's temporaries apart. The name only keeps writers from meeting (and is
+// made exclusively besides); whether its writer still runs is told by its lock, below.
 
 // The start time of process `pid`; 0 when it cannot be told.
 unsigned long long startTimeOf(long pid) {
@@ -269,8 +315,8 @@ bool readNumber(std::string_view& text, unsigned long long& value, char end) {
     return true;
 }
 
-// True for a name temporaryName made whose writer no longer runs.
-bool isStaleTemporary(std::string_view name) {
+// True for a name temporaryName made (by this process or any other).
+bool isTemporaryName(std::string_view name) {
     if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempSuffix))
         return false;
     name.remove_suffix(kTempSuffix.size());
@@ -285,14 +331,41 @@ bool isStaleTemporary(std::string_view name) {
     if (!readNumber(tag, pid, '-') || !readNumber(tag, start, '-'))
         return false;
     const auto [stop, error] = std::from_chars(tag.data(), tag.data() + tag.size(), n);
-    if (error != std::errc() || stop != tag.data() + tag.size() || pid == 0 || pid > 1u << 30)
-        return false;
-    if (::kill(pid_t(pid), 0) != 0)
-        return errno == ESRCH;
-    // A process of that id runs: the writer only if it started when the writer did.
-    const unsigned long long now = startTimeOf(long(pid));
-    return start != 0 && now != 0 && now != start;
+    return error == std::errc() && stop == tag.data() + tag.size();
 }
+
+// --- the writer's lock ----------------------------------------------------------------------
+//
+// A writer holds a lock (flock) on each temporary file and staging folder it makes, from
+// just after it is made until it has been renamed or removed; the lock goes with the
+// writer, however it ends. The clean-up removes only what it can lock itself, so it tells a
+// live writer's temporary from a dead one's whatever the two processes' users, process ids
+// or PID namespaces. A temporary the clean-up cannot open (another user's, private) or a
+// file system without locks leaves it alone.
+
+// True when name `name` in folder `directory` still is the file open as fd.
+bool stillNamed(int directory, const char* name, int fd) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 &&
+           ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// How taking the lock on a temporary just made went.
+enum class Claim {
+    Held,     // locked, and the name is still this file's
+    Lost,     // a clean-up took it between its making and the lock: make another
+    Unlocked, // the file system has no locks: nobody can test it, so nobody removes it
+};
+
+Claim claim(int directory, const char* name, int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK || errno == EINTR ? Claim::Lost : Claim::Unlocked;
+    return stillNamed(directory, name, fd) ? Claim::Held : Claim::Lost;
+}
+
+// Temporaries made before one is kept, should clean-ups keep taking them.
+constexpr int kMaxClaims = 8;
 
 // Calls visit(folder, name, st) for each entry of folder `name` in `parent` (opened with
 // `flags` besides the directory flags) whose name `wanted` takes, links not followed; nothing
@@ -328,16 +401,35 @@ void removeStagingFolder(int parent, const char* name) {
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// Removes temporary `name` of `directory` (`st` as lstat gives it) when no writer holds it.
+void removeIfAbandoned(int directory, const char* name, const struct stat& st) {
+    const bool folder = S_ISDIR(st.st_mode);
+    if (!folder && !S_ISREG(st.st_mode))
+        return;
+    const int flags =
+        (folder ? kDirectoryFlags : O_RDONLY | O_CLOEXEC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    Descriptor held{::openat(directory, name, flags)};
+    struct stat now;
+    if (held.fd < 0 || ::fstat(held.fd, &now) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino)
+        return;
+    // Removed while locked, so that its writer, should it have made it just now, sees it
+    // gone once it has the lock and makes another.
+    if (::flock(held.fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(directory, name, held.fd))
+        return;
+    if (folder)
+        removeStagingFolder(directory, name);
+    else
+        ::unlinkat(directory, name, 0);
+}
+
 // Removes what writers that are gone left in the folder: temporary files and staging
 // folders. A file system that refuses (another user's files) keeps them.
 void removeStaleTemporaries(int directory) {
-    const auto stale = [](const char* entry) { return entry[0] == '.' && isStaleTemporary(entry); };
-    forEachEntry(directory, ".", 0, stale, [](int fd, const char* entry, const struct stat& st) {
-        if (S_ISREG(st.st_mode))
-            ::unlinkat(fd, entry, 0);
-        else if (S_ISDIR(st.st_mode))
-            removeStagingFolder(fd, entry);
-    });
+    const auto temporary = [](const char* entry) {
+        return entry[0] == '.' && isTemporaryName(entry);
+    };
+    forEachEntry(directory, ".", 0, temporary, removeIfAbandoned);
 }
 
 // --- the target ---------------------------------------------------------------------------
@@ -354,6 +446,10 @@ FileResult resolveTarget(const std::string& path, Target& target) {
         return failed(FileError::Create, errno);
     if (nameOf(target.path).empty())
         return failed(FileError::Create, EISDIR);
+    // The temporary's name is short enough, but the rename would fail: a name no file can
+    // have is refused before anything is written.
+    if (nameOf(target.path).size() > NAME_MAX)
+        return failed(FileError::Create, ENAMETOOLONG);
     if (target.exists && S_ISDIR(target.st.st_mode))
         return failed(FileError::Create, EISDIR);
     // The rename would replace a file the user may not write; refuse it as open would.
@@ -421,19 +517,37 @@ FileResult writeInPlace(const std::string& path, const ByteSource& source) {
     return succeeded();
 }
 
-// A new file `name` in folder `directory` that is to replace `target`, removed again
-// unless kept.
+// A new file in folder `directory` that is to replace `target`, removed again unless kept.
+// It is named by `makeName`, and held locked (through `lock`, a second descriptor of the
+// same open file, so that the file itself can be closed and its close checked before the
+// rename) until this is gone.
 struct NewFile {
     int directory;
     std::string name;
-    Descriptor file;
+    Descriptor file, lock;
     bool kept = false;
-    bool created;
-    NewFile(int dir, std::string fileName, const Target& target)
-        : directory(dir), name(std::move(fileName)),
-          file(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                        creationMode(target))),
-          created(file.fd >= 0) {}
+    bool created = false;
+    template <typename MakeName>
+    NewFile(int dir, MakeName makeName, const Target& target) : directory(dir) {
+        for (int attempt = 0; attempt < kMaxClaims; ++attempt) {
+            name = makeName();
+            file.fd =
+                ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                         creationMode(target));
+            if (file.fd < 0)
+                return;
+            const Claim claimed = claim(dir, name.c_str(), file.fd);
+            if (claimed != Claim::Lost) {
+                created = true;
+                lock.fd = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+                return;
+            }
+            // A clean-up has it, or had it and removed it.
+            ::close(file.release());
+        }
+        file.fd = -1;
+        errno = EAGAIN;
+    }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile() {
@@ -465,7 +579,8 @@ FileResult writeResolved(const Target& target, const ByteSource& source, bool sy
     removeStaleTemporaries(directory.fd);
 
     const std::string name = nameOf(target.path);
-    NewFile temporary(directory.fd, temporaryName(name), target);
+    NewFile temporary(
+        directory.fd, [&] { return temporaryName(name); }, target);
     if (FileResult filled = fillNewFile(temporary, target, source, sync);
         filled.error != FileError::None)
         return filled;
@@ -493,30 +608,51 @@ FileResult openStaging(FileBatch& batch) {
         batch.folder = ::open(batch.directory.c_str(), kDirectoryFlags);
         if (batch.folder < 0)
             return failed(FileError::Create, errno);
-        removeStaleTemporaries(batch.folder);
     }
-    std::string name = temporaryName("batch");
-    if (::mkdirat(batch.folder, name.c_str(), kStagingMode) != 0)
-        return failed(FileError::Create, errno);
-    batch.staging = ::openat(batch.folder, name.c_str(), kDirectoryFlags | O_NOFOLLOW);
-    if (batch.staging < 0) {
-        const int error = errno;
-        ::unlinkat(batch.folder, name.c_str(), AT_REMOVEDIR);
-        return failed(FileError::Create, error);
+    // One batch a folder at a time, so that two never leave a mix of their files; the lock
+    // is let go once the batch is done. A file system without locks lets them be.
+    if (::flock(batch.folder, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR))
+        return FileResult{FileError::Busy, kBusyReason};
+    removeStaleTemporaries(batch.folder);
+    // Held locked through batch.staging until the batch is done, as a temporary file is.
+    for (int attempt = 0; attempt < kMaxClaims; ++attempt) {
+        std::string name = temporaryName("batch");
+        if (::mkdirat(batch.folder, name.c_str(), kStagingMode) != 0)
+            return failed(FileError::Create, errno);
+        const int staging = ::openat(batch.folder, name.c_str(), kDirectoryFlags | O_NOFOLLOW);
+        if (staging < 0) {
+            const int error = errno;
+            ::unlinkat(batch.folder, name.c_str(), AT_REMOVEDIR);
+            return failed(FileError::Create, error);
+        }
+        if (claim(batch.folder, name.c_str(), staging) != Claim::Lost) {
+            batch.staging = staging;
+            batch.stagingName = std::move(name);
+            return succeeded();
+        }
+        ::close(staging); // a clean-up has it, or had it and removed it
     }
-    batch.stagingName = std::move(name);
-    return succeeded();
+    return failed(FileError::Create, EAGAIN);
 }
 
-// Removes the staged files not yet placed and the staging folder.
+// Where a file replaced by the batch is kept until the batch is done, on a file system that
+// cannot exchange two names.
+std::string backupName(const FileBatch::Staged& s) {
+    return s.name + ".old";
+}
+
+// Removes the staged files (and the old files they replaced) and the staging folder.
 void dropStaging(FileBatch& batch) {
-    for (const FileBatch::Staged& s : batch.staged)
+    for (const FileBatch::Staged& s : batch.staged) {
         ::unlinkat(batch.staging, s.name.c_str(), 0);
+        ::unlinkat(batch.staging, backupName(s).c_str(), 0);
+    }
     batch.staged.clear();
     if (batch.staging >= 0) {
         ::close(batch.staging);
         batch.staging = -1;
         ::unlinkat(batch.folder, batch.stagingName.c_str(), AT_REMOVEDIR);
+        ::flock(batch.folder, LOCK_UN);
     }
 }
 
@@ -561,7 +697,8 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
     if (writtenInPlace(target) || (!here && !inFolder(target.path, batch.folder)))
         return writeResolved(target, source, batch.sync);
 
-    NewFile file(staging, std::to_string(order), target);
+    NewFile file(
+        staging, [order] { return std::to_string(order); }, target);
     if (FileResult filled = fillNewFile(file, target, source, false);
         filled.error != FileError::None)
         return filled;
@@ -576,6 +713,113 @@ FileResult stageFile(FileBatch& batch, const std::string& path,
     return stageFile(batch, path, sourceOf(bytes));
 }
 
+FileResult beginBatch(FileBatch& batch) {
+    std::lock_guard lock(batch.mutex);
+    return openStaging(batch);
+}
+
+namespace {
+
+// How a staged file took its target's place, so that it can be undone.
+enum class Placement {
+    Exchanged, // swapped with the old file, which is now in the staging folder
+    New,       // there was no old file
+    OverKept,  // the old file is kept in the staging folder under backupName
+    Final,     // the old file is gone: the file system can neither exchange nor link
+};
+
+// Renames that exchange two names or refuse to replace one; where the system has none (the
+// browser's file system), they fail as unsupported and the plain ways are taken.
+#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+constexpr unsigned kExchange = RENAME_EXCHANGE, kNoReplace = RENAME_NOREPLACE;
+int renameWith(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+#else
+constexpr unsigned kExchange = 2, kNoReplace = 1;
+int renameWith(int, const char*, int, const char*, unsigned) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+int exchange(int fromDir, const char* from, int toDir, const char* to) {
+    return renameWith(fromDir, from, toDir, to, kExchange);
+}
+
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Puts staged file `s` in place of its target; false with errno set when it cannot.
+bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
+    const char* name = s.name.c_str();
+    const char* target = s.target.c_str();
+    if (exchange(batch.staging, name, batch.folder, target) == 0) {
+        // A folder made at the target since it was looked at is no file to replace: it
+        // goes back, with everything in it.
+        struct stat old;
+        if (::fstatat(batch.staging, name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(old.st_mode)) {
+            exchange(batch.staging, name, batch.folder, target);
+            errno = EISDIR;
+            return false;
+        }
+        how = Placement::Exchanged;
+        return true;
+    }
+    if (errno == ENOENT) {
+        how = Placement::New;
+        if (renameWith(batch.staging, name, batch.folder, target, kNoReplace) == 0)
+            return true;
+        if (errno == EEXIST) // made meanwhile: replaced as any other
+            return place(batch, s, how);
+        if (!unsupported(errno))
+            return false;
+        return ::renameat(batch.staging, name, batch.folder, target) == 0;
+    }
+    if (!unsupported(errno))
+        return false;
+    const std::string kept = backupName(s);
+    how = Placement::OverKept;
+    if (::linkat(batch.folder, target, batch.staging, kept.c_str(), 0) != 0) {
+        if (errno == ENOENT)
+            how = Placement::New;
+        else
+            how = Placement::Final;
+    }
+    return ::renameat(batch.staging, name, batch.folder, target) == 0;
+}
+
+// Puts the old file back in place of what `s` placed; false when it cannot be.
+bool undo(FileBatch& batch, const FileBatch::Staged& s, Placement how) {
+    const char* target = s.target.c_str();
+    switch (how) {
+    case Placement::Exchanged:
+        return exchange(batch.staging, s.name.c_str(), batch.folder, target) == 0;
+    case Placement::New:
+        return ::unlinkat(batch.folder, target, 0) == 0;
+    case Placement::OverKept:
+        return ::renameat(batch.staging, backupName(s).c_str(), batch.folder, target) == 0;
+    default:
+        return false;
+    }
+}
+
+// Why a target cannot take a staged file, found before any is replaced: 0 when it can.
+int targetProblem(const FileBatch& batch, const FileBatch::Staged& s) {
+    if (s.target.size() > NAME_MAX)
+        return ENAMETOOLONG;
+    struct stat st;
+    if (::fstatat(batch.folder, s.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    return 0;
+}
+
+} // namespace
+
 FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
     std::lock_guard lock(batch.mutex);
     if (batch.staged.empty()) {
@@ -585,26 +829,36 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
     std::sort(
         batch.staged.begin(), batch.staged.end(),
         [](const FileBatch::Staged& a, const FileBatch::Staged& b) { return a.order < b.order; });
-    auto fail = [&](const FileBatch::Staged& s, int error) {
+    auto fail = [&](const FileBatch::Staged& s, FileResult result) {
         if (failedTarget != nullptr)
             *failedTarget = (std::filesystem::path(batch.directory) / s.target).string();
         dropStaging(batch);
-        return failed(FileError::Write, error);
+        return result;
     };
+    // Every target is looked at before the first is replaced.
+    for (const FileBatch::Staged& s : batch.staged)
+        if (const int problem = targetProblem(batch, s); problem != 0)
+            return fail(s, FileResult{FileError::Write,
+                                      std::string(std::strerror(problem)) + kNothingReplaced});
     // One flush of the file system puts every staged file's data on the disk before any of
     // them takes its target's name.
     if (batch.sync && ::syncfs(batch.staging) != 0)
-        return fail(batch.staged.front(), errno);
-    std::size_t placed = 0;
+        return fail(batch.staged.front(), failed(FileError::Write, errno));
+    std::vector<Placement> placed;
     for (const FileBatch::Staged& s : batch.staged) {
-        if (::renameat(batch.staging, s.name.c_str(), batch.folder, s.target.c_str()) != 0) {
+        Placement how = Placement::New;
+        if (!place(batch, s, how)) {
             const int error = errno;
-            batch.staged.erase(batch.staged.begin(), batch.staged.begin() + long(placed));
-            return fail(batch.staged.front(), error);
+            // The files placed so far are put back, the last first.
+            bool restored = true;
+            for (std::size_t i = placed.size(); i-- > 0;)
+                restored = undo(batch, batch.staged[i], placed[i]) && restored;
+            return fail(
+                s, FileResult{FileError::Write, std::string(std::strerror(error)) +
+                                                    (restored ? kNothingReplaced : kSomeReplaced)});
         }
-        ++placed;
+        placed.push_back(how);
     }
-    batch.staged.clear();
     // The new names themselves, made durable.
     if (batch.sync)
         (void)::fsync(batch.folder);

@@ -17,6 +17,9 @@ enum class FileError {
     Read,       // it opened but reading failed
     Create,     // the new file could not be created (directory missing or not writable, ...)
     Write,      // writing, flushing, syncing or renaming it into place failed
+    TooLarge,   // larger than the reader takes, as the system's size of it says
+    NoMemory,   // there was not memory enough to hold it
+    Busy,       // another batch is writing into the same folder
 };
 
 struct FileResult {
@@ -27,6 +30,12 @@ struct FileResult {
 
 // The reason NotRegular gives for a directory, which a caller may tell apart from a device.
 inline constexpr const char* kDirectoryReason = "a directory";
+// The reason Busy gives.
+inline constexpr const char* kBusyReason = "another program is writing files into this folder";
+// What commitBatch adds to the reason of a failure: whether the files it had replaced could
+// all be put back.
+inline constexpr const char* kNothingReplaced = "; no file was replaced";
+inline constexpr const char* kSomeReplaced = "; some files were replaced and could not be put back";
 
 struct FileContents {
     FileError error;
@@ -38,7 +47,12 @@ struct FileContents {
 // one buffer of the size the file has. Anything else is refused with NotRegular before it is
 // opened, so that a device is never read until a limit (/dev/zero) and a FIFO never waited
 // on.
+// NoMemory when the buffer cannot be had.
 FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes);
+// The whole regular file at `path`, read the same way, or TooLarge when it holds more than
+// maxBytes: decided from the size the system gives before anything is read, and again
+// should the file grow while it is read.
+FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes);
 
 // Receives a file's bytes as they are made; false, with errno set, when they could not be
 // written.
@@ -63,10 +77,12 @@ FileResult writeFileAtomically(const std::string& path, std::span<const std::uin
 FileResult writeFileAtomically(const std::string& path, const ByteSource& source, bool sync = true);
 
 // Many files of one folder (a picture per element), written as above but made durable
-// together: they are staged in one hidden folder of this process inside `directory`, and
-// commitBatch syncs them all at once before renaming each over its target. A batch that is
-// never committed removes what it staged; one whose writer is killed leaves that one folder,
-// which the next write into the folder removes. Files may be staged from several threads.
+// together, and placed all or none: they are staged in one hidden folder of this process
+// inside `directory`, and commitBatch syncs them all at once before renaming each over its
+// target. A batch that is never committed removes what it staged; one whose writer is killed
+// leaves that one folder, which the next write into the folder removes. One batch at a time
+// writes into a folder: another is refused (Busy) until it is done. Files may be staged from
+// several threads.
 struct FileBatch {
     explicit FileBatch(std::string directory, bool sync = true);
     ~FileBatch();
@@ -88,11 +104,17 @@ struct FileBatch {
     std::vector<Staged> staged;
 };
 
+// Opens the batch's folder and its staging folder, which stageFile does when not done yet:
+// Busy when another batch writes into the folder.
+FileResult beginBatch(FileBatch& batch);
 // Stages `path` (a file in the batch's directory, or a link from there) with `bytes` or what
 // `source` makes. A target elsewhere (a link out of the folder) is written on its own at once.
 FileResult stageFile(FileBatch& batch, const std::string& path,
                      std::span<const std::uint8_t> bytes);
 FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source);
-// Makes every staged file durable with one sync and renames it over its target, stopping
-// at the first that fails (named in *failed, when given); those not yet placed are removed.
+// Makes every staged file durable with one sync and puts each in place of its target. Every
+// target is looked at first (a folder in the way, a name too long), and should one still fail
+// to be replaced, those placed before it are put back: the folder holds all the new files or
+// none. The target that failed is named in *failed, when given, and the reason ends with
+// kNothingReplaced or kSomeReplaced.
 FileResult commitBatch(FileBatch& batch, std::string* failed = nullptr);

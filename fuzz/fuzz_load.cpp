@@ -3,15 +3,29 @@
 // canonical form: the records read, text bytes after each terminator zeroed, pin sides
 // as stored, nothing after the last record; and what it reports left out must be exactly
 // the texts that had bytes after their terminator and the bytes after the last record.
-// Both are worked out here from the layout alone, apart from the parser.
+// Both are worked out here from the layout alone, apart from the parser. Every library it
+// accepts then goes through what symlib does with one, in memory: check, both lists, the JSON
+// and KiCad exports (the JSON form must read back to the same file) and the SVG picture of
+// each element.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "CLIB/library_codec.h"
+#include "symlib/check_command.h"
+#include "symlib/commands.h"
+#include "symlib/json_form.h"
+#include "symlib/kicad_export.h"
+#include "symlib/library_io.h"
+#include "symlib/list_command.h"
+#include "symlib/pictures.h"
+#include "symlib/render_svg.h"
+#include "symlib/text_display.h"
 
 namespace {
 
@@ -59,6 +73,39 @@ std::vector<std::uint8_t> canonical(const std::uint8_t* data, std::size_t size,
     return out;
 }
 
+// The two exports of the library as the files they write: the one place that calls them.
+struct Exports {
+    std::string json, kicad;
+};
+Exports exportsOf(const std::vector<CElement*>& elements) {
+    return {symlib::libraryJson(elements), symlib::kicadLibrary(elements)};
+}
+
+// What symlib does with a library it has read, in memory; aborts where an answer is wrong.
+void useAsSymlibDoes(const std::uint8_t* data, std::size_t size) {
+    symlib::LoadedLibrary library;
+    if (symlib::parseLibraryBytes({data, size}, library).error != symlib::LoadError::None)
+        std::abort(); // parseLibrary took it
+    std::ostringstream report;
+    symlib::checkLibrary(library, "fuzz", report);
+    if (symlib::listText(library.elements).empty() || symlib::listJson(library.elements).empty())
+        std::abort();
+    const Exports exports = exportsOf(library.elements);
+    const symlib::JsonLibrary back = symlib::readLibraryJson(exports.json);
+    if (!back.faults.empty() || symlib::encodeStoredLibrary(back.list.get()) !=
+                                    symlib::encodeStoredLibrary(library.list.get()))
+        std::abort(); // the JSON form is lossless
+    if (exports.kicad.empty())
+        std::abort();
+    for (const CElement* e : library.elements) {
+        const SymbolLayout layout = symbolLayout(*e, symlib::kDefaultScale);
+        const PixelRect area = symlib::pictureArea(layout);
+        if (symlib::pictureSizeProblem(area.width(), area.height()).empty() &&
+            symlib::symbolSvg(layout, area, std::string(symlib::fieldText(e->stringID))).empty())
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (leftovers.paddedTexts[i].element != expected.paddedTexts[i].element ||
             leftovers.paddedTexts[i].field != expected.paddedTexts[i].field)
             std::abort();
+    useAsSymlibDoes(data, size);
     return 0;
 }

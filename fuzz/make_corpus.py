@@ -42,6 +42,11 @@ FILES = {
     "several_with_trailing_bytes.sym": library(
         record("FIRST", 1), record("SECOND", 5, pins=((0, 5),)), record("LAST", 9, ext="x"))
     + b"\xde\xad\xbe\xef",
+    # Larger than the fuzzer's inputs by default: pins at and beyond the body, shared
+    # positions, a side other than 0 and 1.
+    "many_pins.sym": library(
+        record("BUS", 40, ("&", "", "", ""), pins=[(i % 3, i % 45 - 2) for i in range(1500)]),
+        record("DD2", 4, pins=((1, 1), (0, 2)))),
 }
 
 if __name__ == "__main__":

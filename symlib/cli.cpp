@@ -1,5 +1,6 @@
 #include <charconv>
 #include <climits>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -231,43 +232,64 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return usageError(err, e.what());
     }
 
-    if (*listCommand)
-        return runList(list, out, err);
-    if (*checkCommand)
-        return runCheck(check, out, err);
-    if (*renderCommand) {
-        if (render.sheet && elementOption->count() > 0)
-            return usageError(err, "render: --sheet draws every element, so it takes no "
-                                   "--element");
-        if (!render.sheet && render.output == kStandardOutput)
-            return usageError(err, "render: standard output (-o -) takes one picture: the "
-                                   "sheet of --sheet; pictures of elements go to a directory");
-        const bool svg = formatOption->count() > 0
-                             ? renderFormat == "svg"
-                             : render.sheet && endsWith(render.output, ".svg");
-        render.format = svg ? PictureFormat::Svg : PictureFormat::Png;
-        return runRender(render, out, err);
+    const auto run = [&]() -> int {
+        if (*listCommand)
+            return runList(list, out, err);
+        if (*checkCommand)
+            return runCheck(check, out, err);
+        if (*renderCommand) {
+            if (render.sheet && elementOption->count() > 0)
+                return usageError(err, "render: --sheet draws every element, so it takes no "
+                                       "--element");
+            if (!render.sheet && render.output == kStandardOutput)
+                return usageError(err, "render: standard output (-o -) takes one picture: the "
+                                       "sheet of --sheet; pictures of elements go to a directory");
+            const bool svg = formatOption->count() > 0
+                                 ? renderFormat == "svg"
+                                 : render.sheet && endsWith(render.output, ".svg");
+            render.format = svg ? PictureFormat::Svg : PictureFormat::Png;
+            return runRender(render, out, err);
+        }
+        if (*exportCommand) {
+            exportOptions.to = exportTo == "json"    ? ExportFormat::Json
+                               : exportTo == "kicad" ? ExportFormat::Kicad
+                                                     : ExportFormat::Lepton;
+            if (exportOptions.to == ExportFormat::Json &&
+                (referenceOption->count() > 0 || footprintOption->count() > 0))
+                return usageError(err, "export: JSON keeps the library as it is, so it takes no "
+                                       "--reference or --footprint");
+            if (exportOptions.to != ExportFormat::Kicad && splitOption->count() > 0)
+                return usageError(err, "export: --split divides a KiCad library; it is for "
+                                       "--to kicad");
+            if (exportOptions.split > 0 && exportOptions.output == kStandardOutput)
+                return usageError(err, "export: --split writes numbered files, so it takes a "
+                                       "file name, not standard output (-o -)");
+            if (exportOptions.to == ExportFormat::Lepton && exportOptions.output == kStandardOutput)
+                return usageError(err, "export: --to lepton writes a file per symbol into a "
+                                       "directory, not to standard output (-o -)");
+            return runExport(exportOptions, out, err);
+        }
+        return runImport(import, out, err);
+    };
+    // Memory may run out anywhere in a command (a list too long to format, a picture
+    // too large for what is left): the command ends, saying so, instead of aborting.
+    const std::string& file = *listCommand     ? list.library
+                              : *checkCommand  ? check.library
+                              : *renderCommand ? render.library
+                              : *exportCommand ? exportOptions.library
+                                               : import.json;
+    const char* what = *listCommand     ? "list it"
+                       : *checkCommand  ? "check it"
+                       : *renderCommand ? "render it"
+                       : *exportCommand ? "export it"
+                                        : "import it";
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        out.flush();
+        err << "symlib: " << file << ": not enough memory to " << what << "\n";
+        return kExitError;
     }
-    if (*exportCommand) {
-        exportOptions.to = exportTo == "json"    ? ExportFormat::Json
-                           : exportTo == "kicad" ? ExportFormat::Kicad
-                                                 : ExportFormat::Lepton;
-        if (exportOptions.to == ExportFormat::Json &&
-            (referenceOption->count() > 0 || footprintOption->count() > 0))
-            return usageError(err, "export: JSON keeps the library as it is, so it takes no "
-                                   "--reference or --footprint");
-        if (exportOptions.to != ExportFormat::Kicad && splitOption->count() > 0)
-            return usageError(err, "export: --split divides a KiCad library; it is for "
-                                   "--to kicad");
-        if (exportOptions.split > 0 && exportOptions.output == kStandardOutput)
-            return usageError(err, "export: --split writes numbered files, so it takes a "
-                                   "file name, not standard output (-o -)");
-        if (exportOptions.to == ExportFormat::Lepton && exportOptions.output == kStandardOutput)
-            return usageError(err, "export: --to lepton writes a file per symbol into a "
-                                   "directory, not to standard output (-o -)");
-        return runExport(exportOptions, out, err);
-    }
-    return runImport(import, out, err);
 }
 
 } // namespace symlib

@@ -103,15 +103,13 @@ int exportKicad(const ExportOptions& options, const LoadedLibrary& library, std:
 }
 
 int exportLepton(const ExportOptions& options, const LoadedLibrary& library, std::ostream& err) {
-    std::error_code failure;
-    std::filesystem::create_directories(options.output, failure);
-    if (failure) {
-        report(err, options.output, "cannot create the directory: " + failure.message());
+    FileBatch batch(options.output);
+    if (const OutputResult begun = beginOutputFolder(batch); !begun.ok()) {
+        report(err, begun.file, begun.reason);
         return kExitError;
     }
     const std::size_t count = library.elements.size();
     Progress progress = startProgress("export", count);
-    FileBatch batch(options.output);
     OutputResult result;
     for (std::size_t i = 0; i < count && result.ok(); ++i) {
         const CElement& e = *library.elements[i];

@@ -33,10 +33,11 @@ std::string libraryJson(const std::vector<CElement*>& elements);
 
 // The outcome of reading the JSON form: a list, or what is wrong with the text, each fault
 // led by the place it is at ("$.elements[3].stringID: ..."), a fault of the JSON itself
-// with its line and column after the place.
+// with its line, column and byte after the place.
 struct JsonLibrary {
     ElementList list;
     std::vector<std::string> faults;
+    bool noMemory = false; // the reading stopped for want of memory (and faults say where)
 };
 
 // At most this many faults are listed; the rest are counted.

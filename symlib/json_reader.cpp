@@ -1,5 +1,7 @@
 // Reading the JSON form: see readLibraryJson in json_form.h.
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -82,14 +84,41 @@ constexpr std::size_t kInfoLines = 4;
 // No token of the form is longer: the longest, a type name of 19 characters each written
 // as a \uXXXX escape, takes 116 bytes with its quotes.
 constexpr std::size_t kMaxTokenBytes = 256;
+// The JSON reader keeps every byte it takes from the start of its last string or number, to
+// quote in its messages: white space, brackets and words in between grow that store without
+// limit. No library needs more than a few lines of them in a row; a run longer than this
+// ends the reading, so that the reader's memory stays this small whatever the text holds.
+constexpr std::size_t kMaxGapBytes = 64 * 1024;
 
-// Follows the text as the JSON reader takes it, to stop it where one token (a string, a
-// number, a word) runs longer than any of the form, before the reader has gathered it.
+// Follows the text as the JSON reader takes it, to stop it before the reader has gathered
+// too much: one token (a string, a number, a word) longer than any of the form, a run of
+// bytes outside strings and numbers longer than kMaxGapBytes, or a NUL byte outside a string,
+// which the reader would take for the end of the text.
+// What a byte outside a string is to TokenScan.
+enum class ByteKind : std::uint8_t { Word, Break, Quote, Number, Nul };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (unsigned char c : std::string_view("{}[]:, \t\n\r"))
+        kinds[c] = ByteKind::Break;
+    for (unsigned char c : std::string_view("-0123456789"))
+        kinds[c] = ByteKind::Number;
+    kinds['"'] = ByteKind::Quote;
+    kinds[0] = ByteKind::Nul;
+    return kinds;
+}();
+
 struct TokenScan {
-    std::size_t run = 0;
-    bool inString = false, escaped = false, tooLong = false;
+    enum class Stop { None, TokenTooLong, GapTooLong, Nul };
+    const char* begin; // of the text, to tell the offset of the byte that stops it
+    std::size_t run = 0, gap = 0;
+    bool inString = false, escaped = false;
+    Stop stop = Stop::None;
+    std::size_t stopOffset = 0; // the byte that stopped the reading
 
-    void see(char c) {
+    // Called for every byte the reader takes, so kept small: the counts, and a table.
+    void see(const char* at) {
+        const char c = *at;
         if (inString) {
             if (escaped) {
                 escaped = false;
@@ -101,20 +130,43 @@ struct TokenScan {
                 return;
             }
             ++run;
-        } else if (c == '"') {
-            inString = true;
-            run = 1;
-        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',' ||
-                   c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            run = 0;
         } else {
-            ++run;
+            switch (kByteKinds[std::uint8_t(c)]) {
+            case ByteKind::Break:
+                run = 0;
+                ++gap;
+                break;
+            case ByteKind::Word:
+                ++run;
+                ++gap;
+                break;
+            case ByteKind::Number: // a number starts the reader's store afresh, a word not
+                ++run;
+                gap = 0;
+                break;
+            case ByteKind::Quote:
+                inString = true;
+                run = 1;
+                gap = 0;
+                break;
+            case ByteKind::Nul:
+                halt(Stop::Nul, at);
+                break;
+            }
         }
-        tooLong = tooLong || run > kMaxTokenBytes;
+        if (run > kMaxTokenBytes || gap > kMaxGapBytes)
+            halt(run > kMaxTokenBytes ? Stop::TokenTooLong : Stop::GapTooLong, at);
     }
+    [[gnu::noinline]] void halt(Stop why, const char* at) {
+        if (stop == Stop::None) {
+            stop = why;
+            stopOffset = std::size_t(at - begin);
+        }
+    }
+    bool stopped() const { return stop != Stop::None; }
 };
 
-// The text as the JSON reader's input: it ends where TokenScan has found a token too long.
+// The text as the JSON reader's input: it ends where TokenScan has stopped it.
 struct ScannedText {
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
@@ -127,7 +179,7 @@ struct ScannedText {
 
     const char& operator*() const { return *at; }
     ScannedText& operator++() {
-        scan->see(*at++);
+        scan->see(at++);
         return *this;
     }
     ScannedText operator++(int) {
@@ -135,7 +187,7 @@ struct ScannedText {
         ++*this;
         return before;
     }
-    bool operator==(const ScannedText& end) const { return at == end.at || scan->tooLong; }
+    bool operator==(const ScannedText& end) const { return at == end.at || scan->stopped(); }
 };
 
 // A scalar value as the reader hands it over.
@@ -207,6 +259,30 @@ std::string readerMessage(std::string_view what) {
            shortUtf8(what.substr(open + 1, close - open - 1)) + std::string(what.substr(close));
 }
 
+// Where byte `offset` of `text` is, as a reader of the text counts: "line 2, column 5 (byte
+// 17)", lines and columns from 1, bytes from 0.
+std::string location(std::string_view text, std::size_t offset) {
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t lines = std::size_t(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t column = lineStart == before.npos ? offset + 1 : offset - lineStart;
+    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column) + " (byte " +
+           std::to_string(offset) + ")";
+}
+
+// The JSON reader's message with the byte of its line and column, said as the reader's
+// other faults are: "parse error at line 1, column 3: ..." becomes "at line 1, column 3
+// (byte 2): ...".
+std::string withByte(std::string message, std::size_t offset) {
+    constexpr std::string_view kLead = "parse error at line ";
+    const std::size_t colon = message.find(": ");
+    if (message.starts_with(kLead) && colon != message.npos) {
+        message.insert(colon, " (byte " + std::to_string(offset) + ")");
+        message.erase(0, std::string_view("parse error ").size());
+    }
+    return message;
+}
+
 struct Faults {
     std::vector<std::string> list;
     std::size_t listed = 0; // of the faults that are not fatal
@@ -238,7 +314,8 @@ struct Frame {
 
 class FormReader {
   public:
-    FormReader(Faults& faults, const TokenScan& scan) : faults_(faults), scan_(scan) {}
+    FormReader(Faults& faults, const TokenScan& scan, std::string_view text)
+        : faults_(faults), scan_(scan), text_(text) {}
 
     ElementList takeList() { return std::move(list_); }
 
@@ -262,21 +339,38 @@ class FormReader {
     bool end_object() { return close(); }
     bool end_array() { return close(); }
     bool key(json::string_t& key);
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        if (scan_.tooLong)
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) {
+        switch (scan_.stop) {
+        case TokenScan::Stop::TokenTooLong:
             return tokenTooLong();
-        return fatal(valuePath(), readerMessage(e.what()));
+        case TokenScan::Stop::GapTooLong:
+            return stoppedAt("over " + std::to_string(kMaxGapBytes) +
+                             " bytes of white space and brackets in a row");
+        case TokenScan::Stop::Nul:
+            return stoppedAt("a NUL byte, which JSON allows only inside a string, as \\u0000");
+        default:
+            // The reader counts the byte it stopped at from 1.
+            return fatal(valuePath(),
+                         withByte(readerMessage(e.what()), position > 0 ? position - 1 : 0));
+        }
     }
+    // After the document has ended: the first byte from where the reading stopped that is
+    // not white space, if any, is a fault.
+    void checkTail();
 
-    // For faults found outside the events (out of memory).
+    // For faults found outside the events.
     std::string valuePath() const { return path(stack_.size()); }
+    bool outOfMemory() const { return outOfMemory_; }
 
   private:
     Faults& faults_;
     const TokenScan& scan_;
+    std::string_view text_;
     std::vector<Frame> stack_;
     ElementList list_;
     CElement* last_ = nullptr;
+    bool outOfMemory_ = false; // an element or pin could not be had
     // The element being read.
     bool kNumRead_ = false, pinsRead_ = false;
     std::size_t pinsGiven_ = 0;
@@ -291,6 +385,10 @@ class FormReader {
         return false;
     }
     void fault(std::string_view what) { faults_.add(valuePath(), what); }
+    // "at line 2, column 5 (byte 17): <what>", of the byte where the reading was stopped.
+    bool stoppedAt(const std::string& what) {
+        return fatal(valuePath(), "at " + location(text_, scan_.stopOffset) + ": " + what);
+    }
     bool tokenTooLong() {
         return fatal(valuePath(), "a token longer than " + std::to_string(kMaxTokenBytes) +
                                       " bytes, longer than any value of a library");
@@ -310,6 +408,21 @@ class FormReader {
     bool readInt16(const Scalar& v, std::int16_t& out);
     template <std::size_t N> bool readText(const Scalar& v, char (&out)[N]);
 };
+
+void FormReader::checkTail() {
+    if (!scan_.stopped())
+        return;
+    const char* const spaces = " \t\n\r";
+    const std::size_t at = text_.find_first_not_of(spaces, scan_.stopOffset);
+    if (at == text_.npos)
+        return;
+    std::size_t next = at;
+    cp866::decodeUtf8(text_, next);
+    const std::string what = text_[at] == '\0' ? std::string("a NUL byte")
+                                               : "'" + shortUtf8(text_.substr(at, next - at)) + "'";
+    fatal("$", "at " + location(text_, at) + ": " + what +
+                   " after the document; only white space may follow it");
+}
 
 std::string FormReader::path(std::size_t frames) const {
     std::string p = "$";
@@ -393,7 +506,7 @@ bool FormReader::key(json::string_t& key) {
 
 bool FormReader::scalar(const Scalar& v) {
     // A number cut where the text was stopped would read as a number of its own.
-    if (scan_.tooLong)
+    if (scan_.stop == TokenScan::Stop::TokenTooLong)
         return tokenTooLong();
     const Place place = nextPlace();
     if (!admit(place))
@@ -518,8 +631,10 @@ bool FormReader::open(bool array) {
 
 bool FormReader::startElement() {
     CElement* e = insertElement(last_);
-    if (e == nullptr)
-        return fatal(valuePath(), "out of memory");
+    if (e == nullptr) {
+        outOfMemory_ = true;
+        return false;
+    }
     if (!list_)
         list_.reset(e);
     last_ = e;
@@ -557,7 +672,7 @@ bool FormReader::close() {
         break;
     }
     done();
-    return true;
+    return !outOfMemory_;
 }
 
 void FormReader::missingFields(const Frame& object) {
@@ -589,7 +704,7 @@ void FormReader::finishPin(const Frame& pin) {
         return;
     CKontact* k = appendKontact(last_);
     if (k == nullptr) {
-        fault("out of memory");
+        outOfMemory_ = true;
         return;
     }
     k->IsInput = BOOL(isInput_);
@@ -658,21 +773,24 @@ template <std::size_t N> bool FormReader::readText(const Scalar& v, char (&out)[
 
 JsonLibrary readLibraryJson(std::string_view text) {
     Faults faults;
-    TokenScan scan;
-    FormReader reader(faults, scan);
+    TokenScan scan{text.data()};
+    FormReader reader(faults, scan, text);
+    bool noMemory = false;
     const ScannedText begin{text.data(), &scan}, end{text.data() + text.size(), &scan};
     try {
-        json::sax_parse(begin, end, &reader);
+        if (json::sax_parse(begin, end, &reader))
+            reader.checkTail();
     } catch (const json::exception& e) {
         faults.addFatal(reader.valuePath(), readerMessage(e.what()));
     } catch (const std::bad_alloc&) {
-        faults.addFatal(reader.valuePath(), "out of memory");
+        noMemory = true;
     }
     JsonLibrary result;
+    result.noMemory = noMemory || reader.outOfMemory();
     result.faults = std::move(faults.list);
     if (faults.more > 0)
         result.faults.push_back("... and " + std::to_string(faults.more) + " more");
-    if (result.faults.empty())
+    if (result.faults.empty() && !result.noMemory)
         result.list = reader.takeList();
     return result;
 }

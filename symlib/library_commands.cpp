@@ -58,16 +58,20 @@ int runList(const ListOptions& options, std::ostream& out, std::ostream& err) {
     return writeOutput(output, bytesOf(text), out, err) ? kExitOk : kExitError;
 }
 
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The report goes to standard output as it is made; whether all of it got there is known
+// once it is flushed.
+int checkReport(const CheckOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;
     const LoadResult result = loadLibrary(options.library, library);
     const std::string& file = options.library;
-    if (result.error == LoadError::Unreadable) {
-        report(err, file, result.message);
-        return kExitError;
-    }
     if (result.error == LoadError::Damaged) {
         out << file << ": damaged: " << result.message << "\n";
+        return kExitError;
+    }
+    if (result.error != LoadError::None) {
+        report(err, file, result.message);
         return kExitError;
     }
     const std::size_t warnings = checkLibrary(library, file, out);
@@ -78,6 +82,13 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     else
         out << warnings << (warnings == 1 ? " warning\n" : " warnings\n");
     return warnings == 0 ? kExitOk : kExitWarnings;
+}
+
+} // namespace
+
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+    const int status = checkReport(options, out, err);
+    return writeToStandardOutput(out, {}, err) ? status : kExitError;
 }
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
@@ -99,6 +110,10 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     // No limit: the form of the largest library is tens of gigabytes. The reader builds no
     // tree beside the text and stops at the first value that cannot belong to a library.
     FileContents file = readWholeFile(options.json, std::numeric_limits<std::size_t>::max());
+    if (file.error == FileError::NoMemory) {
+        report(err, options.json, "not enough memory to read the file");
+        return kExitError;
+    }
     if (file.error != FileError::None) {
         report(err, options.json, readFailure(file.error, file.reason));
         return kExitError;
@@ -106,6 +121,11 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
                                 file.bytes.size());
     JsonLibrary json = readLibraryJson(text);
+    if (json.noMemory) {
+        report(err, options.json, "not enough memory to read the library it holds");
+        err << "symlib: " << options.output << ": not written\n";
+        return kExitError;
+    }
     if (!json.faults.empty()) {
         for (const std::string& fault : json.faults)
             report(err, options.json, fault);

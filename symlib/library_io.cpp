@@ -1,18 +1,34 @@
 #include "symlib/library_io.h"
 
 #include "CLIB/library_codec.h"
+#include "CLIB/library_load.h"
 #include "CLIB/safe_file.h"
 
 namespace symlib {
 
-LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out) {
-    out = LoadedLibrary{};
-    LibraryParse parse = parseLibrary(bytes, &out.leftovers);
-    if (!parse.list)
-        return {LoadError::Damaged, parse.fault, parse.faultOffset};
+namespace {
+
+// Fills `out` from a parse that succeeded.
+void takeList(LibraryParse& parse, LoadedLibrary& out) {
     out.list = std::move(parse.list);
     for (CElement* e = out.list.get(); e != nullptr; e = e->next)
         out.elements.push_back(e);
+}
+
+LoadResult noMemory() {
+    return {LoadError::NoMemory, "not enough memory to read the library", 0};
+}
+
+} // namespace
+
+LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out) {
+    out = LoadedLibrary{};
+    LibraryParse parse = parseLibrary(bytes, &out.leftovers);
+    if (parse.noMemory)
+        return noMemory();
+    if (!parse.list)
+        return {LoadError::Damaged, parse.fault, parse.faultOffset};
+    takeList(parse, out);
     return {LoadError::None, {}, 0};
 }
 
@@ -23,16 +39,25 @@ std::string readFailure(FileError error, const std::string& reason) {
 
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out) {
     out = LoadedLibrary{};
-    using library_format::kMaxFileBytes;
-    FileContents file = readWholeFile(path, kMaxFileBytes + 1);
-    if (file.error != FileError::None)
-        return {LoadError::Unreadable, readFailure(file.error, file.reason), 0};
-    if (file.bytes.size() > kMaxFileBytes)
+    LibraryLoad load = loadLibraryFile(path, &out.leftovers);
+    switch (load.verdict) {
+    case LibraryVerdict::Loaded:
+        takeList(load.parse, out);
+        return {LoadError::None, {}, 0};
+    case LibraryVerdict::Damaged:
+        return {LoadError::Damaged, load.reason, load.parse.faultOffset};
+    case LibraryVerdict::NoMemory:
+        return noMemory();
+    case LibraryVerdict::TooLarge:
         return {LoadError::Unreadable,
-                "larger than " + std::to_string(kMaxFileBytes) +
+                "larger than " + std::to_string(std::uint64_t(library_format::kMaxFileBytes)) +
                     " bytes, the largest library the format can describe",
                 0};
-    return parseLibraryBytes(file.bytes, out);
+    case LibraryVerdict::ReadFailed:
+        return {LoadError::Unreadable, readFailure(FileError::Read, load.reason), 0};
+    default:
+        return {LoadError::Unreadable, readFailure(FileError::CannotOpen, load.reason), 0};
+    }
 }
 
 std::vector<std::uint8_t> encodeStoredLibrary(const CElement* first) {

@@ -28,16 +28,20 @@ enum class LoadError {
     None,
     Unreadable, // missing, not readable, not a regular file, or too large to be a library
     Damaged,    // read, but not a well-formed library
+    NoMemory,   // not enough memory to read it
 };
 
 struct LoadResult {
     LoadError error;
-    std::string message;     // "cannot open: No such file or directory", the fault sentence
+    // "cannot open: No such file or directory", the fault sentence, "not enough memory to
+    // read the library"
+    std::string message;
     std::size_t faultOffset; // for Damaged: the byte where the damage begins
 };
 
-// Any library the format can describe is read, up to library_format::kMaxFileBytes; a
-// directory, device or FIFO is refused by name.
+// Any library the format can describe is read; a file larger than
+// library_format::kMaxFileBytes is refused from its size, and a directory, device or FIFO by
+// name, as the editor refuses them.
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out);
 LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out);
 

@@ -1,5 +1,7 @@
 #include "symlib/output_files.h"
 
+#include <filesystem>
+
 namespace symlib {
 
 namespace {
@@ -25,6 +27,8 @@ std::string failureText(const FileResult& result) {
         return {};
     case FileError::Create:
         return "cannot create: " + result.reason;
+    case FileError::Busy:
+        return result.reason + "; try again when it is done";
     default:
         return "cannot write: " + result.reason;
     }
@@ -42,6 +46,39 @@ OutputResult stageOutput(FileBatch& batch, const std::string& path,
 
 OutputResult stageOutput(FileBatch& batch, const std::string& path, const ByteSource& source) {
     return resultOf(path, stageFile(batch, path, source));
+}
+
+OutputResult beginOutputs(FileBatch& batch) {
+    return resultOf(batch.directory, beginBatch(batch));
+}
+
+namespace {
+
+// Where `path` leads when it is a symbolic link to nothing (quoted as the link holds it);
+// "" otherwise.
+std::string danglingLinkTarget(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) ||
+        std::filesystem::exists(path, error) || error.value() != 0)
+        return {};
+    std::string quoted(1, '\'');
+    quoted += std::filesystem::read_symlink(path, error).string();
+    quoted += '\'';
+    return quoted;
+}
+
+} // namespace
+
+OutputResult beginOutputFolder(FileBatch& batch) {
+    const std::string& folder = batch.directory;
+    if (const std::string dangling = danglingLinkTarget(folder); !dangling.empty())
+        return {folder, "cannot create the directory: it is a symbolic link to " + dangling +
+                            ", which does not exist"};
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (failure)
+        return {folder, "cannot create the directory: " + failure.message()};
+    return beginOutputs(batch);
 }
 
 OutputResult commitOutputs(FileBatch& batch) {

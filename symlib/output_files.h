@@ -22,13 +22,18 @@ struct OutputResult {
 // The reason shown for a failed write: "cannot create: ..." or "cannot write: ...".
 std::string failureText(const FileResult& result);
 
+// Opens the batch's folder, refused while another batch writes into it.
+OutputResult beginOutputs(FileBatch& batch);
+// The folder of a command that writes a file per element: made when missing (a link to
+// nothing is refused, naming where it leads), then opened as beginOutputs opens it.
+OutputResult beginOutputFolder(FileBatch& batch);
 // Stages `fb` as a PNG (index 0 showing `bkcolor`) or `bytes` for `path` in the batch.
 OutputResult stagePicture(FileBatch& batch, const std::string& path,
                           const platform::Framebuffer& fb, int bkcolor);
 OutputResult stageOutput(FileBatch& batch, const std::string& path,
                          std::span<const std::uint8_t> bytes);
 OutputResult stageOutput(FileBatch& batch, const std::string& path, const ByteSource& source);
-// Puts every staged file in place.
+// Puts every staged file in place, or none of them.
 OutputResult commitOutputs(FileBatch& batch);
 
 // A single file or picture, written at once.

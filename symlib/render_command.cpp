@@ -2,6 +2,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -81,13 +82,21 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
         for (std::size_t j; !stop && (j = next++) < jobs.size();) {
             const PictureJob& job = jobs[j];
             CElement& e = *library.elements[job.element];
-            OutputResult result =
-                options.format == PictureFormat::Png
-                    ? stagePicture(batch, job.path, drawSymbolPicture(e, options.scale, job.area),
-                                   kScreenBackground)
-                    : stageOutput(batch, job.path,
-                                  bytesOf(symbolSvg(symbolLayout(e, options.scale), job.area,
-                                                    std::string(fieldText(e.stringID)))));
+            OutputResult result;
+            // A thread may not end in an exception: memory running out is this picture's
+            // failure.
+            try {
+                result =
+                    options.format == PictureFormat::Png
+                        ? stagePicture(batch, job.path,
+                                       drawSymbolPicture(e, options.scale, job.area),
+                                       kScreenBackground)
+                        : stageOutput(batch, job.path,
+                                      bytesOf(symbolSvg(symbolLayout(e, options.scale), job.area,
+                                                        std::string(fieldText(e.stringID)))));
+            } catch (const std::bad_alloc&) {
+                result = OutputResult{job.path, "not enough memory to draw it"};
+            }
             if (!result.ok()) {
                 std::lock_guard lock(failureMutex);
                 if (failure.ok())
@@ -124,12 +133,13 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
 }
 
 // One file per element (or the one asked for) in the directory options.output. The first
-// file that cannot be written ends the render.
+// file that cannot be written ends the render, and then no picture is replaced.
 int renderElements(const RenderOptions& options, const LoadedLibrary& library, std::ostream& err) {
-    std::error_code failure;
-    std::filesystem::create_directories(options.output, failure);
-    if (failure) {
-        report(err, options.output, "cannot create the directory: " + failure.message());
+    // Claimed before anything is drawn: a render into the same folder at the same time is
+    // refused at once, and never mixes its pictures with these.
+    FileBatch batch(options.output);
+    if (const OutputResult begun = beginOutputFolder(batch); !begun.ok()) {
+        report(err, begun.file, begun.reason);
         return kExitError;
     }
     const std::size_t count = library.elements.size();
@@ -151,10 +161,11 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
             pictureFileName(i, count, fieldText(e.stringID), extensionOf(options.format));
         jobs.push_back({i, (std::filesystem::path(options.output) / name).string(), area});
     }
-    FileBatch batch(options.output);
     Progress progress = startProgress("render", jobs.size());
     OutputResult result = makePictures(jobs, options, library, batch, progress);
-    if (result.ok())
+    if (!result.ok())
+        result.reason += kNothingReplaced; // the batch goes without being committed
+    else
         result = commitOutputs(batch);
     finishProgress(progress);
     if (!result.ok()) {

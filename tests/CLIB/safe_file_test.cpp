@@ -1,6 +1,7 @@
 #include "CLIB/safe_file.h"
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +103,32 @@ TEST_F(SafeFile, ADanglingLinkCreatesItsTarget) {
     EXPECT_EQ(writeFileAtomically("link", kNew).error, FileError::None);
     EXPECT_TRUE(fs::is_symlink("link"));
     EXPECT_EQ(readBytes("made.sym"), kNew);
+}
+
+// In a sticky folder everyone may write, a link is followed only when it is the writer's or
+// the folder's owner's, as the system follows links when it opens a name: another user's link
+// planted there is refused, and what it points to is left alone.
+TEST_F(SafeFile, ALinkPlantedInASharedFolderIsNotFollowed) {
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
+    writeBytes("victim", kOld);
+    fs::create_symlink(dir / "victim", "shared/mine");
+    ASSERT_EQ(writeFileAtomically("shared/mine", kNew).error, FileError::None);
+    EXPECT_EQ(readBytes("victim"), kNew);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to be made";
+    writeBytes("victim", kOld);
+    fs::create_symlink(dir / "victim", "shared/planted");
+    ASSERT_EQ(::lchown("shared/planted", 65534, 65534), 0);
+    const FileResult result = writeFileAtomically("shared/planted", kNew);
+    EXPECT_EQ(result.error, FileError::Create);
+    EXPECT_EQ(result.reason, std::strerror(EACCES));
+    EXPECT_EQ(readBytes("victim"), kOld);
+    EXPECT_EQ(namesIn(dir / "shared"), (Names{"mine", "planted"}));
+    // The same link in a folder of its own is followed: only shared folders are guarded.
+    fs::permissions("shared", fs::perms::sticky_bit, fs::perm_options::remove);
+    EXPECT_EQ(writeFileAtomically("shared/planted", kNew).error, FileError::None);
+    EXPECT_EQ(readBytes("victim"), kNew);
 }
 
 TEST_F(SafeFile, ALinkLoopIsACreateError) {
@@ -278,39 +307,175 @@ TEST_F(SafeFile, TheTemporaryFileIsHiddenAndNamedAfterItsWriter) {
     EXPECT_EQ(namesIn(dir), Names{"lib.sym"});
 }
 
+// Another process that holds the writer's lock on files and folders, as a live writer holds
+// it on its temporaries, until it is destroyed.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::vector<std::string>& paths) {
+        int ready[2], done[2];
+        if (::pipe(ready) != 0 || ::pipe(done) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            bool held = true;
+            for (const std::string& path : paths) {
+                const int fd = ::open(path.c_str(), O_RDONLY);
+                held = held && fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            }
+            const char answer = held ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            char ignored;
+            (void)!::read(done[0], &ignored, 1); // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        done_ = done[1];
+        char answer = 'n';
+        held_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() {
+        if (done_ >= 0)
+            ::close(done_);
+        if (child_ > 0)
+            ::waitpid(child_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+  private:
+    pid_t child_ = -1;
+    int done_ = -1;
+    bool held_ = false;
+};
+
+// "<pid>-<start>-", the tag this process names its temporaries with.
+std::string ownTag() {
+    Names seen;
+    EXPECT_EQ(writeFileAtomically("probe", watching(seen, {"probe"})).error, FileError::None);
+    EXPECT_EQ(seen.size(), 1u);
+    std::string tag = seen.empty() ? "" : seen.begin()->substr(std::string(".probe.symed-").size());
+    tag.resize(tag.rfind('-') + 1);
+    fs::remove("probe");
+    return tag;
+}
+
+// What a writer that was killed leaves is told from a live writer's by the lock the live one
+// holds, not by process ids: ids are used again, belong to other users, and mean other
+// processes in other PID namespaces.
 TEST_F(SafeFile, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
     const std::string gone = std::to_string(endedProcess());
-    // pid 1 runs, but not since the time named: a writer of that id that is gone too.
-    const std::string reused = "1-" + std::to_string(startTimeOfInit() + 1);
-    // This process's own tag, as its writer names temporaries: "<pid>-<start>-".
-    Names seen;
-    ASSERT_EQ(writeFileAtomically("probe", watching(seen, {"probe"})).error, FileError::None);
-    ASSERT_EQ(seen.size(), 1u);
-    std::string live = seen.begin()->substr(std::string(".probe.symed-").size());
-    live.resize(live.rfind('-') + 1);
-    fs::remove("probe");
+    const std::string own = ownTag();
     const Names stale = {".lib.sym.symed-" + gone + "-4711-0.tmp",
-                         ".other.png.symed-" + gone + "-1-7.tmp", ".x.symed-" + reused + "-2.tmp"};
-    const Names kept = {"lib.sym",
-                        ".lib.sym.symed-" + live + "999.tmp", // our own, still running
-                        ".lib.sym.tmp",
-                        ".lib.sym.symed-12-x-0.tmp",
-                        ".lib.sym." + gone + "-1-0.tmp", // not named by this writer
-                        "lib.sym.symed-" + gone + "-1-0.tmp",
-                        ".notes.symed-" + gone + "-1-0.txt"};
-    for (const std::string& name : stale)
-        writeBytes(name, kOld);
-    for (const std::string& name : kept)
-        writeBytes(name, kOld);
-    // A staging folder of a killed batch, with what it had staged.
+                         ".other.png.symed-" + gone + "-1-7.tmp",
+                         ".x.symed-1-" + std::to_string(startTimeOfInit()) + "-2.tmp",
+                         // This process's tag, but no writer of it holds the file.
+                         ".lib.sym.symed-" + own + "998.tmp"};
+    const std::string liveBatch = ".batch.symed-" + gone + "-9-0.tmp";
+    const Names live = {".lib.sym.symed-" + own + "999.tmp", ".y.symed-1-1-0.tmp", liveBatch};
+    const Names others = {"lib.sym",
+                          ".lib.sym.tmp",
+                          ".lib.sym.symed-12-x-0.tmp",
+                          ".lib.sym." + gone + "-1-0.tmp", // not named by this writer
+                          "lib.sym.symed-" + gone + "-1-0.tmp",
+                          ".notes.symed-" + gone + "-1-0.txt"};
+    for (const Names* names : {&stale, &others})
+        for (const std::string& name : *names)
+            writeBytes(name, kOld);
+    for (const std::string& name : live)
+        if (name == liveBatch)
+            fs::create_directory(name);
+        else
+            writeBytes(name, kOld);
+    // Staging folders of batches, with what they had staged: one killed, one live.
     const std::string folder = ".batch.symed-" + gone + "-5-0.tmp";
     fs::create_directory(folder);
     writeBytes(folder + "/0", kOld);
     writeBytes(folder + "/1", kOld);
+    writeBytes(liveBatch + "/0", kOld);
 
+    LockHolder writer(std::vector<std::string>(live.begin(), live.end()));
+    ASSERT_TRUE(writer.held());
     ASSERT_EQ(writeFileAtomically("lib.sym", kNew).error, FileError::None);
+    Names kept = others;
+    kept.insert(live.begin(), live.end());
     EXPECT_EQ(namesIn(dir), kept);
     EXPECT_EQ(readBytes("lib.sym"), kNew);
+    EXPECT_EQ(namesIn(dir / liveBatch), Names{"0"});
+}
+
+// Run without privileges: a killed writer's temporary is removed whoever owned the process,
+// one this user cannot open is left alone, and a live writer's is kept though it is another
+// user's process.
+int cleanUpAsAnotherUser(const std::string&) {
+    if (writeFileAtomically("lib.sym", kNew).error != FileError::None)
+        return 1;
+    const Names expected = {"lib.sym", ".a.symed-1-1-0.tmp", ".c.symed-3-3-0.tmp"};
+    return namesIn(".") == expected ? 0 : 2;
+}
+
+TEST_F(SafeFile, TheCleanUpJudgesTemporariesOfOtherUsersByTheirLock) {
+    fs::permissions(dir, fs::perms::all);   // the unprivileged child works here too
+    writeBytes(".a.symed-1-1-0.tmp", kOld); // live: held below
+    writeBytes(".b.symed-2-2-0.tmp", kOld); // killed
+    writeBytes(".c.symed-3-3-0.tmp", kOld); // cannot be opened: left alone
+    fs::permissions(".c.symed-3-3-0.tmp", fs::perms::none);
+    LockHolder writer({".a.symed-1-1-0.tmp"});
+    ASSERT_TRUE(writer.held());
+    EXPECT_EQ(testing_support::runUnprivileged(cleanUpAsAnotherUser, ""), 0);
+}
+
+// A live writer in another PID namespace, where process ids name other processes: the
+// clean-up on either side leaves the other's temporary alone, and both saves succeed.
+TEST_F(SafeFile, AWriterInAnotherPidNamespaceIsLeftAlone) {
+    int started[2], go[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // In a new PID namespace (in a user namespace of its own without privileges).
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
+            ::_exit(77);
+        const pid_t inside = ::fork();
+        if (inside == 0) {
+            // Process 1 of its namespace: it saves, waiting halfway until told to go on.
+            const FileResult result = writeFileAtomically("inside.sym", [&](const ByteSink& sink) {
+                (void)!::write(started[1], "s", 1);
+                char ignored;
+                (void)!::read(go[0], &ignored, 1);
+                // Then it saves beside the outside writer's live temporary.
+                return sink(kNew) &&
+                               writeFileAtomically("second.sym", kNew).error == FileError::None
+                           ? std::string()
+                           : "not written";
+            });
+            ::_exit(result.error == FileError::None ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(inside, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+    }
+    char ignored;
+    ASSERT_EQ(::read(started[0], &ignored, 1), 1);
+    // The writer inside is halfway: saving here cleans up beside its temporary, and this
+    // save's own temporary is live while the writer inside saves.
+    const FileResult outside = writeFileAtomically("outside.sym", [&](const ByteSink& sink) {
+        (void)!::write(go[1], "g", 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+            return std::string("skip");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer inside failed";
+        return sink(kNew) ? std::string() : "not written";
+    });
+    if (outside.reason == "skip")
+        GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_EQ(outside.error, FileError::None) << outside.reason;
+    EXPECT_EQ(namesIn(dir), (Names{"inside.sym", "outside.sym", "second.sym"}));
+    EXPECT_EQ(readBytes("inside.sym"), kNew);
+    EXPECT_EQ(readBytes("outside.sym"), kNew);
 }
 
 // Every descriptor the writer opens is closed in a program it starts.
@@ -364,6 +529,42 @@ TEST_F(SafeFile, ABatchShowsNothingUntilItIsCommittedThenExactlyItsFiles) {
     for (const char* name : {"1.png", "2.png", "3.png"})
         EXPECT_EQ(readBytes(std::string("out/") + name), kNew) << name;
     EXPECT_EQ(modeOf("out/2.png"), 0600u);
+}
+
+// What changed in the folder after the files were staged is looked at before any is placed:
+// a folder where the third goes leaves the first two targets as they were.
+TEST_F(SafeFile, ABatchLooksAtEveryTargetBeforePlacingAny) {
+    writeBytes("1.png", kOld);
+    FileBatch batch(".");
+    for (const char* name : {"1.png", "2.png", "3.png"})
+        ASSERT_EQ(stageFile(batch, name, kNew).error, FileError::None);
+    fs::create_directory("3.png");
+    std::string failed;
+    const FileResult result = commitBatch(batch, &failed);
+    EXPECT_EQ(result.error, FileError::Write);
+    EXPECT_EQ(result.reason, std::string("Is a directory") + kNothingReplaced);
+    EXPECT_EQ(failed, "./3.png");
+    EXPECT_EQ(namesIn(dir), (Names{"1.png", "3.png"}));
+    EXPECT_EQ(readBytes("1.png"), kOld);
+}
+
+// A second batch into a folder is refused while the first is under way, and may go once
+// the first is done.
+TEST_F(SafeFile, OneBatchAtATimeWritesIntoAFolder) {
+    FileBatch first(".");
+    ASSERT_EQ(stageFile(first, "1.png", kNew).error, FileError::None);
+    {
+        FileBatch second(".");
+        const FileResult refused = stageFile(second, "2.png", kNew);
+        EXPECT_EQ(refused.error, FileError::Busy);
+        EXPECT_EQ(refused.reason, kBusyReason);
+        EXPECT_EQ(beginBatch(second).error, FileError::Busy);
+    }
+    ASSERT_EQ(commitBatch(first).error, FileError::None);
+    FileBatch third(".");
+    ASSERT_EQ(stageFile(third, "2.png", kOld).error, FileError::None);
+    ASSERT_EQ(commitBatch(third).error, FileError::None);
+    EXPECT_EQ(namesIn(dir), (Names{"1.png", "2.png"}));
 }
 
 TEST_F(SafeFile, ABatchNeverCommittedLeavesTheFolderAsItWas) {

@@ -1,18 +1,22 @@
 // The commands as the user meets them: navigation and its messages, Insert, New, Change,
-// Scale, Load keeping the library, the full library.
+// Scale, Load keeping the library (a missing file, one too large, memory too short), the full
+// library.
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CLIB/library_codec.h"
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "platform/headless_host.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
+#include "support/memory_limit.h"
 #include "support/screen_checks.h"
 
 namespace {
@@ -229,6 +233,77 @@ TEST(Load, MissingFileKeepsTheLibrary) {
     runEditor(host);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(kept);
+}
+
+// F3 of `file`: the message `message` comes up, and once it is closed the library of one
+// element "A" is still there and drawn again.
+bool loadKeepsTheLibrary(const std::string& file, const char* message) {
+    HeadlessHost host;
+    bool shown = false, kept = false;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
+    host.key(keys::F3).key(keys::Enter); // past the question about the unsaved A
+    host.type(file).key(keys::Enter).then([&] { shown = messageShown(message); });
+    host.key(keys::Enter).then([&] {
+        kept = felem != nullptr && std::strcmp(felem->stringID, "A") == 0 && maxENum == 0 &&
+               felem->next == nullptr && px(480, 160) != 0;
+    });
+    runEditor(host);
+    return shown && kept;
+}
+
+// A file larger than the largest library is refused from its size: the editor reads none of
+// it (a sparse file of 5 GiB, holding no data).
+TEST(Load, AFileLargerThanAnyLibraryKeepsTheLibrary) {
+    const char* const name = "load_huge_test.sym";
+    ASSERT_TRUE(testing_support::makeSparseFile(name, std::uint64_t(library_format::kMaxFileBytes) +
+                                                          (1ull << 30)));
+    EXPECT_TRUE(loadKeepsTheLibrary(name, "Файл слишком велик."_cp866));
+    std::filesystem::remove(name);
+}
+
+// Where memory runs short, for the file (a sparse gigabyte) or for the list it holds (20
+// million pins in 78 MB), the editor says so and keeps its library.
+TEST(Load, NoMemoryForTheFileKeepsTheLibrary) {
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    const char* const sparse = "load_sparse_test.sym";
+    const char* const pins = "load_pins_test.sym";
+    ASSERT_TRUE(testing_support::makeSparseFile(sparse, 1ull << 30));
+    ASSERT_TRUE(testing_support::writePinHeavyLibrary(pins, 600));
+    for (const char* file : {sparse, pins})
+        EXPECT_TRUE(testing_support::passesWithMemoryLimit(256ull << 20, [&] {
+            return loadKeepsTheLibrary(file, "Недостаточно памяти."_cp866);
+        })) << file;
+    std::filesystem::remove(sparse);
+    std::filesystem::remove(pins);
+}
+
+// The library named on the command line is read the same way: a file too large, or too
+// large for the memory left, gives its message and an empty editor, not an abort.
+bool startsWithMessage(const char* file, const char* message) {
+    HeadlessHost host;
+    bool shown = false, empty = false;
+    host.then([&] { shown = messageShown(message); }).key(keys::Enter).then([&] {
+        empty = felem == nullptr && maxENum < 0;
+    });
+    runEditor(host, file);
+    return shown && empty;
+}
+
+TEST(Load, ALibraryNamedAtStartThatCannotBeHeldIsRefusedWithItsMessage) {
+    const char* const huge = "start_huge_test.sym";
+    ASSERT_TRUE(
+        testing_support::makeSparseFile(huge, std::uint64_t(library_format::kMaxFileBytes) + 1));
+    EXPECT_TRUE(startsWithMessage(huge, "Файл слишком велик."_cp866));
+    std::filesystem::remove(huge);
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    const char* const pins = "start_pins_test.sym";
+    ASSERT_TRUE(testing_support::writePinHeavyLibrary(pins, 600));
+    EXPECT_TRUE(testing_support::passesWithMemoryLimit(
+        256ull << 20, [&] { return startsWithMessage(pins, "Недостаточно памяти."_cp866); }));
+    std::filesystem::remove(pins);
 }
 
 TEST(Close, WindowClosedInsideADialogEndsTheEditor) {

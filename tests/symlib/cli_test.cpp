@@ -208,6 +208,32 @@ void PrintTo(const StandardOutputCase& c, std::ostream* os) {
 INSTANTIATE_TEST_SUITE_P(Commands, StandardOutput, ::testing::ValuesIn(kStandardOutput),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every command that writes to standard output says so when it cannot, check's report
+// included, and exits 2.
+TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
+    writeBytes(path("lib.sym"), fileOf({element("TM2", 6, {in(1), out(5)}, "S")}));
+    ASSERT_EQ(
+        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir).status,
+        0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", path("lib.sym")},
+        {"list", path("lib.sym")},
+        {"list", path("lib.sym"), "--json"},
+        {"export", path("lib.sym"), "--to", "kicad", "-o", "-"},
+        {"render", path("lib.sym"), "--sheet", "-o", "-"},
+        {"import", path("lib.json"), "-o", "-"},
+    };
+    for (const auto& args : commands) {
+        std::string command = shellQuoted(SYMLIB_BINARY);
+        for (const std::string& a : args)
+            command += " " + shellQuoted(a);
+        command += " >/dev/full 2>" + shellQuoted(path("err.txt"));
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args[0];
+        EXPECT_EQ(readText(path("err.txt")), "symlib: standard output: cannot write\n") << args[0];
+    }
+}
+
 // A command's --help ends with its own examples, and only those.
 TEST_F(TempDirTest, EachCommandsHelpShowsItsOwnExamples) {
     for (const char* command : {"list", "check", "render", "export", "import"}) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_limit.h"
 #include "symlib/json_form.h"
 #include "symlib_fixtures.h"
 
@@ -89,8 +90,8 @@ const ImportFault kFaults[] = {
     {"other_version", "{\"version\": 2, \"elements\": [" + elementJson() + "]}",
      "$.version: expected 1, found 2; this symlib reads version 1"},
     {"not_json", "{\"elements\": [\n  {\"stringID\": }]}",
-     "$.elements[0].stringID: parse error at line 2, column 16: syntax error while parsing "
-     "value"},
+     "$.elements[0].stringID: at line 2, column 16 (byte 30): syntax error while "
+     "parsing value"},
 };
 
 class ImportRefused : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
@@ -188,8 +189,32 @@ const ImportFault kHostile[] = {
     {"control_codes_in_an_unknown_key", libraryJson(elementJson("\\u001b[2J", "1")),
      "$.elements[0][\"\\u001b[2J\"]: unknown field"},
     {"malformed_utf8", libraryJson(elementJson("stringID", "\"\xff\xfe\"")),
-     "$.elements[0].stringID: parse error at line 1, column"},
-    {"empty_text", "", "$: parse error at line 1, column 1: syntax error while parsing value"},
+     "$.elements[0].stringID: at line 1, column"},
+    {"empty_text", "", "$: at line 1, column 1 (byte 0): syntax error while parsing value"},
+    // The reader would take a NUL byte for the end of the text.
+    {"nul_after_the_document", libraryJson(elementJson()) + std::string("\0 not json {{{", 14),
+     "$: at line 1, column 212 (byte 211): a NUL byte after the document; only white "
+     "space may follow it"},
+    {"nul_after_white_space", libraryJson(elementJson()) + std::string(" \n\0", 3),
+     "$: at line 2, column 1 (byte 213): a NUL byte after the document"},
+    {"nul_inside_the_document", "{\"elements\":" + std::string(1, '\0') + "[]}",
+     "$.elements: at line 1, column 13 (byte 12): a NUL byte, which JSON allows only "
+     "inside a string"},
+    {"text_after_the_document", libraryJson(elementJson()) + " x",
+     "$: at line 1, column 213 (byte 212): syntax error while parsing value - invalid "
+     "literal"},
+    {"text_after_much_white_space", libraryJson(elementJson()) + std::string(1 << 20, ' ') + "{}",
+     "$: at line 1, column 1048788 (byte 1048787): '{' after the document"},
+    // The JSON reader keeps every byte since its last string or number.
+    {"white_space_between_values", "{" + std::string(8 << 20, ' ') + "}",
+     "$: at line 1, column 65537 (byte 65536): over 65536 bytes of white space and brackets "
+     "in a row"},
+    {"white_space_inside_an_element",
+     libraryJson("{" + std::string(4 << 20, '\n') + elementJson().substr(1)),
+     "$.elements[0]: at line 65533, column 1 (byte 65589): over 65536 bytes"},
+    {"brackets_between_values",
+     libraryJson(elementJson("note", "[" + repeated("[]", 1 << 20) + "]")),
+     "$.elements[0].note[21845]: at line 1, column 65753 (byte 65752): over 65536"},
 };
 
 class HostileImport : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
@@ -276,6 +301,38 @@ INSTANTIATE_TEST_SUITE_P(Fields, DeepImport, ::testing::ValuesIn(deepInEveryFiel
                              return std::string(info.param.name) +
                                     (info.index % 2 ? "_objects" : "_arrays");
                          });
+
+// However much white space a text holds, the reader's memory is that of the text and a
+// little more: white space is the text's bulk here, in one run and in many.
+TEST_F(TempDirTest, WhiteSpaceCostsNoMoreMemoryThanTheTextItself) {
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "memory under the sanitizers is theirs";
+    const std::size_t size = std::size_t(96) << 20;
+    // Each text is made, written and let go before symlib runs: the child's peak counts
+    // what this process holds when it starts.
+    auto measure = [&](auto makeText) {
+        writeText(path("lib.json"), makeText());
+        return runSymlibMeasured({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    };
+    const long limitKb = long(size / 1024) + 32 * 1024;
+    const MeasuredRun oneRun = measure([&] { return "{" + std::string(size, ' ') + "}"; });
+    EXPECT_EQ(oneRun.status, 2);
+    EXPECT_LT(oneRun.peakKb, limitKb) << oneRun.peakKb << " KB";
+    const MeasuredRun after =
+        measure([&] { return libraryJson(elementJson()) + std::string(size, '\n'); });
+    EXPECT_EQ(after.status, 0);
+    EXPECT_LT(after.peakKb, limitKb) << after.peakKb << " KB";
+    // Many runs of white space, each short, with values between them.
+    const MeasuredRun many = measure([] {
+        std::string spaced;
+        for (int i = 0; i < 1500; ++i)
+            spaced +=
+                (i ? "," : "") + std::string(60000, ' ') + elementJson() + std::string(5000, '\n');
+        return libraryJson(spaced);
+    });
+    EXPECT_EQ(many.status, 0);
+    EXPECT_LT(many.peakKb, limitKb) << many.peakKb << " KB";
+}
 
 TEST(ImportJson, AtMost32768Elements) {
     std::string elements;

@@ -1,8 +1,10 @@
 // symlib's outputs as files: every kind written through a symbolic link and over a private
-// file, a render that meets a full disk, and runs killed part way leaving nothing behind.
+// file, a render that meets a full disk or a target it cannot replace (and replaces none),
+// renders into one folder at once, and runs killed part way leaving nothing behind.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,6 +224,129 @@ std::map<std::string, Bytes> contentsOf(const fs::path& folder) {
         if (name[0] != '.')
             files[name] = readBytes(folder / name);
     return files;
+}
+
+const LibraryData kThree = {element("A", 4, {in(1)}), element("B", 5, {out(2)}),
+                            element("C", 6, {in(3)})};
+const Bytes kOldPicture = {'o', 'l', 'd'};
+
+// The pictures a render of kThree makes, in order.
+std::vector<std::string> threePictures() {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kThree.size(); ++i)
+        names.push_back(symlib::pictureFileName(i, kThree.size(), kThree[i].stringID, "png"));
+    return names;
+}
+
+// Names that can give no output say so as what they are: a link to nothing where the
+// pictures' folder should be, a file name longer than any file can have.
+TEST_F(TempDirTest, OutputNamesThatCannotBeMadeSaySoBeforeWriting) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    fs::create_symlink(dir / "nowhere" / "pictures", dir / "link");
+    Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("link")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "symlib: " + path("link") +
+                           ": cannot create the directory: it is a "
+                           "symbolic link to '" +
+                           path("nowhere/pictures") + "', which does not exist\n");
+    const std::string longName = path(std::string(256, 'n'));
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", path("lib.sym"), "--sheet", "-o", longName},
+        {"export", path("lib.sym"), "--to", "json", "-o", longName},
+        {"list", path("lib.sym"), "-o", longName},
+    };
+    for (const auto& args : commands) {
+        run = runSymlib(args, dir);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.err, "symlib: " + longName + ": cannot create: File name too long\n");
+    }
+    EXPECT_EQ(namesIn(dir), (Names{"lib.sym", "link"}));
+}
+
+// Every target is looked at before the first is replaced: a folder where the third picture
+// goes leaves the first two as they were.
+TEST_F(TempDirTest, ARenderLooksAtEveryTargetBeforeReplacingAny) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    const std::vector<std::string> pictures = threePictures();
+    fs::create_directories(dir / "out" / pictures[2]);
+    writeBytes(dir / "out" / pictures[0], kOldPicture);
+    writeBytes(dir / "out" / pictures[1], kOldPicture);
+    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "symlib: " + path("out/" + pictures[2]) +
+                           ": cannot create: Is a directory; no file was replaced\n");
+    EXPECT_EQ(namesIn(dir / "out"), Names(pictures.begin(), pictures.end()));
+    EXPECT_EQ(readBytes(dir / "out" / pictures[0]), kOldPicture);
+    EXPECT_EQ(readBytes(dir / "out" / pictures[1]), kOldPicture);
+}
+
+// Run as "nobody" in a shared folder (sticky, writable by all): the third picture is
+// another user's, which the folder lets nobody replace but its owner; the two already
+// replaced are put back.
+int renderAsNobody(const std::string& folder) {
+    const Outcome run = runSymlib({"render", folder + "/lib.sym", "-o", folder + "/out"}, folder);
+    const std::vector<std::string> pictures = threePictures();
+    const bool said = run.err == "symlib: " + folder + "/out/" + pictures[2] +
+                                     ": cannot write: Operation not permitted; no file was "
+                                     "replaced\n";
+    return run.status == 2 && said ? 0 : 1;
+}
+
+TEST_F(TempDirTest, ARenderWhoseThirdPictureCannotBeReplacedPutsBackTheFirstTwo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs another user's file: run as root";
+    constexpr uid_t kNobody = 65534;
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directory(dir / "out");
+    fs::permissions(dir / "out", fs::perms::all | fs::perms::sticky_bit);
+    const std::vector<std::string> pictures = threePictures();
+    for (const std::string& name : pictures)
+        writeBytes(dir / "out" / name, kOldPicture);
+    ::chown((dir / "out" / pictures[0]).c_str(), kNobody, kNobody);
+    ::chown((dir / "out" / pictures[1]).c_str(), kNobody, kNobody);
+    fs::permissions(dir / "out" / pictures[2], fs::perms::all & ~fs::perms::owner_exec &
+                                                   ~fs::perms::group_exec &
+                                                   ~fs::perms::others_exec);
+    EXPECT_EQ(testing_support::runUnprivileged(renderAsNobody, dir.string()), 0);
+    EXPECT_EQ(namesIn(dir / "out"), Names(pictures.begin(), pictures.end()));
+    for (const std::string& name : pictures)
+        EXPECT_EQ(readBytes(dir / "out" / name), kOldPicture) << name;
+}
+
+// While a render writes into a folder, another is refused at once and writes nothing.
+TEST_F(TempDirTest, ASecondRenderIntoTheSameFolderIsRefused) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    fs::create_directory(dir / "out");
+    {
+        // This process stands for the render under way, holding the folder.
+        const int folder = ::open(path("out").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+        const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir);
+        ::close(folder);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "symlib: " + path("out") +
+                               ": another program is writing files into this folder; try "
+                               "again when it is done\n");
+        EXPECT_TRUE(namesIn(dir / "out").empty());
+    }
+    // Two real renders of different libraries at once: each finishes or is refused, and the
+    // folder holds the pictures of one library, never a mix.
+    writeBytes(path("a.sym"), fileOf(manyElements(1500)));
+    ASSERT_EQ(runSymlib({"render", path("a.sym"), "-o", path("a")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("a.sym"), "-o", path("b"), "--scale", "5"}, dir).status, 0);
+    const auto first = contentsOf(dir / "a"), second = contentsOf(dir / "b");
+    for (int round = 0; round < 3; ++round) {
+        const pid_t one = startSymlib({"render", path("a.sym"), "-o", path("out")});
+        const pid_t two = startSymlib({"render", path("a.sym"), "-o", path("out"), "--scale", "5"});
+        int a = 0, b = 0;
+        ::waitpid(one, &a, 0);
+        ::waitpid(two, &b, 0);
+        EXPECT_TRUE(WIFEXITED(a) && WIFEXITED(b));
+        EXPECT_TRUE(WEXITSTATUS(a) == 0 || WEXITSTATUS(b) == 0) << "round " << round;
+        const auto now = contentsOf(dir / "out");
+        EXPECT_TRUE(now == first || now == second) << "round " << round;
+    }
 }
 
 // Renders and imports killed at random moments: after each, every output is either its

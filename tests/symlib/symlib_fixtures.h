@@ -4,7 +4,7 @@
 // into pixels.
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,37 +116,54 @@ inline Outcome runSymlib(const std::vector<std::string>& args,
 struct MeasuredRun {
     int status;         // the exit status, or -1 when the program did not exit normally
     long peakKb;        // the most memory it held, resident kilobytes
-    std::string output; // its standard output, standard error dropped
+    std::string output; // its standard output
+    std::string error;  // its standard error
 };
 
 // Runs the built symlib with `args` as a child of its own, to learn its peak memory from
-// the system's account of that child alone.
+// the system's account of that child alone; with `memoryLimit`, the child may map no more
+// than that many bytes (RLIMIT_AS). The child is forked, not spawned sharing this process's
+// memory: the system would count this process's own peak as the child's (it still counts
+// what this process holds when the child starts, a few megabytes).
 inline MeasuredRun runSymlibMeasured(const std::vector<std::string>& args,
-                                     const std::filesystem::path& scratch) {
+                                     const std::filesystem::path& scratch,
+                                     std::uint64_t memoryLimit = 0) {
     const std::string outFile = (scratch / "measured_stdout.txt").string();
+    const std::string errFile = (scratch / "measured_stderr.txt").string();
     std::vector<std::string> argv = {SYMLIB_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
     for (std::string& a : argv)
         raw.push_back(a.data());
     raw.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, SYMLIB_BINARY, &files, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0)
-        return {-1, 0, {}};
+    // The child starts with as much of this process's memory as is resident: what is
+    // free goes back to the system first.
+    malloc_trim(0);
+    const pid_t child = fork();
+    if (child < 0)
+        return {-1, 0, {}, {}};
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        if (memoryLimit != 0) {
+            const struct rlimit limit { rlim_t(memoryLimit), rlim_t(memoryLimit) };
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(127);
+        }
+        execv(SYMLIB_BINARY, raw.data());
+        _exit(127);
+    }
     int raw_status = 0;
     struct rusage usage {};
     wait4(child, &raw_status, 0, &usage);
     MeasuredRun run{WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1, usage.ru_maxrss,
-                    readText(outFile)};
+                    readText(outFile), readText(errFile)};
     std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
     return run;
 }
 
