@@ -303,8 +303,8 @@ TEST_F(TempDirTest, ARenderWhoseThirdPictureCannotBeReplacedPutsBackTheFirstTwo)
     const std::vector<std::string> pictures = threePictures();
     for (const std::string& name : pictures)
         writeBytes(dir / "out" / name, kOldPicture);
-    ::chown((dir / "out" / pictures[0]).c_str(), kNobody, kNobody);
-    ::chown((dir / "out" / pictures[1]).c_str(), kNobody, kNobody);
+    ASSERT_EQ(::chown((dir / "out" / pictures[0]).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((dir / "out" / pictures[1]).c_str(), kNobody, kNobody), 0);
     fs::permissions(dir / "out" / pictures[2], fs::perms::all & ~fs::perms::owner_exec &
                                                    ~fs::perms::group_exec &
                                                    ~fs::perms::others_exec);
