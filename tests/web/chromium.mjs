@@ -15,11 +15,11 @@ function findOnPath(name) {
 }
 
 // Returns the Chromium process (its own process group, so that its helpers end with it)
-// and the connected browser.
-export async function startChromium(profile) {
+// and the connected browser; `extra` are more command-line switches (a language).
+export async function startChromium(profile, extra = []) {
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
-                "--remote-debugging-port=0", "--window-size=1400,1300", "about:blank"];
+                "--remote-debugging-port=0", "--window-size=1400,1300", ...extra, "about:blank"];
   if (process.getuid?.() === 0) args.unshift("--no-sandbox"); // root cannot use the sandbox
   // Chromium names a download in the locale's encoding and falls back to "download" for a
   // Cyrillic name in the C locale; a desktop session has a UTF-8 locale, a bare root shell none.

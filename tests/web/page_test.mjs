@@ -11,11 +11,10 @@
 //
 //     node page_test.mjs URL EXPECTED_DIR OUT_DIR [SCREENSHOT.png]
 
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { startChromium, stopChromium } from "./chromium.mjs";
 
 const [url, expectedDir, outDir, screenshotPath] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -37,39 +36,6 @@ const russianRows = [
 const russianKey = new Map();
 for (const [letters, codes] of russianRows)
   [...letters].forEach((letter, i) => russianKey.set(letter, codes[i]));
-
-function findOnPath(name) {
-  for (const dir of (process.env.PATH || "").split(":")) {
-    const candidate = path.join(dir, name);
-    try { fs.accessSync(candidate, fs.constants.X_OK); return candidate; } catch {}
-  }
-  throw new Error(name + " is not on PATH");
-}
-
-// Chromium started as a user would start it headless, with a fresh profile.
-async function startChromium(profile) {
-  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
-                "--remote-debugging-port=0", "--window-size=1400,1300", "--lang=en-US", "about:blank"];
-  if (process.getuid?.() === 0) args.unshift("--no-sandbox"); // root cannot use the sandbox
-  // A process group of its own, so that its helpers end with it.
-  // Chromium names a download in the locale's encoding and falls back to "download" for a
-  // Cyrillic name in the C locale; a desktop session has a UTF-8 locale, a bare root shell none.
-  const env = {...process.env};
-  if (!/utf-?8/i.test(env.LC_ALL || env.LC_CTYPE || env.LANG || "")) env.LC_ALL = "C.UTF-8";
-  const child = spawn(findOnPath("chromium"), args, {stdio: ["ignore", "ignore", "pipe"], detached: true, env});
-  const endpoint = await new Promise((resolve, reject) => {
-    let text = "";
-    child.stderr.on("data", chunk => {
-      text += chunk;
-      const found = text.match(/DevTools listening on (ws:\/\/\S+)/);
-      if (found) resolve(found[1]);
-    });
-    child.on("exit", code => reject(new Error("chromium ended with " + code + ":\n" + text)));
-  });
-  child.stderr.resume();
-  return {child, browser: await puppeteer.connect({browserWSEndpoint: endpoint, defaultViewport: null})};
-}
 
 const idle = page => page.waitForFunction(() => window.Module && Module.symedIdle === true,
                                           {timeout: 20000});
@@ -546,7 +512,7 @@ async function checkWithoutStorage(browser) {
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "symed-chromium-"));
 const downloads = path.join(outDir, "downloads");
 fs.mkdirSync(downloads, {recursive: true});
-const {child, browser} = await startChromium(profile);
+const {child, browser} = await startChromium(profile, ["--lang=en-US"]);
 try {
   const page = (await browser.pages())[0] ?? await browser.newPage();
   page.on("pageerror", e => fail("page error: " + (e.stack || e.message)));
@@ -569,13 +535,7 @@ try {
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
-  await browser.close().catch(() => {});
-  if (child.exitCode === null) {
-    const ended = new Promise(r => child.once("exit", r));
-    child.kill();
-    await ended;
-  }
-  try { process.kill(-child.pid, "SIGKILL"); } catch {} // helpers still running
+  await stopChromium(child, browser);
   try {
     fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
   } catch (e) {
