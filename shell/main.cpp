@@ -70,12 +70,14 @@ int main(int argc, char** argv) {
     if (argc - first == 1)
         library = argv[first];
 
+    // Caught before the window appears: a signal from the moment it is seen ends the editor
+    // by its own rule, never by the signal's default action.
+    catchTerminationSignals();
     std::string error;
     auto host = platform::SdlHost::open(kTitleUtf8, displayLost, &error, kIconPng);
     if (!host) {
         std::fprintf(stderr, "symed: %s\n", error.c_str());
         return kNoWindow;
     }
-    catchTerminationSignals();
     return runEditor(*host, library);
 }
