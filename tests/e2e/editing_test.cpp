@@ -279,13 +279,6 @@ testing::AssertionResult gridLineIs(const Framebuffer& fb, Along along, int at, 
     return testing::AssertionSuccess();
 }
 
-std::string makeTempDir(const char* stem) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return {};
-    return pattern;
-}
-
 // A 16-bit little-endian word of a library file.
 int wordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     return std::int16_t(bytes.at(offset) | bytes.at(offset + 1) << 8);
@@ -314,8 +307,8 @@ class EditingTest : public e2e::ProgramTest {
         ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         if (IsSkipped())
             return;
-        work_ = makeTempDir("symed-e2e-work");
-        replayDir_ = makeTempDir("symed-e2e-replay");
+        work_ = testing_support::makeScratchDir("symed-e2e-work").string();
+        replayDir_ = testing_support::makeScratchDir("symed-e2e-replay").string();
         ASSERT_FALSE(work_.empty() || replayDir_.empty()) << std::strerror(errno);
         startServer();
     }
@@ -323,11 +316,10 @@ class EditingTest : public e2e::ProgramTest {
     void TearDown() override {
         symed_.reset();
         x_.reset();
-        std::error_code ignored;
         if (!work_.empty())
-            fs::remove_all(work_, ignored);
+            testing_support::removeScratchDir(work_);
         if (!replayDir_.empty())
-            fs::remove_all(replayDir_, ignored);
+            testing_support::removeScratchDir(replayDir_);
     }
 
     // The program started with `work_` as its current directory, its first frame shown; with

@@ -64,26 +64,9 @@ inline void writeText(const std::filesystem::path& path, std::string_view text) 
     writeBytes(path, Bytes(text.begin(), text.end()));
 }
 
-// A fresh directory for each test, removed with everything in it at the end.
-class TempDirTest : public ::testing::Test {
-  protected:
-    std::filesystem::path dir;
-
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        dir = std::filesystem::temp_directory_path() /
-              ("symlib_test_" + std::to_string(getpid()) + "_" + name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-};
+// A fresh directory for each test, its current directory, removed with everything in it
+// at the end.
+using TempDirTest = testing_support::ScratchDirTest;
 
 struct Outcome {
     int status; // the exit status, or -1 when the program did not exit normally
