@@ -240,21 +240,9 @@ testing::AssertionResult panelNames(const Framebuffer& fb, const std::string& na
 
 // A message box with `message` (code page 866) is up, and nothing of it beyond its edges.
 void expectMessageBox(const Framebuffer& fb, std::string_view message) {
-    const int half = 4 * int(message.size()) + 7;
-    const int left = kBoxCentre - half, right = kBoxCentre + half;
-    const int textLeft = left + 7, textRight = textLeft + 8 * int(message.size()) - 1;
-    const int textTop = cellTop(kBoxTextRow), textBottom = textTop + 7;
-    EXPECT_TRUE(textIs(fb, textLeft, textTop, message, kLightGreen, kRed));
-    // The red face round the text, edges included.
-    EXPECT_TRUE(areaIs(fb, {left, kBoxTop, right, textTop - 1}, kRed));
-    EXPECT_TRUE(areaIs(fb, {left, textBottom + 1, right, kBoxBottom}, kRed));
-    EXPECT_TRUE(areaIs(fb, {left, kBoxTop, textLeft - 1, kBoxBottom}, kRed));
-    EXPECT_TRUE(areaIs(fb, {textRight + 1, kBoxTop, right, kBoxBottom}, kRed));
-    // The shadow below and to the right.
-    EXPECT_TRUE(areaIs(fb, {right + 1, kBoxTop + kShadow, right + kShadow, kBoxBottom + kShadow},
-                       kDarkGrey));
-    EXPECT_TRUE(areaIs(fb, {left + kShadow, kBoxBottom + 1, right + kShadow, kBoxBottom + kShadow},
-                       kDarkGrey));
+    EXPECT_TRUE(screen_checks::messageBoxShows(fb, message));
+    const screen_checks::Rect box = screen_checks::messageBoxPlace(message.size()).box;
+    const int left = box.l, right = box.r;
     // Just outside: no red, and no shadow where the shadow does not reach.
     EXPECT_NE(fb.at(left - 1, kBoxTextRow), kRed);
     EXPECT_NE(fb.at(right + 1, kBoxTop), kRed);
