@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_limit.h"
 #include "symlib/file_names.h"
 #include "symlib_fixtures.h"
 
@@ -178,6 +179,8 @@ TEST_F(TempDirTest, ExportsStopAtAFullDisk) {
 // whose KiCad form is 180 MB and JSON form 40 MB, is exported in the memory it takes to
 // list it (77 MB, the library itself), give or take the writer's pieces.
 TEST_F(TempDirTest, ExportsHoldNoMoreThanTheLibrary) {
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "memory under the sanitizers is theirs";
     constexpr int kElements = 32, kPins = 32767;
     std::vector<PinData> pins;
     for (int i = 0; i < kPins; ++i)
