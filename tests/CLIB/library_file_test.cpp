@@ -30,32 +30,19 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// The message box: centred, 25 pixels above and below the middle row, its half width 4 per
-// character plus 7; light green text 7 pixels in from its left edge.
-constexpr int kMiddleX = 319, kBoxTop = 214, kBoxBottom = 264, kTextRow = 239;
-constexpr int kRed = 4, kTextColor = 58, kErased = 9;
 // A point of the file-name dialog, (173, 209)-(465, 269), outside every message box.
 constexpr int kDialogX = 180, kDialogY = 240;
+constexpr int kErased = 9; // what erasing fills with: the background, light blue
 
 // The message box of `message` is up, with the message in it, and a point of the dialog box
 // outside it has colour `dialogArea`: erased when the dialog was there, 0 when it never was.
 testing::AssertionResult messageShown(std::string_view message, int dialogArea) {
     const platform::Framebuffer& fb = platform::activeFramebuffer();
-    const int w = 4 * int(message.size()) + 7;
-    const int left = kMiddleX - w, right = kMiddleX + w;
     if (fb.at(kDialogX, kDialogY) != dialogArea)
         return testing::AssertionFailure()
                << "the dialog's area is " << int(fb.at(kDialogX, kDialogY)) << ", not "
                << dialogArea;
-    if (fb.at(left, kBoxTop) != kRed || fb.at(right, kBoxBottom) != kRed ||
-        fb.at(left - 1, kBoxTop) == kRed || fb.at(right + 1, kBoxTop) == kRed)
-        return testing::AssertionFailure()
-               << "no message box of " << message.size() << " characters";
-    // The text is centred on its row; the exact top of the cells is the drawing layer's.
-    for (int top = kTextRow - 8; top <= kTextRow; ++top)
-        if (screen_checks::textIs(fb, left + 7, top, message, kTextColor))
-            return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the box does not show the expected message";
+    return screen_checks::messageBoxShows(fb, message);
 }
 
 std::string cp(const char* utf8) {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -140,8 +141,8 @@ class DesktopTest : public e2e::ProgramTest {
         ProgramTest::SetUp();
         if (IsSkipped())
             return;
-        dir_ = fs::path(testing::TempDir()) / ("symed-desktop-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
+        dir_ = testing_support::makeScratchDir("symed-desktop");
+        ASSERT_FALSE(dir_.empty()) << strerror(errno);
         fs::create_directories(dir_ / "home" / "libraries");
         library_ = dir_ / "home" / "libraries" / "logic-and-more-gates.sym";
         writeBytes(library_, fileOf(kBase));
@@ -149,7 +150,7 @@ class DesktopTest : public e2e::ProgramTest {
     void TearDown() override {
         symed_.reset();
         if (!dir_.empty())
-            fs::remove_all(dir_);
+            testing_support::removeScratchDir(dir_);
     }
 
     // The editor on the server with the library opened by its absolute path, HOME in the

@@ -240,21 +240,9 @@ testing::AssertionResult panelNames(const Framebuffer& fb, const std::string& na
 
 // A message box with `message` (code page 866) is up, and nothing of it beyond its edges.
 void expectMessageBox(const Framebuffer& fb, std::string_view message) {
-    const int half = 4 * int(message.size()) + 7;
-    const int left = kBoxCentre - half, right = kBoxCentre + half;
-    const int textLeft = left + 7, textRight = textLeft + 8 * int(message.size()) - 1;
-    const int textTop = cellTop(kBoxTextRow), textBottom = textTop + 7;
-    EXPECT_TRUE(textIs(fb, textLeft, textTop, message, kLightGreen, kRed));
-    // The red face round the text, edges included.
-    EXPECT_TRUE(areaIs(fb, {left, kBoxTop, right, textTop - 1}, kRed));
-    EXPECT_TRUE(areaIs(fb, {left, textBottom + 1, right, kBoxBottom}, kRed));
-    EXPECT_TRUE(areaIs(fb, {left, kBoxTop, textLeft - 1, kBoxBottom}, kRed));
-    EXPECT_TRUE(areaIs(fb, {textRight + 1, kBoxTop, right, kBoxBottom}, kRed));
-    // The shadow below and to the right.
-    EXPECT_TRUE(areaIs(fb, {right + 1, kBoxTop + kShadow, right + kShadow, kBoxBottom + kShadow},
-                       kDarkGrey));
-    EXPECT_TRUE(areaIs(fb, {left + kShadow, kBoxBottom + 1, right + kShadow, kBoxBottom + kShadow},
-                       kDarkGrey));
+    EXPECT_TRUE(screen_checks::messageBoxShows(fb, message));
+    const screen_checks::Rect box = screen_checks::messageBoxPlace(message.size()).box;
+    const int left = box.l, right = box.r;
     // Just outside: no red, and no shadow where the shadow does not reach.
     EXPECT_NE(fb.at(left - 1, kBoxTextRow), kRed);
     EXPECT_NE(fb.at(right + 1, kBoxTop), kRed);
@@ -277,13 +265,6 @@ testing::AssertionResult gridLineIs(const Framebuffer& fb, Along along, int at, 
             return result << (row ? " on row " : " in column ") << at << " at step " << step;
     }
     return testing::AssertionSuccess();
-}
-
-std::string makeTempDir(const char* stem) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return {};
-    return pattern;
 }
 
 // A 16-bit little-endian word of a library file.
@@ -314,8 +295,8 @@ class EditingTest : public e2e::ProgramTest {
         ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         if (IsSkipped())
             return;
-        work_ = makeTempDir("symed-e2e-work");
-        replayDir_ = makeTempDir("symed-e2e-replay");
+        work_ = testing_support::makeScratchDir("symed-e2e-work").string();
+        replayDir_ = testing_support::makeScratchDir("symed-e2e-replay").string();
         ASSERT_FALSE(work_.empty() || replayDir_.empty()) << std::strerror(errno);
         startServer();
     }
@@ -323,11 +304,10 @@ class EditingTest : public e2e::ProgramTest {
     void TearDown() override {
         symed_.reset();
         x_.reset();
-        std::error_code ignored;
         if (!work_.empty())
-            fs::remove_all(work_, ignored);
+            testing_support::removeScratchDir(work_);
         if (!replayDir_.empty())
-            fs::remove_all(replayDir_, ignored);
+            testing_support::removeScratchDir(replayDir_);
     }
 
     // The program started with `work_` as its current directory, its first frame shown; with

@@ -27,16 +27,8 @@ using screen_checks::textIs;
 using testing_support::answerEmptyElement;
 namespace keys = platform::keys;
 
-// A message box of n characters spans columns 319 - (4n + 7) .. 319 + (4n + 7), rows 214..264.
-bool messageBoxUp(int n) {
-    int w = 4 * n + 7;
-    return px(319 - w, 214) == 4 && px(319 + w, 264) == 4 && px(319 - w - 1, 240) != 4;
-}
-
 bool messageShown(const char* cp866Text) {
-    int n = int(std::strlen(cp866Text));
-    int left = 319 - (4 * n + 7);
-    return messageBoxUp(n) && textIs(left + 7, 235, cp866Text, 10);
+    return bool(screen_checks::messageBoxShows(cp866Text));
 }
 
 std::string currentName() {
@@ -51,7 +43,10 @@ TEST(Navigation, EmptyLibraryRefusesEveryMove) {
             .then([&] { shown = messageShown("Нет элементов."_cp866); })
             .key(keys::Space) // other keys leave it up
             .key(keys::Enter)
-            .then([&] { gone = !messageBoxUp(14) && felem == nullptr && maxENum == -1; });
+            .then([&] {
+                gone = !screen_checks::messageBoxUp(platform::activeFramebuffer(), 14) &&
+                       felem == nullptr && maxENum == -1;
+            });
         runEditor(host);
         EXPECT_TRUE(shown) << key;
         EXPECT_TRUE(gone) << key;

@@ -27,12 +27,9 @@ namespace keys = platform::keys;
 
 const char* const kQuestion = "Библиотека не сохранена. Enter - продолжить, Esc - отмена."_cp866;
 
-// The question's box: red round the text, centred as a message box of its length is.
+// The question's box, as every message's.
 bool questionUp() {
-    const int n = int(std::strlen(kQuestion));
-    const int w = 4 * n + 7, left = 319 - w, right = 319 + w;
-    return px(left, 214) == 4 && px(right, 264) == 4 && px(left - 1, 240) != 4 &&
-           px(right + 5, 269) == 8 && textIs(left + 7, 235, kQuestion, 10);
+    return bool(screen_checks::messageBoxShows(kQuestion));
 }
 
 std::string currentName() {

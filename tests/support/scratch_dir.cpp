@@ -20,22 +20,33 @@ namespace {
 constexpr uid_t kNobody = 65534; // the unprivileged user of Debian's base-passwd
 }
 
+fs::path makeScratchDir(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+void removeScratchDir(const fs::path& path) {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+}
+
 void ScratchDirTest::SetUp() {
     previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "symed-lib-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir = pattern;
+    dir = makeScratchDir("symed-lib");
+    ASSERT_FALSE(dir.empty()) << std::strerror(errno);
     fs::current_path(dir);
 }
 
 void ScratchDirTest::TearDown() {
     fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(dir, ignored))
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir, ignored);
+    if (!dir.empty())
+        removeScratchDir(dir);
 }
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {

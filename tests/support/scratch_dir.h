@@ -1,6 +1,7 @@
 #pragma once
 // A fresh directory for each file test: the test runs inside it (it is the current
-// directory) and it goes, with everything in it, when the test ends.
+// directory) and it goes, with everything in it, when the test ends. The tests that start
+// the editor in an X server make theirs with the same two calls.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,10 +13,19 @@
 
 namespace testing_support {
 
+// A new private directory under the system's temporary one, its name led by `stem`; empty
+// (errno set) when none could be made.
+std::filesystem::path makeScratchDir(const std::string& stem);
+// Removes `path` and everything in it, folders the test made unreadable or unwritable too.
+void removeScratchDir(const std::filesystem::path& path);
+
 class ScratchDirTest : public testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The absolute name of `name` in the directory.
+    std::string path(const std::string& name) const { return (dir / name).string(); }
 
     std::filesystem::path dir; // absolute
   private:

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/colours.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -109,6 +110,46 @@ int countNot(const platform::Framebuffer& fb, Rect area, int color) {
 
 ::testing::AssertionResult textIs(int left, int top, std::string_view text, int fg, int bg) {
     return textIs(platform::activeFramebuffer(), left, top, text, fg, bg);
+}
+
+::testing::AssertionResult messageBoxUp(const platform::Framebuffer& fb, std::size_t length) {
+    const Rect box = messageBoxPlace(length).box;
+    const int red = colours::kRed;
+    if (fb.at(box.l, box.t) != red || fb.at(box.r, box.b) != red)
+        return ::testing::AssertionFailure() << "no message box of " << length << " bytes";
+    if (fb.at(box.l - 1, box.t) == red || fb.at(box.r + 1, box.t) == red)
+        return ::testing::AssertionFailure() << "the red box is wider than " << length << " bytes";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult messageBoxShows(const platform::Framebuffer& fb,
+                                           std::string_view message) {
+    if (auto up = messageBoxUp(fb, message.size()); !up)
+        return up;
+    const MessageBoxPlace place = messageBoxPlace(message.size());
+    const Rect box = place.box, cells = textArea(place.textLeft, place.textTop, message.size());
+    if (auto text =
+            textIs(fb, place.textLeft, place.textTop, message, colours::kLightGreen, colours::kRed);
+        !text)
+        return text << " (the message)";
+    const Rect face[] = {{box.l, box.t, box.r, cells.t - 1},
+                         {box.l, cells.b + 1, box.r, box.b},
+                         {box.l, box.t, cells.l - 1, box.b},
+                         {cells.r + 1, box.t, box.r, box.b}};
+    for (const Rect& part : face)
+        if (auto red = areaIs(fb, part, colours::kRed); !red)
+            return red << " (the box round the text)";
+    constexpr int s = kMessageShadow;
+    const Rect shadow[] = {{box.r + 1, box.t + s, box.r + s, box.b + s},
+                           {box.l + s, box.b + 1, box.r + s, box.b + s}};
+    for (const Rect& part : shadow)
+        if (auto grey = areaIs(fb, part, colours::kDarkGrey); !grey)
+            return grey << " (the shadow)";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult messageBoxShows(std::string_view message) {
+    return messageBoxShows(platform::activeFramebuffer(), message);
 }
 
 platform::Framebuffer expectedScreen(int background, const std::vector<Fill>& fills,

@@ -78,6 +78,29 @@ platform::Framebuffer expectedScreen(int background, const std::vector<Fill>& fi
 // Over the whole screen: pixels inside one of `areas` are `inside`, all others `outside`.
 ::testing::AssertionResult onlyAreas(std::initializer_list<Rect> areas, int inside, int outside);
 
+// The box every message of the editor shows, for a text of `length` bytes: red, half width
+// 4 per byte plus 7 about column 319, rows 214 to 264; the text's cells from 7 pixels in
+// from the left edge, their top at row 235 (centred on row 239); a shadow 5 pixels below
+// and to the right.
+struct MessageBoxPlace {
+    Rect box;
+    int textLeft, textTop;
+};
+constexpr MessageBoxPlace messageBoxPlace(std::size_t length) {
+    const int half = 4 * int(length) + 7;
+    return {{319 - half, 214, 319 + half, 264}, 319 - half + 7, 235};
+}
+inline constexpr int kMessageShadow = 5;
+
+// The red box of a message of `length` bytes is up: its corners red, the columns just
+// left and right of it not, whatever it says.
+::testing::AssertionResult messageBoxUp(const platform::Framebuffer& fb, std::size_t length);
+// The message box of `message` (code page 866) is up whole: red all round the text, the
+// text light green on red, the dark grey shadow, and no red just outside.
+::testing::AssertionResult messageBoxShows(const platform::Framebuffer& fb,
+                                           std::string_view message);
+::testing::AssertionResult messageBoxShows(std::string_view message);
+
 // The settings a drawing leaves to the next one.
 struct DrawingState {
     int color, fillPattern, fillColor, horiz, vert;

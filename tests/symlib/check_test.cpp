@@ -57,20 +57,20 @@ class DamagedFile : public TempDirTest, public ::testing::WithParamInterface<Dam
 
 TEST_P(DamagedFile, IsReportedWithItsOffsetAndExitStatus2) {
     writeBytes(path("lib.sym"), GetParam().file);
-    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    const Outcome check = runSymlib({"check", path("lib.sym")});
     EXPECT_EQ(check.status, 2);
     EXPECT_EQ(check.out.rfind(path("lib.sym") + ": damaged: ", 0), 0u) << check.out;
     EXPECT_NE(check.out.find(GetParam().sentence), std::string::npos) << check.out;
 
     // The other commands refuse it too, on standard error, and write nothing.
-    const Outcome list = runSymlib({"list", path("lib.sym")}, dir);
+    const Outcome list = runSymlib({"list", path("lib.sym")});
     EXPECT_EQ(list.status, 2);
     EXPECT_EQ(list.out, "");
     EXPECT_NE(list.err.find("symlib: " + path("lib.sym") + ": damaged library: "),
               std::string::npos)
         << list.err;
     const Outcome json =
-        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir);
+        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")});
     EXPECT_EQ(json.status, 2);
     EXPECT_FALSE(std::filesystem::exists(path("lib.json")));
 }
@@ -84,13 +84,13 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TempDirTest, UnreadableFilesAreErrorsOnStandardError) {
-    const Outcome missing = runSymlib({"check", path("missing.sym")}, dir);
+    const Outcome missing = runSymlib({"check", path("missing.sym")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,
               "symlib: " + path("missing.sym") + ": cannot open: No such file or directory\n");
 
-    const Outcome directory = runSymlib({"list", dir.string()}, dir);
+    const Outcome directory = runSymlib({"list", dir.string()});
     EXPECT_EQ(directory.status, 2);
     EXPECT_EQ(directory.err.rfind("symlib: " + dir.string() + ": cannot open: ", 0), 0u)
         << directory.err;
@@ -114,7 +114,7 @@ TEST_F(TempDirTest, FilesThatAreNotRegularAreRefusedByKind) {
               {"check", file},
               {"export", file, "--to", "json", "-o", path("out.json")},
               {"import", file, "-o", path("out.sym")}}) {
-            const Outcome run = runSymlib(args, dir);
+            const Outcome run = runSymlib(args);
             EXPECT_EQ(run.status, 2) << args[0] << " " << file;
             EXPECT_EQ(run.err, refusal) << args[0];
             EXPECT_EQ(run.out, "");
@@ -170,7 +170,7 @@ class Warning : public TempDirTest, public ::testing::WithParamInterface<Warning
 
 TEST_P(Warning, IsPrintedAndGivesExitStatus1) {
     writeBytes(path("lib.sym"), fileOf({element("fine", 4, {in(0), out(4)}), GetParam().element}));
-    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    const Outcome check = runSymlib({"check", path("lib.sym")});
     EXPECT_EQ(check.status, 1);
     std::string warning = GetParam().warning;
     warning.replace(warning.find("element 1"), 9, "element 2");
@@ -192,7 +192,7 @@ TEST_F(TempDirTest, CleanLibraryChecksWithExitStatus0) {
     // are printable: nothing to warn of.
     writeBytes(path("lib.sym"),
                fileOf({element("edge", 4, {in(0), out(0), in(4), out(4)}, "\xb0", "\xff")}));
-    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    const Outcome check = runSymlib({"check", path("lib.sym")});
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, path("lib.sym") + ": well-formed, 1 element, no warnings\n");
     EXPECT_EQ(check.err, "");
@@ -241,7 +241,7 @@ TEST_F(TempDirTest, NotesOfOneElementAreLimitedToo) {
     for (std::size_t field : {2, 23, 27, 31, 35, 41}) // after each text's terminator
         file[second + field] = 'x';
     writeBytes(path("lib.sym"), file);
-    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    const Outcome check = runSymlib({"check", path("lib.sym")});
     EXPECT_EQ(check.status, 0);
     const std::string note = path("lib.sym") + ": note: ";
     EXPECT_NE(check.out.find(note + "the info line 2 of element 2 has bytes other than 0"),

@@ -18,28 +18,61 @@ namespace {
 using namespace symlib_test;
 
 TEST_F(TempDirTest, HelpAndVersion) {
-    const Outcome version = runSymlib({"--version"}, dir);
+    const Outcome version = runSymlibProgram({"--version"}, dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("symlib ") + SYMLIB_VERSION + "\n");
 
-    const Outcome help = runSymlib({"--help"}, dir);
+    const Outcome help = runSymlib({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"list", "check", "render", "export", "import"})
         EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
 
-    const Outcome renderHelp = runSymlib({"render", "--help"}, dir);
+    const Outcome renderHelp = runSymlib({"render", "--help"});
     EXPECT_EQ(renderHelp.status, 0);
     for (const char* option : {"--scale", "--format", "--element", "--sheet", "--output"})
         EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
 
     // The export's help advises splitting a very large library for KiCad.
-    const Outcome exportHelp = runSymlib({"export", "--help"}, dir);
+    const Outcome exportHelp = runSymlib({"export", "--help"});
     EXPECT_EQ(exportHelp.status, 0);
     for (const char* option : {"--reference", "--footprint", "--split", "lepton"})
         EXPECT_NE(exportHelp.out.find(option), std::string::npos) << option;
     EXPECT_NE(exportHelp.out.find("\nA very large library is better split for KiCad"),
               std::string::npos)
         << exportHelp.out;
+}
+
+// The real program exits with its command's status and keeps its two streams apart: the
+// report on standard output, complaints on standard error.
+TEST_F(TempDirTest, TheProgramExitsWithItsCommandsStatus) {
+    writeBytes(path("clean.sym"), fileOf({element("A", 4, {in(1), out(2)})}));
+    writeBytes(path("tall.sym"), fileOf({element("T", 32767)}));
+    writeBytes(path("damaged.sym"), Bytes{0xFF, 0xFF});
+    struct Run {
+        std::vector<std::string> args;
+        int status;
+        bool says, complains; // something on standard output, on standard error
+    };
+    const Run runs[] = {
+        {{"check", path("clean.sym")}, 0, true, false},
+        {{"check", path("tall.sym")}, 1, true, false},
+        {{"check", path("damaged.sym")}, 2, true, false},
+        {{"list", path("damaged.sym")}, 2, false, true},
+        {{"list", path("missing.sym")}, 2, false, true},
+        {{"frobnicate"}, 2, false, true},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.args[0] + " " + r.args.back());
+        const Outcome run = runSymlibProgram(r.args, dir);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(!run.out.empty(), r.says) << run.out;
+        EXPECT_EQ(!run.err.empty(), r.complains) << run.err;
+        // The same as the command line run in this process.
+        const Outcome inProcess = runSymlib(r.args);
+        EXPECT_EQ(inProcess.status, run.status);
+        EXPECT_EQ(inProcess.out, run.out);
+        EXPECT_EQ(inProcess.err, run.err);
+    }
 }
 
 // Usage errors: exit 2, nothing on standard output, and a reason on standard error; where
@@ -138,7 +171,7 @@ TEST_P(UsageError, ExitsWith2AndSaysWhy) {
     for (std::string& a : args)
         if (a == "lib.sym" || a == "out")
             a = path(a);
-    const Outcome run = runSymlib(args, dir);
+    const Outcome run = runSymlib(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("symlib: ", 0), 0u) << run.err;
@@ -182,18 +215,18 @@ TEST_P(StandardOutput, DashWritesTheFileToStandardOutput) {
     writeBytes(path("lib.sym"),
                fileOf({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&"),
                        element("TM2", 6, {in(1), out(5)}, "S")}));
-    ASSERT_EQ(
-        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir).status,
-        0);
+    ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}).status,
+              0);
     auto withOutput = [&](const std::string& output) {
         std::vector<std::string> args = GetParam().args;
         for (std::string& a : args)
             a = a == "OUT" ? output : a == "lib.sym" || a == "lib.json" ? path(a) : a;
         return args;
     };
-    const Outcome toFile = runSymlib(withOutput(path("out.file")), dir);
+    const Outcome toFile = runSymlib(withOutput(path("out.file")));
     ASSERT_EQ(toFile.status, 0) << toFile.err;
-    const Outcome toStdout = runSymlib(withOutput("-"), dir);
+    // The real program's own standard output.
+    const Outcome toStdout = runSymlibProgram(withOutput("-"), dir);
     EXPECT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_EQ(toStdout.err, "");
     EXPECT_FALSE(toStdout.out.empty());
@@ -212,9 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, StandardOutput, ::testing::ValuesIn(kStandard
 // included, and exits 2.
 TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
     writeBytes(path("lib.sym"), fileOf({element("TM2", 6, {in(1), out(5)}, "S")}));
-    ASSERT_EQ(
-        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir).status,
-        0);
+    ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}).status,
+              0);
     const std::vector<std::vector<std::string>> commands = {
         {"check", path("lib.sym")},
         {"list", path("lib.sym")},
@@ -238,7 +270,7 @@ TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
 TEST_F(TempDirTest, EachCommandsHelpShowsItsOwnExamples) {
     for (const char* command : {"list", "check", "render", "export", "import"}) {
         SCOPED_TRACE(command);
-        const Outcome help = runSymlib({command, "--help"}, dir);
+        const Outcome help = runSymlib({command, "--help"});
         EXPECT_EQ(help.status, 0);
         std::istringstream lines(help.out);
         int examples = 0;
@@ -286,14 +318,14 @@ TEST_F(TempDirTest, ListShowsOneAlignedLinePerElement) {
                fileOf({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&"),
                        element("TM2", -6, {in(1), {7, 5}}, cp866::fromUtf8("Ж")),
                        element("esc\x1b[2J", 3)}));
-    const Outcome list = runSymlib({"list", path("lib.sym")}, dir);
+    const Outcome list = runSymlib({"list", path("lib.sym")});
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out, "#  type name  height  inputs  outputs  additional\n"
                         "1  К155ЛА3         4       2        1\n"
                         "2  TM2            -6       1        1  Ж\n"
                         "3  esc←[2J         3       0        0\n");
 
-    const Outcome json = runSymlib({"list", "--json", path("lib.sym")}, dir);
+    const Outcome json = runSymlib({"list", "--json", path("lib.sym")});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out.rfind(
                   "{\n  \"format\": \"symlib list\",\n  \"version\": 1,\n  \"elements\": [\n", 0),
@@ -320,7 +352,7 @@ TEST_F(TempDirTest, ExportOptionsForSchematicTools) {
     auto exportTo = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"export", path("lib.sym")});
         args.insert(args.end(), fields.begin(), fields.end());
-        return runSymlib(args, dir);
+        return runSymlib(args);
     };
     ASSERT_EQ(exportTo({"--to", "kicad", "-o", path("one.kicad_sym")}).status, 0);
     const std::string one = readText(path("one.kicad_sym"));
@@ -372,12 +404,12 @@ TEST_F(TempDirTest, ExportOptionsForSchematicTools) {
 TEST_F(TempDirTest, OutputThatCannotBeWrittenIsAnError) {
     writeBytes(path("lib.sym"), fileOf({element("A", 4)}));
     const std::string target = path("no/such/dir/lib.json");
-    const Outcome run = runSymlib({"export", path("lib.sym"), "--to", "json", "-o", target}, dir);
+    const Outcome run = runSymlib({"export", path("lib.sym"), "--to", "json", "-o", target});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("symlib: " + target + ": cannot create: ", 0), 0u) << run.err;
 
     writeText(path("plain"), "x");
-    const Outcome render = runSymlib({"render", path("lib.sym"), "-o", path("plain/out")}, dir);
+    const Outcome render = runSymlib({"render", path("lib.sym"), "-o", path("plain/out")});
     EXPECT_EQ(render.status, 2);
     EXPECT_NE(render.err.find("cannot create the directory"), std::string::npos) << render.err;
 }
@@ -387,7 +419,7 @@ TEST_F(TempDirTest, ImportedLibraryReplacesTheOldFileWhole) {
     writeText(path("lib.json"),
               R"({"elements": [{"stringID": "new", "eHight": 2, "eInfo": ["", "", "", ""],
                   "kNum": 1, "pins": [{"IsInput": 1, "kHight": 1}], "extInfo": ""}]})");
-    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}).status, 0);
     EXPECT_TRUE(readBytes(path("lib.sym")) == fileOf({element("new", 2, {in(1)})}));
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find("lib.sym."), std::string::npos)
@@ -400,7 +432,7 @@ TEST_F(TempDirTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
     for (int i = 0; i < 400; ++i)
         library.push_back(element("E" + std::to_string(i), 4, {in(1), out(2)}));
     writeBytes(path("lib.sym"), fileOf(library));
-    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir);
+    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(std::filesystem::exists(path("out/400_E399.png")));
@@ -417,7 +449,7 @@ TEST_F(TempDirTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
 
 // A device that never ends is not read to the end of memory.
 TEST_F(TempDirTest, EndlessInputIsRefusedAsNoFile) {
-    const Outcome run = runSymlib({"check", "/dev/zero"}, dir);
+    const Outcome run = runSymlib({"check", "/dev/zero"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "symlib: /dev/zero: cannot open: a character device\n");
 }

@@ -1,6 +1,8 @@
 // symlib import: a JSON form that does not fit a library is refused with the place of each
 // fault, and nothing is written.
 
+#include <concepts>
+#include <functional>
 #include <ostream>
 #include <sstream>
 
@@ -43,9 +45,22 @@ std::string libraryJson(const std::string& elements) {
     return "{\"format\": \"symlib library\", \"version\": 1, \"elements\": [" + elements + "]}";
 }
 
+// A case's JSON text, or what makes it when its test runs: the tables are built in the
+// process of every test, and some texts are megabytes.
+class JsonText {
+  public:
+    JsonText(std::string text) : make_([text = std::move(text)] { return text; }) {}
+    JsonText(const char* text) : JsonText(std::string(text)) {}
+    template <std::invocable Make> JsonText(Make make) : make_(std::move(make)) {}
+    std::string operator()() const { return make_(); }
+
+  private:
+    std::function<std::string()> make_;
+};
+
 struct ImportFault {
     const char* name;
-    std::string json;
+    JsonText json;
     std::string fault; // as printed after "symlib: <file>: "
 };
 
@@ -97,17 +112,17 @@ const ImportFault kFaults[] = {
 class ImportRefused : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
 
 TEST_P(ImportRefused, NamesThePlaceAndWritesNothing) {
-    writeText(path("lib.json"), GetParam().json);
+    writeText(path("lib.json"), GetParam().json());
     const Bytes before = fileOf({element("old", 4)});
     writeBytes(path("lib.sym"), before);
-    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("symlib: " + path("lib.json") + ": " + GetParam().fault),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("symlib: " + path("lib.sym") + ": not written\n"), std::string::npos);
     EXPECT_TRUE(readBytes(path("lib.sym")) == before) << "the library was touched";
-    const Outcome fresh = runSymlib({"import", path("lib.json"), "-o", path("new.sym")}, dir);
+    const Outcome fresh = runSymlib({"import", path("lib.json"), "-o", path("new.sym")});
     EXPECT_EQ(fresh.status, 2);
     EXPECT_FALSE(std::filesystem::exists(path("new.sym")));
 }
@@ -146,35 +161,41 @@ const ImportFault kHostile[] = {
      "$.elements[0].eHight: number overflow parsing '-1e999'"},
     {"integer_beyond_64_bits", libraryJson(elementJson("kNum", "18446744073709551615")),
      "$.elements[0].kNum: 18446744073709551615 is outside the 16-bit range"},
-    {"deep_array_in_format", "{\"format\": " + nested('[', 70000) + ", \"elements\": []}",
+    {"deep_array_in_format",
+     [] { return "{\"format\": " + nested('[', 70000) + ", \"elements\": []}"; },
      "$.format: expected \"symlib library\", found an array"},
-    {"deep_object_in_version", "{\"version\": " + nested('{', 70000) + "}",
+    {"deep_object_in_version", [] { return "{\"version\": " + nested('{', 70000) + "}"; },
      "$.version: expected 1, found an object"},
-    {"deep_array_in_a_type_name", libraryJson(elementJson("stringID", nested('[', 70000))),
+    {"deep_array_in_a_type_name",
+     [] { return libraryJson(elementJson("stringID", nested('[', 70000))); },
      "$.elements[0].stringID: expected a string, found an array"},
     {"deep_object_in_a_pin",
-     libraryJson(elementJson("pins", "[{\"IsInput\": " + nested('{', 70000) + "}]")),
+     [] { return libraryJson(elementJson("pins", "[{\"IsInput\": " + nested('{', 70000) + "}]")); },
      "$.elements[0].pins[0].IsInput: expected an integer, found an object"},
-    {"deep_array_in_an_unknown_field", libraryJson(elementJson("note", nested('[', 70000))),
+    {"deep_array_in_an_unknown_field",
+     [] { return libraryJson(elementJson("note", nested('[', 70000))); },
      "$.elements[0].note[0][0]: nested deeper than the 5 levels of a library"},
-    {"deep_array_as_the_document", nested('[', 70000),
+    {"deep_array_as_the_document", [] { return nested('[', 70000); },
      "$: expected an object with \"elements\", found array"},
     {"huge_array_as_a_height",
-     libraryJson(elementJson("eHight", "[" + repeated("1", 2000000) + "]")),
+     [] { return libraryJson(elementJson("eHight", "[" + repeated("1", 2000000) + "]")); },
      "$.elements[0].eHight: expected an integer, found an array"},
     {"huge_string_as_a_height",
-     libraryJson(elementJson("eHight", "\"" + std::string(4000000, '7') + "\"")),
+     [] { return libraryJson(elementJson("eHight", "\"" + std::string(4000000, '7') + "\"")); },
      "$.elements[0].eHight: a token longer than 256 bytes, longer than any value of a library"},
-    {"huge_number_as_a_pin_count", libraryJson(elementJson("kNum", std::string(4000000, '9'))),
+    {"huge_number_as_a_pin_count",
+     [] { return libraryJson(elementJson("kNum", std::string(4000000, '9'))); },
      "$.elements[0].kNum: a token longer than 256 bytes"},
     {"long_text_quoted_short",
      libraryJson(elementJson("eHight", "\"" + std::string(200, 'y') + "\"")),
      "$.elements[0].eHight: expected an integer, found \"" + std::string(60, 'y') + "\"...\n"},
-    {"zeros_beyond_the_last_element", libraryJson(repeated("0", 40000)),
+    {"zeros_beyond_the_last_element", [] { return libraryJson(repeated("0", 40000)); },
      "$.elements[32768]: a library holds at most 32768 elements"},
     {"pins_beyond_the_last_pin",
-     libraryJson(
-         elementJson("pins", "[" + repeated("{\"IsInput\": 1, \"kHight\": 1}", 40000) + "]")),
+     [] {
+         return libraryJson(
+             elementJson("pins", "[" + repeated("{\"IsInput\": 1, \"kHight\": 1}", 40000) + "]"));
+     },
      "$.elements[0].pins[32767]: an element holds at most 32767 pins"},
     {"five_info_lines",
      libraryJson(elementJson("eInfo", "[\"a\", \"b\", \"c\", \"d\", " + nested('[', 9) + "]")),
@@ -203,25 +224,26 @@ const ImportFault kHostile[] = {
     {"text_after_the_document", libraryJson(elementJson()) + " x",
      "$: at line 1, column 213 (byte 212): syntax error while parsing value - invalid "
      "literal"},
-    {"text_after_much_white_space", libraryJson(elementJson()) + std::string(1 << 20, ' ') + "{}",
+    {"text_after_much_white_space",
+     [] { return libraryJson(elementJson()) + std::string(1 << 20, ' ') + "{}"; },
      "$: at line 1, column 1048788 (byte 1048787): '{' after the document"},
     // The JSON reader keeps every byte since its last string or number.
-    {"white_space_between_values", "{" + std::string(8 << 20, ' ') + "}",
+    {"white_space_between_values", [] { return "{" + std::string(8 << 20, ' ') + "}"; },
      "$: at line 1, column 65537 (byte 65536): over 65536 bytes of white space and brackets "
      "in a row"},
     {"white_space_inside_an_element",
-     libraryJson("{" + std::string(4 << 20, '\n') + elementJson().substr(1)),
+     [] { return libraryJson("{" + std::string(4 << 20, '\n') + elementJson().substr(1)); },
      "$.elements[0]: at line 65533, column 1 (byte 65589): over 65536 bytes"},
     {"brackets_between_values",
-     libraryJson(elementJson("note", "[" + repeated("[]", 1 << 20) + "]")),
+     [] { return libraryJson(elementJson("note", "[" + repeated("[]", 1 << 20) + "]")); },
      "$.elements[0].note[21845]: at line 1, column 65753 (byte 65752): over 65536"},
 };
 
 class HostileImport : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
 
 TEST_P(HostileImport, IsRefusedWithOneShortMessage) {
-    writeText(path("lib.json"), GetParam().json);
-    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    writeText(path("lib.json"), GetParam().json());
+    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")});
     EXPECT_EQ(run.status, 2) << run.err.substr(0, 2000);
     EXPECT_NE(run.err.find("symlib: " + path("lib.json") + ": " + GetParam().fault),
               std::string::npos)
@@ -280,8 +302,9 @@ std::vector<ImportFault> deepInEveryField() {
     };
     std::vector<ImportFault> cases;
     for (const Place& p : places) {
-        cases.push_back({p.name, p.text(nested('[', 70000)), p.arrays});
-        cases.push_back({p.name, p.text(nested('{', 70000)), p.objects});
+        const auto text = p.text;
+        cases.push_back({p.name, [text] { return text(nested('[', 70000)); }, p.arrays});
+        cases.push_back({p.name, [text] { return text(nested('{', 70000)); }, p.objects});
     }
     return cases;
 }
@@ -289,8 +312,8 @@ std::vector<ImportFault> deepInEveryField() {
 class DeepImport : public TempDirTest, public ::testing::WithParamInterface<ImportFault> {};
 
 TEST_P(DeepImport, IsRefusedAtItsFirstLevelOfMore) {
-    writeText(path("lib.json"), GetParam().json);
-    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")}, dir);
+    writeText(path("lib.json"), GetParam().json());
+    const Outcome run = runSymlib({"import", path("lib.json"), "-o", path("lib.sym")});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "symlib: " + path("lib.json") + ": " + GetParam().fault +
                            "\nsymlib: " + path("lib.sym") + ": not written\n");

@@ -2,12 +2,16 @@
 // gives the same file, byte for byte, odd stored values included.
 
 #include <algorithm>
-
 #include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/cp866.h"
+#include "symlib/commands.h"
 #include "symlib_fixtures.h"
 
 namespace {
@@ -68,19 +72,19 @@ TEST_P(JsonRoundTrip, ExportThenImportGivesTheSameBytes) {
     writeBytes(path("lib.sym"), original);
 
     const Outcome exported =
-        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir);
+        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.err, "");
-    const Outcome imported = runSymlib({"import", path("lib.json"), "-o", path("back.sym")}, dir);
+    const Outcome imported = runSymlib({"import", path("lib.json"), "-o", path("back.sym")});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_TRUE(readBytes(path("back.sym")) == original) << "the file changed on its way";
 
-    const Outcome list = runSymlib({"list", path("lib.sym")}, dir);
+    const Outcome list = runSymlib({"list", path("lib.sym")});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'),
               std::ptrdiff_t(c.library.size()) + 1);
 
-    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    const Outcome check = runSymlib({"check", path("lib.sym")});
     EXPECT_EQ(check.status, c.checkStatus) << check.out;
     EXPECT_NE(check.out.find(std::to_string(c.library.size()) + " element"), std::string::npos)
         << check.out;
@@ -98,9 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Libraries, JsonRoundTrip, ::testing::ValuesIn(kCases),
 TEST_F(TempDirTest, JsonFormHoldsStoredValuesAndUtf8Texts) {
     writeBytes(path("lib.sym"),
                fileOf({element(cp("К155ЛА3"), 4, {{7, 1}, out(2)}, cp("Ж"), "&")}));
-    ASSERT_EQ(
-        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir).status,
-        0);
+    ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}).status,
+              0);
     const std::string json = readText(path("lib.json"));
     EXPECT_NE(json.find("\"stringID\": \"К155ЛА3\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"eInfo\": [\"&\", \"\", \"\", \"\"]"), std::string::npos) << json;
@@ -118,7 +121,7 @@ TEST_F(TempDirTest, BytesAfterTerminatorsAndAfterTheLastRecordAreNotedAndDropped
     file.push_back(0x55); // after the last record
     writeBytes(path("lib.sym"), file);
 
-    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    const Outcome check = runSymlib({"check", path("lib.sym")});
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_NE(check.out.find("note: the type name of element 1 has bytes other than 0"),
               std::string::npos)
@@ -126,40 +129,145 @@ TEST_F(TempDirTest, BytesAfterTerminatorsAndAfterTheLastRecordAreNotedAndDropped
     EXPECT_NE(check.out.find("note: the additional field of element 1"), std::string::npos);
     EXPECT_NE(check.out.find("note: 1 bytes after the last element"), std::string::npos);
 
-    ASSERT_EQ(
-        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir).status,
-        0);
-    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("back.sym")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}).status,
+              0);
+    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("back.sym")}).status, 0);
     EXPECT_TRUE(readBytes(path("back.sym")) == clean);
 }
 
 // A library may be as large as the format can describe, far above the 64 MiB the editor
-// once took: 512 elements of 32767 pins each (67 MB, and 680 MB as JSON) are listed,
-// checked and come back from their JSON form byte for byte.
-TEST_F(TempDirTest, LibraryAbove64MiBGoesThroughListCheckAndTheJsonForm) {
-    constexpr int kElements = 512;
+// once took: 512 elements of 32767 pins each, 67 MB.
+constexpr int kLargeElements = 512;
+
+ElementData largeElement() {
     ElementData big = element("BIG", 32767);
     for (int i = 0; i < 32767; ++i)
         big.pins.push_back({std::int16_t(i % 2), std::int16_t(i / 2)});
     big.kNum = 32767;
-    const Bytes original = fileOf(LibraryData(kElements, big));
-    ASSERT_GT(original.size(), std::size_t(64) << 20);
-    writeBytes(path("lib.sym"), original);
+    return big;
+}
 
-    const Outcome list = runSymlib({"list", path("lib.sym")}, dir);
+// The large library's file, written a record at a time.
+Bytes writeLargeLibrary(const std::string& file) {
+    const Bytes record = testing_support::FileBytes{}.record(largeElement()).bytes;
+    const Bytes count = testing_support::FileBytes{}.i16(kLargeElements - 1).bytes;
+    Bytes whole = count;
+    for (int i = 0; i < kLargeElements; ++i)
+        whole.insert(whole.end(), record.begin(), record.end());
+    writeBytes(file, whole);
+    return whole;
+}
+
+// An output stream that holds its text against an expected one made of pieces, keeping
+// none of it: where the first difference is, and whether the text ended where it should.
+class ExpectedText : public std::streambuf {
+  public:
+    explicit ExpectedText(std::vector<std::string_view> pieces) : pieces_(std::move(pieces)) {}
+    // Empty when every piece came, in order, and nothing after them.
+    std::string difference() const {
+        if (!differs_ && piece_ == pieces_.size())
+            return {};
+        return "the text differs from byte " + std::to_string(written_) +
+               (differs_ ? "" : ": it ended early");
+    }
+
+  protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize left = n; left > 0 && !differs_;) {
+            if (piece_ == pieces_.size()) {
+                differs_ = true;
+                break;
+            }
+            const std::string_view piece = pieces_[piece_];
+            const std::size_t take = std::min(std::size_t(left), piece.size() - at_);
+            if (piece.compare(at_, take, std::string_view(s, take)) != 0) {
+                differs_ = true;
+                break;
+            }
+            s += take, left -= std::streamsize(take), at_ += take, written_ += take;
+            if (at_ == piece.size())
+                ++piece_, at_ = 0;
+        }
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            const char one = traits_type::to_char_type(c);
+            xsputn(&one, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+  private:
+    std::vector<std::string_view> pieces_;
+    std::size_t piece_ = 0, at_ = 0, written_ = 0;
+    bool differs_ = false;
+};
+
+// The large library is listed and checked whole, and its JSON form (680 MB) is that of its
+// one element, repeated: the form of a library of one such element cut into its head, the
+// element, and its tail.
+TEST_F(TempDirTest, LibraryAbove64MiBIsListedCheckedAndExportedWhole) {
+    const Bytes original = writeLargeLibrary(path("lib.sym"));
+    ASSERT_GT(original.size(), std::size_t(64) << 20);
+
+    const Outcome list = runSymlib({"list", path("lib.sym")});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kElements + 1);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kLargeElements + 1);
     // Each of them is taller than any sheet of the schematic tools, the one warning.
-    const Outcome check = runSymlib({"check", path("lib.sym")}, dir);
+    const Outcome check = runSymlib({"check", path("lib.sym")});
     EXPECT_EQ(check.status, 1) << check.err;
-    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), kElements + 1);
+    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), kLargeElements + 1);
+    EXPECT_NE(check.out.find(path("lib.sym") + ": well-formed, 512 elements, 512 warnings\n"),
+              std::string::npos);
+
+    writeBytes(path("one.sym"), fileOf({largeElement()}));
+    const Outcome one = runSymlib({"export", path("one.sym"), "--to", "json", "-o", "-"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string_view form = one.out, head = "\"elements\": [\n", tail = "\n  ]\n}\n";
+    const std::size_t headEnd = form.find(head) + head.size();
+    ASSERT_NE(form.find(head), std::string_view::npos) << form.substr(0, 200);
+    ASSERT_TRUE(form.ends_with(tail));
+    const std::string_view elementText = form.substr(headEnd, form.size() - headEnd - tail.size());
+    std::vector<std::string_view> pieces{form.substr(0, headEnd)};
+    for (int i = 0; i < kLargeElements; ++i) {
+        if (i > 0)
+            pieces.push_back(",\n");
+        pieces.push_back(elementText);
+    }
+    pieces.push_back(tail);
+
+    std::vector<const char*> argv{"symlib", "export", nullptr, "--to", "json", "-o", "-"};
+    const std::string library = path("lib.sym");
+    argv[2] = library.c_str();
+    ExpectedText expected(std::move(pieces));
+    std::ostream out(&expected);
+    std::ostringstream err;
+    EXPECT_EQ(symlib::symlibMain(int(argv.size()), argv.data(), out, err), 0) << err.str();
+    EXPECT_EQ(expected.difference(), "");
+}
+
+// The whole round trip of the large library through the real program, its JSON form
+// written and read back (some ten seconds, most of it reading 680 MB of JSON): only a
+// full run of the suite takes it, as its own configuration ("ctest -C Large").
+class LargeLibrary : public TempDirTest {};
+
+TEST_F(LargeLibrary, Above64MiBGoesThroughListCheckAndTheJsonForm) {
+    const Bytes original = writeLargeLibrary(path("lib.sym"));
+
+    const Outcome list = runSymlibProgram({"list", path("lib.sym")}, dir);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kLargeElements + 1);
+    const Outcome check = runSymlibProgram({"check", path("lib.sym")}, dir);
+    EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_NE(check.out.find(path("lib.sym") + ": well-formed, 512 elements, 512 warnings\n"),
               std::string::npos);
 
     const Outcome exported =
-        runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir);
+        runSymlibProgram({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}, dir);
     ASSERT_EQ(exported.status, 0) << exported.err;
-    const Outcome imported = runSymlib({"import", path("lib.json"), "-o", path("back.sym")}, dir);
+    const Outcome imported =
+        runSymlibProgram({"import", path("lib.json"), "-o", path("back.sym")}, dir);
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_TRUE(readBytes(path("back.sym")) == original) << "the file changed on its way";
 }

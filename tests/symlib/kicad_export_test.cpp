@@ -55,8 +55,8 @@ class KicadExport : public TempDirTest {
   protected:
     std::string exportLibrary(const LibraryData& library) {
         writeBytes(path("lib.sym"), fileOf(library));
-        const Outcome run = runSymlib(
-            {"export", path("lib.sym"), "--to", "kicad", "-o", path("lib.kicad_sym")}, dir);
+        const Outcome run =
+            runSymlib({"export", path("lib.sym"), "--to", "kicad", "-o", path("lib.kicad_sym")});
         EXPECT_EQ(run.status, 0) << run.err;
         return readText(path("lib.kicad_sym"));
     }

@@ -24,7 +24,7 @@ class LeptonExport : public TempDirTest {
         std::vector<std::string> args = {"export", path("lib.sym"), "--to", "lepton",
                                          "-o",     path("sym")};
         args.insert(args.end(), extra.begin(), extra.end());
-        const Outcome run = runSymlib(args, dir);
+        const Outcome run = runSymlib(args);
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir / "sym"))
@@ -123,7 +123,7 @@ TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
     ASSERT_TRUE(installed("lepton-symcheck"))
         << "lepton-symcheck is missing; scripts/setup test installs it (lepton-eda)";
     const Outcome imported = runSymlib(
-        {"import", std::string(SYMED_DATA_DIR) + "/sample.json", "-o", path("sample.sym")}, dir);
+        {"import", std::string(SYMED_DATA_DIR) + "/sample.json", "-o", path("sample.sym")});
     ASSERT_EQ(imported.status, 0) << imported.err;
     LibraryData library = awkwardLibrary();
     writeBytes(path("awkward.sym"), fileOf(library));
@@ -131,7 +131,7 @@ TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
         SCOPED_TRACE(lib);
         fs::remove_all(dir / "sym");
         const Outcome exported =
-            runSymlib({"export", path(lib), "--to", "lepton", "-o", path("sym")}, dir);
+            runSymlib({"export", path(lib), "--to", "lepton", "-o", path("sym")});
         ASSERT_EQ(exported.status, 0) << exported.err;
         const Outcome check = run("lepton-symcheck -vv sym/*.sym");
         EXPECT_EQ(check.status, 0) << check.out;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_limit.h"
 #include "symlib/file_names.h"
 #include "symlib_fixtures.h"
 
@@ -76,7 +77,7 @@ class Outputs : public TempDirTest, public ::testing::WithParamInterface<OutputK
                            : a == "JSON" ? path("lib.json")
                            : a == "OUT"  ? out
                                          : a);
-        return runSymlib(args, dir);
+        return runSymlib(args);
     }
     void SetUp() override {
         TempDirTest::SetUp();
@@ -142,7 +143,7 @@ TEST_F(TempDirTest, RenderStopsAtTheFirstFileThatCannotBeWritten) {
         GTEST_SKIP() << tiny.failure();
     writeBytes(path("lib.sym"), fileOf(manyElements(2000)));
     writeText(path("tiny/notes.txt"), "kept");
-    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("tiny")}, dir);
+    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("tiny")});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
@@ -166,7 +167,7 @@ TEST_F(TempDirTest, ExportsStopAtAFullDisk) {
     for (std::vector<std::string> args : exports) {
         SCOPED_TRACE(args[1] + (args.size() > 4 ? " split" : ""));
         args.insert(args.begin(), {"export", path("lib.sym")});
-        const Outcome run = runSymlib(args, dir);
+        const Outcome run = runSymlib(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
@@ -178,6 +179,8 @@ TEST_F(TempDirTest, ExportsStopAtAFullDisk) {
 // whose KiCad form is 180 MB and JSON form 40 MB, is exported in the memory it takes to
 // list it (77 MB, the library itself), give or take the writer's pieces.
 TEST_F(TempDirTest, ExportsHoldNoMoreThanTheLibrary) {
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "memory under the sanitizers is theirs";
     constexpr int kElements = 32, kPins = 32767;
     std::vector<PinData> pins;
     for (int i = 0; i < kPins; ++i)
@@ -243,7 +246,7 @@ std::vector<std::string> threePictures() {
 TEST_F(TempDirTest, OutputNamesThatCannotBeMadeSaySoBeforeWriting) {
     writeBytes(path("lib.sym"), fileOf(kThree));
     fs::create_symlink(dir / "nowhere" / "pictures", dir / "link");
-    Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("link")}, dir);
+    Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("link")});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "symlib: " + path("link") +
                            ": cannot create the directory: it is a "
@@ -256,7 +259,7 @@ TEST_F(TempDirTest, OutputNamesThatCannotBeMadeSaySoBeforeWriting) {
         {"list", path("lib.sym"), "-o", longName},
     };
     for (const auto& args : commands) {
-        run = runSymlib(args, dir);
+        run = runSymlib(args);
         EXPECT_EQ(run.status, 2) << args[0];
         EXPECT_EQ(run.err, "symlib: " + longName + ": cannot create: File name too long\n");
     }
@@ -271,7 +274,7 @@ TEST_F(TempDirTest, ARenderLooksAtEveryTargetBeforeReplacingAny) {
     fs::create_directories(dir / "out" / pictures[2]);
     writeBytes(dir / "out" / pictures[0], kOldPicture);
     writeBytes(dir / "out" / pictures[1], kOldPicture);
-    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir);
+    const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "symlib: " + path("out/" + pictures[2]) +
                            ": cannot create: Is a directory; no file was replaced\n");
@@ -284,7 +287,7 @@ TEST_F(TempDirTest, ARenderLooksAtEveryTargetBeforeReplacingAny) {
 // another user's, which the folder lets nobody replace but its owner; the two already
 // replaced are put back.
 int renderAsNobody(const std::string& folder) {
-    const Outcome run = runSymlib({"render", folder + "/lib.sym", "-o", folder + "/out"}, folder);
+    const Outcome run = runSymlib({"render", folder + "/lib.sym", "-o", folder + "/out"});
     const std::vector<std::string> pictures = threePictures();
     const bool said = run.err == "symlib: " + folder + "/out/" + pictures[2] +
                                      ": cannot write: Operation not permitted; no file was "
@@ -322,7 +325,7 @@ TEST_F(TempDirTest, ASecondRenderIntoTheSameFolderIsRefused) {
         // This process stands for the render under way, holding the folder.
         const int folder = ::open(path("out").c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
-        const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir);
+        const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out")});
         ::close(folder);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "symlib: " + path("out") +
@@ -333,8 +336,8 @@ TEST_F(TempDirTest, ASecondRenderIntoTheSameFolderIsRefused) {
     // Two real renders of different libraries at once: each finishes or is refused, and the
     // folder holds the pictures of one library, never a mix.
     writeBytes(path("a.sym"), fileOf(manyElements(1500)));
-    ASSERT_EQ(runSymlib({"render", path("a.sym"), "-o", path("a")}, dir).status, 0);
-    ASSERT_EQ(runSymlib({"render", path("a.sym"), "-o", path("b"), "--scale", "5"}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("a.sym"), "-o", path("a")}).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("a.sym"), "-o", path("b"), "--scale", "5"}).status, 0);
     const auto first = contentsOf(dir / "a"), second = contentsOf(dir / "b");
     for (int round = 0; round < 3; ++round) {
         const pid_t one = startSymlib({"render", path("a.sym"), "-o", path("out")});
@@ -358,12 +361,11 @@ TEST_F(TempDirTest, KilledRendersAndImportsLeaveWholeFilesAndNoLitter) {
     writeText(path("lib.json"), kJson);
     fs::create_directory(dir / "out");
     // What a render at either scale makes, and the library import makes.
-    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("old"), "--scale", "5"}, dir).status,
-              0);
-    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("new")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("old"), "--scale", "5"}).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("new")}).status, 0);
     const auto oldFiles = contentsOf(dir / "old"), newFiles = contentsOf(dir / "new");
     ASSERT_EQ(oldFiles.size(), std::size_t(kElements));
-    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("imported.sym")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"import", path("lib.json"), "-o", path("imported.sym")}).status, 0);
     const Bytes oldLibrary = readBytes(path("lib.sym")),
                 newLibrary = readBytes(path("imported.sym"));
     fs::copy(dir / "old", dir / "out", fs::copy_options::recursive);
@@ -395,7 +397,7 @@ TEST_F(TempDirTest, KilledRendersAndImportsLeaveWholeFilesAndNoLitter) {
                 hidden.insert(name);
         EXPECT_LE(hidden.size(), 1u) << "run " << run;
     }
-    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out")}).status, 0);
     Names expected{"lib.sym"};
     for (const auto& [name, bytes] : newFiles)
         expected.insert(name);

@@ -64,7 +64,7 @@ TEST_P(PngPicture, ShowsTheWindowsPixelsCroppedToTheSymbol) {
     const PictureCase& c = GetParam();
     writeBytes(path("lib.sym"), fileOf({c.element}));
     const Outcome render = runSymlib(
-        {"render", path("lib.sym"), "-o", path("out"), "--scale", std::to_string(c.scale)}, dir);
+        {"render", path("lib.sym"), "-o", path("out"), "--scale", std::to_string(c.scale)});
     ASSERT_EQ(render.status, 0) << render.err;
     const std::string file =
         path("out/" + symlib::pictureFileName(0, 1, c.element.stringID, "png"));
@@ -124,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Elements, PngPicture, ::testing::ValuesIn(kPictures),
 // pin row 2 runs to column 876, both beyond the screen's 639.
 TEST_F(TempDirTest, PictureKeepsWhatRunsPastTheScreen) {
     writeBytes(path("lib.sym"), fileOf({element("big", 5, {out(2)})}));
-    ASSERT_EQ(
-        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--scale", "99"}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out"), "--scale", "99"}).status, 0);
     Picture png;
     ASSERT_TRUE(readPng(path("out/1_big.png"), png));
     const int left = 476, top = 160 - 2 * 99 - 4; // the picture's screen origin
@@ -140,7 +139,7 @@ TEST_F(TempDirTest, ElementTooLargeForAPictureIsRefusedAndTheOthersDrawn) {
     writeBytes(path("lib.sym"),
                fileOf({element("ok", 4), element("huge", 4, {in(30000)}), element("fine", 2)}));
     const Outcome render =
-        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--scale", "99"}, dir);
+        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--scale", "99"});
     EXPECT_EQ(render.status, 2);
     EXPECT_NE(render.err.find("symlib: " + path("lib.sym") +
                               ": element 2 (huge) not drawn: the picture would be "),
@@ -153,15 +152,15 @@ TEST_F(TempDirTest, ElementTooLargeForAPictureIsRefusedAndTheOthersDrawn) {
 
 TEST_F(TempDirTest, OneElementOnlyWithElementN) {
     writeBytes(path("lib.sym"), fileOf({element("a", 4), element("b", 4), element("c", 4)}));
-    ASSERT_EQ(
-        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--element", "2"}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out"), "--element", "2"}).status,
+              0);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(path("out")))
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"2_b.png"});
 
     const Outcome beyond =
-        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--element", "4"}, dir);
+        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--element", "4"});
     EXPECT_EQ(beyond.status, 2);
     EXPECT_EQ(beyond.err,
               "symlib: " + path("lib.sym") + ": there is no element 4; the library has 3\n");
@@ -226,8 +225,7 @@ TEST_F(TempDirTest, SheetHoldsEachPictureWithItsTypeName) {
     }
 
     writeBytes(path("lib.sym"), fileOf(library));
-    ASSERT_EQ(
-        runSymlib({"render", path("lib.sym"), "--sheet", "-o", path("sheet.png")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "--sheet", "-o", path("sheet.png")}).status, 0);
     Picture png;
     ASSERT_TRUE(readPng(path("sheet.png"), png));
     EXPECT_EQ(png.width, layout.width);

@@ -72,8 +72,7 @@ class SvgTest : public TempDirTest {
     Svg render(const ElementData& e, int scale) {
         writeBytes(path("lib.sym"), fileOf({e}));
         const Outcome run = runSymlib({"render", path("lib.sym"), "-o", path("out"), "--scale",
-                                       std::to_string(scale), "--format", "svg"},
-                                      dir);
+                                       std::to_string(scale), "--format", "svg"});
         EXPECT_EQ(run.status, 0) << run.err;
         for (const auto& entry : std::filesystem::directory_iterator(path("out")))
             return parseSvg(readText(entry.path()));
@@ -134,9 +133,8 @@ TEST_F(SvgTest, TextsAreEscapedAndControlCodesShownAsTheirGlyphs) {
     ElementData e = element("<&\">", 4, {}, "", "a<b");
     e.eInfo[1] = "\x01";
     writeBytes(path("lib.sym"), fileOf({e}));
-    ASSERT_EQ(
-        runSymlib({"render", path("lib.sym"), "-o", path("out"), "--format", "svg"}, dir).status,
-        0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out"), "--format", "svg"}).status,
+              0);
     const std::string text = readText(path("out/1__&__.svg"));
     EXPECT_NE(text.find("<title>&lt;&amp;&quot;&gt;</title>"), std::string::npos) << text;
     EXPECT_NE(text.find(">a&lt;b</text>"), std::string::npos);
@@ -165,11 +163,10 @@ class SamePixels : public SvgTest, public ::testing::WithParamInterface<SamePixe
 TEST_P(SamePixels, AsThePngOfTheSameElement) {
     const SamePixelsCase& c = GetParam();
     const Svg svg = render(c.element, c.scale);
-    ASSERT_EQ(
-        runSymlib(
-            {"render", path("lib.sym"), "-o", path("png"), "--scale", std::to_string(c.scale)}, dir)
-            .status,
-        0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("png"), "--scale",
+                         std::to_string(c.scale)})
+                  .status,
+              0);
     Picture png;
     ASSERT_TRUE(readPng(path("png/1_" + c.element.stringID + ".png"), png));
     ASSERT_EQ(png.width, svg.viewW);
@@ -220,8 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Elements, SamePixels, ::testing::ValuesIn(kSamePixels),
 
 TEST_F(TempDirTest, SvgSheetGroupsEachSymbolWithItsLabel) {
     writeBytes(path("lib.sym"), fileOf({element("A", 4, {in(1)}), element("B", 3, {out(1)})}));
-    ASSERT_EQ(
-        runSymlib({"render", path("lib.sym"), "--sheet", "-o", path("sheet.svg")}, dir).status, 0);
+    ASSERT_EQ(runSymlib({"render", path("lib.sym"), "--sheet", "-o", path("sheet.svg")}).status, 0);
     const std::string text = readText(path("sheet.svg"));
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     const Svg svg = parseSvg(text);

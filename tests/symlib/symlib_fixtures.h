@@ -1,7 +1,7 @@
 #pragma once
 // What the symlib tests share: elements from plain values, a private directory per test,
-// the real symlib program run with its exit status and output, and PNG files read back
-// into pixels.
+// symlib's command line run in process or as the real program with its exit status and
+// output, and PNG files read back into pixels.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -24,6 +24,7 @@
 #include "support/element_lists.h"
 #include "support/library_bytes.h"
 #include "support/scratch_dir.h"
+#include "symlib/commands.h"
 
 namespace symlib_test {
 
@@ -63,26 +64,9 @@ inline void writeText(const std::filesystem::path& path, std::string_view text) 
     writeBytes(path, Bytes(text.begin(), text.end()));
 }
 
-// A fresh directory for each test, removed with everything in it at the end.
-class TempDirTest : public ::testing::Test {
-  protected:
-    std::filesystem::path dir;
-
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        dir = std::filesystem::temp_directory_path() /
-              ("symlib_test_" + std::to_string(getpid()) + "_" + name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-};
+// A fresh directory for each test, its current directory, removed with everything in it
+// at the end.
+using TempDirTest = testing_support::ScratchDirTest;
 
 struct Outcome {
     int status; // the exit status, or -1 when the program did not exit normally
@@ -96,10 +80,22 @@ inline std::string shellQuoted(const std::string& arg) {
     return q + "'";
 }
 
-// Runs the built symlib (its path comes from the build) with `args`, output captured in
-// files of `scratch`.
-inline Outcome runSymlib(const std::vector<std::string>& args,
-                         const std::filesystem::path& scratch) {
+// Runs symlib's command line with `args` in this process, its standard output and error
+// captured: what the program does, without starting it.
+inline Outcome runSymlib(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"symlib"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = symlib::symlibMain(int(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Runs the built program (its path comes from the build) with `args`, output captured in
+// files of `scratch`: for what only the real program shows, its exit status and its own
+// standard streams.
+inline Outcome runSymlibProgram(const std::vector<std::string>& args,
+                                const std::filesystem::path& scratch) {
     std::string command = shellQuoted(SYMLIB_BINARY);
     for (const std::string& a : args)
         command += " " + shellQuoted(a);

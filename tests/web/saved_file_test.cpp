@@ -41,15 +41,6 @@ class RecordingHost : public platform::HeadlessHost {
 
 class SavedFileTest : public testing_support::ScratchDirTest {};
 
-// The centred message box shows `message` (code page 866) in light green.
-bool messageUp(const platform::Framebuffer& fb, std::string_view message) {
-    const int left = 319 - 4 * int(message.size());
-    for (int top = 231; top <= 239; ++top)
-        if (screen_checks::textIs(fb, left, top, message, 10))
-            return true;
-    return false;
-}
-
 struct EditorRun {
     std::vector<std::string> named, saved;
     std::vector<bool> told, textTold;
@@ -72,7 +63,7 @@ EditorRun run(const std::string& nameUtf8, bool keeps = true, bool load = false)
     host.then([&] {
         for (const char* text :
              {"Ошибка создания файла.", "Ошибка записи файла.", "Файл не найден."})
-            if (messageUp(host.lastFrame(), cp866::fromUtf8(text)))
+            if (screen_checks::messageBoxShows(host.lastFrame(), cp866::fromUtf8(text)))
                 result.message = text;
     });
     host.key(keys::Enter); // ends the message box of a failed save or load
