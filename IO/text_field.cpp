@@ -1,7 +1,7 @@
 #include "IO/text_field.h"
 
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/devices/keyboard.h"
+#include "platform/draw/graphics.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
 #include "bench/libraries.h"
+#include "platform/files/safe_file.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
 #include "bench/libraries.h"
+#include "platform/files/safe_file.h"
 #include "symlib/commands.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 #include "symlib/check_command.h"
 #include "symlib/commands.h"
 #include "symlib/json_form.h"

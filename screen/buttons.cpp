@@ -4,9 +4,9 @@
 
 #include "IO/event_codes.h"
 #include "IO/keyboard_mouse.h"
-#include "platform/colours.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
 
 namespace {
 

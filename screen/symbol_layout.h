@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/element.h"
-#include "platform/colours.h"
+#include "CLIB/records/element.h"
+#include "platform/draw/colours.h"
 
 // The view's drawing area (its frame runs one pixel outside the right and bottom edges)
 // and its centre: the body's left edge stands on the centre column, and the centre row

@@ -1,7 +1,7 @@
 #include "screen/symbol_view.h"
 
 #include "IO/keyboard_mouse.h"
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 #include "screen/symbol_layout.h"
 
 thread_local std::int16_t DELTA = 10;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 
 // The grid step in pixels (the scale). The editor sets it; it starts at 10. Each thread has
 // its own, so that pictures drawn at the same time in several threads each keep theirs.

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
+#include "platform/files/safe_file.h"
 
 namespace {
 

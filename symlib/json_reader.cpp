@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CLIB/library_codec.h"
-#include "platform/cp866.h"
+#include "CLIB/format/library_codec.h"
+#include "platform/draw/cp866.h"
 #include "symlib/json_form.h"
 #include "symlib/text_display.h"
 

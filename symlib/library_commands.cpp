@@ -1,7 +1,7 @@
 #include <limits>
 #include <ostream>
 
-#include "CLIB/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "symlib/check_command.h"
 #include "symlib/commands.h"
 #include "symlib/export_command.h"

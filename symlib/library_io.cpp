@@ -1,8 +1,8 @@
 #include "symlib/library_io.h"
 
-#include "CLIB/library_codec.h"
-#include "CLIB/library_load.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
+#include "CLIB/format/library_load.h"
+#include "platform/files/safe_file.h"
 
 namespace symlib {
 

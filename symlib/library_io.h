@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/element.h"
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
+#include "CLIB/records/element.h"
+#include "platform/files/safe_file.h"
 
 namespace symlib {
 

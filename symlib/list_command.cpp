@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "symlib/library_io.h"
 #include "symlib/text_display.h"
 

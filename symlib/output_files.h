@@ -1,14 +1,14 @@
 #pragma once
-// symlib's outputs, written by the editor's own writer (CLIB/safe_file.h): each file whole
-// or not at all, links followed, modes kept, and the pictures of a render made durable
+// symlib's outputs, written by the editor's own writer (platform/files/safe_file.h): each file
+// whole or not at all, links followed, modes kept, and the pictures of a render made durable
 // together in one batch.
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "CLIB/safe_file.h"
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
+#include "platform/files/safe_file.h"
 
 namespace symlib {
 

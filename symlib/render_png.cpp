@@ -1,6 +1,6 @@
 #include "symlib/render_png.h"
 
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 #include "screen/symbol_view.h"
 
 namespace symlib {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "CLIB/element.h"
-#include "platform/framebuffer.h"
+#include "CLIB/records/element.h"
+#include "platform/draw/framebuffer.h"
 #include "symlib/pictures.h"
 #include "symlib/progress.h"
 

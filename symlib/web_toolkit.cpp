@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 #include "shell/editor.h"
 #include "symlib/json_form.h"
 #include "symlib/kicad_export.h"
