@@ -1,6 +1,7 @@
 #include "IO/text_field.h"
 
 #include "platform/devices/keyboard.h"
+#include "platform/draw/font.h"
 #include "platform/draw/graphics.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr int kEsc = platform::ascii::Esc;
 // The full block of code page 866: written in the background colour it covers a cell.
 constexpr char kFullBlock = char(219);
 
-constexpr int kCellWidth = 8; // pixels of a character at size 1
+constexpr int kCellWidth = platform::kGlyphSize; // pixels of a character at size 1
 
 enum class FieldEnd { Enter, EndOfInput, Cancel };
 

@@ -4,7 +4,7 @@
 #include "platform/draw/graphics.h"
 #include "screen/symbol_layout.h"
 
-thread_local std::int16_t DELTA = 10;
+thread_local std::int16_t DELTA = kDefaultStep;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "CLIB/records/element.h"
 
-// The grid step in pixels (the scale). The editor sets it; it starts at 10. Each thread has
+// The grid step in pixels (the scale). The editor sets it; it starts at kDefaultStep. Each thread has
 // its own, so that pictures drawn at the same time in several threads each keep theirs.
 extern thread_local std::int16_t DELTA;
 

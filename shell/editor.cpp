@@ -7,6 +7,7 @@
 #include "platform/devices/mouse.h"
 #include "platform/draw/colours.h"
 #include "platform/draw/graphics.h"
+#include "screen/symbol_layout.h"
 #include "screen/symbol_view.h"
 #include "shell/commands.h"
 #include "shell/history.h"
@@ -46,7 +47,7 @@ void resetState() {
     p1mmenu = p1fmenu = p1emenu = curMenu = nullptr;
     changed = FALSE;
     exitStatus = 0;
-    DELTA = 10;
+    DELTA = kDefaultStep;
     platform::clearKeyboard();
     platform::resetMouseInput();
 }
@@ -86,9 +87,9 @@ bool startEditor(platform::Host& host, const char* libraryName) {
     showMouse();
     setbkcolor(kBackground);
     InitStatusBar();
-    p1mmenu = createMenu(mmenu, 7);
-    p1fmenu = createMenu(fmenu, 3);
-    p1emenu = createMenu(emenu, 3);
+    p1mmenu = createMenu(mmenu);
+    p1fmenu = createMenu(fmenu);
+    p1emenu = createMenu(emenu);
     curMenu = p1mmenu;
     showMenu(curMenu);
     cure = new CEInfoDialog;

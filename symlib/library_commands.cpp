@@ -14,22 +14,12 @@ namespace symlib {
 
 namespace {
 
-void report(std::ostream& err, const std::string& file, const std::string& what) {
-    err << "symlib: " << file << ": " << what << "\n";
-}
-
 bool openLibrary(const std::string& path, LoadedLibrary& library, std::ostream& err) {
     const LoadResult result = loadLibrary(path, library);
     if (result.error == LoadError::None)
         return true;
-    report(err, path,
-           result.error == LoadError::Damaged ? "damaged library: " + result.message
-                                              : result.message);
+    report(err, path, loadFailureText(result));
     return false;
-}
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // The command's one output: standard output for "-", else the file, written as the editor

@@ -32,6 +32,11 @@ LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary&
     return {LoadError::None, {}, 0};
 }
 
+std::string loadFailureText(const LoadResult& result) {
+    return result.error == LoadError::Damaged ? "damaged library: " + result.message
+                                              : result.message;
+}
+
 std::string readFailure(FileError error, const std::string& reason) {
     // A name that is not a regular file gives what it is instead: "cannot open: a FIFO".
     return (error == FileError::Read ? "cannot read: " : "cannot open: ") + reason;

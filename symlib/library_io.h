@@ -44,6 +44,8 @@ struct LoadResult {
 // name, as the editor refuses them.
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out);
 LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out);
+// What symlib says of a library it could not load: "damaged library: ..." or why not read.
+std::string loadFailureText(const LoadResult& result);
 
 // Why a file could not be read, as symlib says it: "cannot open: No such file or
 // directory", "cannot open: a FIFO".

@@ -1,6 +1,7 @@
 #include "symlib/output_files.h"
 
 #include <filesystem>
+#include <ostream>
 
 namespace symlib {
 
@@ -98,6 +99,14 @@ OutputResult writeOutput(const std::string& path, const ByteSource& source) {
 OutputResult writePictureFile(const std::string& path, const platform::Framebuffer& fb,
                               int bkcolor) {
     return resultOf(path, writeFileAtomically(path, pngOf(fb, bkcolor)));
+}
+
+void report(std::ostream& err, const std::string& file, const std::string& what) {
+    err << "symlib: " << file << ": " << what << "\n";
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 } // namespace symlib

@@ -24,16 +24,8 @@ namespace symlib {
 
 namespace {
 
-void report(std::ostream& err, const std::string& file, const std::string& what) {
-    err << "symlib: " << file << ": " << what << "\n";
-}
-
 const char* extensionOf(PictureFormat format) {
     return format == PictureFormat::Png ? "png" : "svg";
-}
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Whether the picture of element i, covering `area`, can be made; when not, says why and
@@ -237,9 +229,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     LoadedLibrary library;
     const LoadResult result = loadLibrary(options.library, library);
     if (result.error != LoadError::None) {
-        report(err, options.library,
-               result.error == LoadError::Damaged ? "damaged library: " + result.message
-                                                  : result.message);
+        report(err, options.library, loadFailureText(result));
         return kExitError;
     }
     if (options.element != 0 && std::size_t(options.element) > library.elements.size()) {

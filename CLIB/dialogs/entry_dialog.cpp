@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
@@ -30,13 +31,18 @@ constexpr int kPinTextColor = colours::kLightGreen;
 
 constexpr int kLabelX = 215;
 
-constexpr int kTypeRow = 107, kTypeFieldX = 322, kTypeSize = 20;
+constexpr int kTypeRow = 107, kTypeFieldX = 322;
 constexpr int kHeightRow = 122, kHeightFieldX = 346;
-constexpr int kInfoRow = 137, kInfoRowStep = 16, kInfoFieldX = 362, kInfoSize = 4;
+constexpr int kInfoRow = 137, kInfoRowStep = 16, kInfoFieldX = 362;
 constexpr int kPinCountRow = 200, kPinCountFieldX = 346;
 constexpr int kSideRow = 250, kSideAnswerX = 306;
 constexpr int kPositionRow = 265, kPositionFieldX = 322;
-constexpr int kExtraRow = 215, kExtraFieldX = 426, kExtraSize = 4;
+constexpr int kExtraRow = 215, kExtraFieldX = 426;
+// Each text field takes what its record's array holds, its terminating zero included.
+constexpr int kTypeSize = sizeof(CElement::stringID);
+constexpr int kInfoSize = sizeof(CElement::eInfo[0]);
+constexpr int kInfoLines = std::extent_v<decltype(CElement::eInfo)>;
+constexpr int kExtraSize = sizeof(CElement::extInfo);
 
 // The keys that answer the side question of a pin.
 struct SideAnswer {
@@ -121,7 +127,7 @@ void setEInfo(CElement* e) {
     getgtext(kTypeFieldX, kTypeRow, e->stringID, kTypeSize);
     outtextxy(kLabelX, kHeightRow, "Высота элемента: "_cp866);
     e->eHight = readNumber(kHeightFieldX, kHeightRow, e->eHight);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kInfoLines; ++i) {
         int row = kInfoRow + kInfoRowStep * i;
         outtextxy(kLabelX, row, "Строка информации: "_cp866);
         getgtext(kInfoFieldX, row, e->eInfo[i], kInfoSize);

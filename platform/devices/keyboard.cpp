@@ -12,9 +12,6 @@ namespace {
 // beeped at the sixteenth. A full buffer drops the new keystroke, as the BIOS does.
 constexpr std::size_t kBufferSize = 256;
 
-// What the buffer yields once input has ended, so that a message box ends.
-constexpr std::uint16_t kEscKeystroke = scan::Esc << 8 | 27;
-
 struct KeyRow {
     std::uint8_t scan;
     KeyColumns columns;
@@ -147,7 +144,7 @@ std::optional<std::uint16_t> biosPollKey() {
     }
     gLastShiftFlags = 0;
     if (hostClosed() || closeRequested() || terminationRequested())
-        return kEscKeystroke;
+        return kEscKeystroke; // once input has ended, so that a message box ends
     return std::nullopt;
 }
 

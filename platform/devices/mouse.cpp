@@ -48,6 +48,8 @@ bool changesQueued() {
     return !gChanges.empty();
 }
 
+// Where the host's pointer is outside the screen (the window's black bars), the nearest pixel
+// at the edge.
 int clampX(int x) {
     return std::clamp(x, 0, kScreenWidth - 1);
 }

@@ -28,4 +28,11 @@ inline constexpr std::uint8_t Backspace = 8, Enter = 13, Esc = 27;
 inline constexpr std::uint8_t CtrlS = 19, CtrlY = 25, CtrlZ = 26;
 } // namespace ascii
 
+// A keystroke as the BIOS keyboard service gives it: the scan code in the high byte, the
+// character in the low one.
+constexpr std::uint16_t keystroke(std::uint8_t scanCode, char character = 0) {
+    return std::uint16_t(scanCode << 8 | std::uint8_t(character));
+}
+inline constexpr std::uint16_t kEscKeystroke = keystroke(scan::Esc, char(ascii::Esc));
+
 } // namespace platform

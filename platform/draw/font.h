@@ -6,5 +6,6 @@
 #include <cstdint>
 
 namespace platform {
-extern const std::array<std::uint8_t, 256 * 8> kFont8x8;
-}
+inline constexpr int kGlyphSize = 8; // a character's width and height, in pixels
+extern const std::array<std::uint8_t, 256 * kGlyphSize> kFont8x8;
+} // namespace platform

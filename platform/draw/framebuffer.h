@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/byte_sink.h"
+
 namespace platform {
 
 inline constexpr int kScreenWidth = 640;
@@ -84,16 +86,12 @@ class Framebuffer {
     std::vector<std::uint8_t> pixels_;
 };
 
-// Receives the bytes of a picture as they are made; false, with errno set, when they could
-// not be written.
-using PngSink = std::function<bool(std::span<const std::uint8_t>)>;
-
 // Writes the pixels of (l, t)..(r, b) (screen coordinates, clipped to the picture) as a PNG
 // of 16 colours (4 bits a pixel, index 0 showing `bkcolor`) into `sink`. Returns false with
 // a reason in *error when it cannot.
-bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const PngSink& sink,
+bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const ByteSink& sink,
               std::string* error = nullptr);
-inline bool writePng(const Framebuffer& fb, int bkcolor, const PngSink& sink,
+inline bool writePng(const Framebuffer& fb, int bkcolor, const ByteSink& sink,
                      std::string* error = nullptr) {
     return writePng(fb, bkcolor, fb.minX(), fb.minY(), fb.maxX(), fb.maxY(), sink, error);
 }

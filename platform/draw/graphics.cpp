@@ -15,8 +15,8 @@ constexpr int kMaxX = platform::kScreenWidth - 1;
 constexpr int kMaxY = platform::kScreenHeight - 1;
 constexpr int kDefaultFont = 0;
 constexpr int kHorizontalDirection = 0;
-constexpr int kCharSize = 1;
-constexpr int kGlyphSize = 8;
+using platform::kGlyphSize;
+constexpr int kTextSize = 1; // the text size whose glyphs are kGlyphSize pixels square
 
 // The display shows only the low four bits of a colour value.
 constexpr std::uint8_t shown(int color) {
@@ -342,7 +342,7 @@ void settextjustify(int horiz, int vert) {
 void gettextsettings(textsettingstype* text) {
     text->font = kDefaultFont;
     text->direction = kHorizontalDirection;
-    text->charsize = kCharSize;
+    text->charsize = kTextSize;
     text->horiz = current().horiz;
     text->vert = current().vert;
 }

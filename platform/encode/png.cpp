@@ -37,7 +37,7 @@ constexpr std::size_t kSinkBuffer = 64 * 1024;
 
 // What the callbacks of one encoding share with it.
 struct Encoding {
-    const PngSink* sink;
+    const ByteSink* sink;
     int sinkError = 0; // errno of a write the sink refused
     std::string message;
     std::vector<std::uint8_t> pending;
@@ -98,7 +98,7 @@ bool encode(png_structp png, png_infop info, const Framebuffer& fb, int bkcolor,
 
 } // namespace
 
-bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const PngSink& sink,
+bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const ByteSink& sink,
               std::string* error) {
     if (!clipToPicture(fb, l, t, r, b))
         return fail(error, "the rectangle to write lies outside the picture");
@@ -130,7 +130,7 @@ bool writePng(const Framebuffer& fb, int bkcolor, const std::string& path, int l
         return fail(error, path + ": " + std::strerror(errno));
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const PngSink toFile = [fd](std::span<const std::uint8_t> bytes) {
+    const ByteSink toFile = [fd](std::span<const std::uint8_t> bytes) {
         while (!bytes.empty()) {
             const ssize_t n = ::write(fd, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR)

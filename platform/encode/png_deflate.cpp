@@ -69,7 +69,7 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
 // Gathers the file's bytes and hands them to the sink a chunk at a time.
 class PngWriter {
   public:
-    explicit PngWriter(const PngSink& sink) : sink_(&sink) {}
+    explicit PngWriter(const ByteSink& sink) : sink_(&sink) {}
 
     bool signature() {
         static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -86,7 +86,7 @@ class PngWriter {
     }
 
   private:
-    const PngSink* sink_;
+    const ByteSink* sink_;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -178,7 +178,7 @@ bool fail(std::string* error, std::string reason) {
 
 } // namespace
 
-bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const PngSink& sink,
+bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const ByteSink& sink,
               std::string* error) {
     if (!clipToPicture(fb, l, t, r, b))
         return fail(error, "the rectangle to write lies outside the picture");

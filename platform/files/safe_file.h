@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/byte_sink.h"
+
 enum class FileError {
     None,
     CannotOpen, // the file is missing or unreadable
@@ -54,9 +56,6 @@ FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes);
 // should the file grow while it is read.
 FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes);
 
-// Receives a file's bytes as they are made; false, with errno set, when they could not be
-// written.
-using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
 // Makes a file's bytes, handing them to the sink in pieces; "" when done, else why not.
 using ByteSource = std::function<std::string(const ByteSink&)>;
 

@@ -91,10 +91,8 @@ class HeadlessHost : public Host {
 // Key values for scripts, as the BIOS keyboard service gives them: the scan code in the high
 // byte, the character in the low one.
 namespace keys {
-constexpr std::uint16_t keystroke(std::uint8_t scanCode, char character = 0) {
-    return std::uint16_t(scanCode << 8 | std::uint8_t(character));
-}
-inline constexpr std::uint16_t Esc = keystroke(scan::Esc, 27), Enter = keystroke(scan::Enter, 13),
+using platform::keystroke;
+inline constexpr std::uint16_t Esc = kEscKeystroke, Enter = keystroke(scan::Enter, 13),
                                Backspace = keystroke(scan::Backspace, 8),
                                Tab = keystroke(scan::Tab, 9), Space = keystroke(scan::Space, ' ');
 inline constexpr std::uint16_t F1 = keystroke(scan::F1), F2 = keystroke(scan::F2),

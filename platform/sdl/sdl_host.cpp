@@ -258,11 +258,6 @@ struct SdlHost::Impl {
     // the only window with SDL_QUIT; a request already waiting takes the second in.
     void close() { requestClose(); }
 
-    // Mouse coordinates of SDL events are already in the 640 x 480 of the logical size;
-    // outside the picture (on the black bars) they run past its edges.
-    static int clampX(int x) { return std::clamp(x, 0, kScreenWidth - 1); }
-    static int clampY(int y) { return std::clamp(y, 0, kScreenHeight - 1); }
-
     void toggleFullScreen() {
         if (ownFullScreen) {
             ownFullScreen = false;
@@ -319,7 +314,7 @@ struct SdlHost::Impl {
                 uploadAndRedraw();
             break;
         case SDL_MOUSEMOTION:
-            mouseMoved(clampX(e.motion.x), clampY(e.motion.y));
+            mouseMoved(e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -327,7 +322,7 @@ struct SdlHost::Impl {
             if (bit == 0)
                 break;
             buttons = e.type == SDL_MOUSEBUTTONDOWN ? buttons | bit : buttons & ~bit;
-            mouseButtonsChanged(buttons, clampX(e.button.x), clampY(e.button.y));
+            mouseButtonsChanged(buttons, e.button.x, e.button.y);
             break;
         }
         case SDL_KEYDOWN: {
