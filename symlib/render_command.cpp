@@ -73,19 +73,18 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
     auto work = [&] {
         for (std::size_t j; !stop && (j = next++) < jobs.size();) {
             const PictureJob& job = jobs[j];
-            CElement& e = *library.elements[job.element];
+            const CElement& e = *library.elements[job.element];
             OutputResult result;
             // A thread may not end in an exception: memory running out is this picture's
             // failure.
             try {
-                result =
-                    options.format == PictureFormat::Png
-                        ? stagePicture(batch, job.path,
-                                       drawSymbolPicture(e, options.scale, job.area),
-                                       kScreenBackground)
-                        : stageOutput(batch, job.path,
-                                      bytesOf(symbolSvg(symbolLayout(e, options.scale), job.area,
-                                                        std::string(fieldText(e.stringID)))));
+                const SymbolLayout s = symbolLayout(e, options.scale);
+                result = options.format == PictureFormat::Png
+                             ? stagePicture(batch, job.path, drawSymbolPicture(s, job.area),
+                                            kScreenBackground)
+                             : stageOutput(batch, job.path,
+                                           bytesOf(symbolSvg(s, job.area,
+                                                             std::string(fieldText(e.stringID)))));
             } catch (const std::bad_alloc&) {
                 result = OutputResult{job.path, "not enough memory to draw it"};
             }

@@ -1,7 +1,6 @@
 #include "platform/devices/mouse.h"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 
 #include "platform/devices/host.h"
@@ -20,17 +19,12 @@ constexpr std::uint16_t kDriverInstalled = 0xFFFF;
 constexpr std::size_t kMaxQueuedChanges = 64;
 
 // The driver's cursor visibility counter: the cursor shows at 0, hide counts down without
-// limit, show counts up to 0 and no further. Atomic, as symbols drawn in several threads
-// at once (symlib's pictures) each hide the cursor.
+// limit, show counts up to 0 and no further.
 struct CursorCounter {
     static constexpr int kStart = -1; // hidden until the program shows it
-    std::atomic<int> value = kStart;
+    int value = kStart;
     void reset() { value = kStart; }
-    void show() {
-        int was = value.load();
-        while (!value.compare_exchange_weak(was, std::min(was + 1, 0))) {
-        }
-    }
+    void show() { value = std::min(value + 1, 0); }
     void hide() { --value; }
     bool shown() const { return value == 0; }
 };
