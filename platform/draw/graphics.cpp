@@ -293,8 +293,11 @@ int getmaxy() {
 }
 
 void setbkcolor(int color) {
-    current().bkcolor = color;
-    display().dirty.store(true, std::memory_order_relaxed);
+    platform::Painter& painter = current();
+    painter.bkcolor = color;
+    // The screen's background colour shows at once: index 0 of the frame is shown in it.
+    if (&painter.target() == &display().screen)
+        display().dirty.store(true, std::memory_order_relaxed);
 }
 
 int getbkcolor() {
