@@ -30,9 +30,9 @@ inline constexpr std::uint8_t CtrlS = 19, CtrlY = 25, CtrlZ = 26;
 
 // A keystroke as the BIOS keyboard service gives it: the scan code in the high byte, the
 // character in the low one.
-constexpr std::uint16_t keystroke(std::uint8_t scanCode, char character = 0) {
-    return std::uint16_t(scanCode << 8 | std::uint8_t(character));
+constexpr std::uint16_t keystroke(std::uint8_t scanCode, std::uint8_t character = 0) {
+    return std::uint16_t(scanCode << 8 | character);
 }
-inline constexpr std::uint16_t kEscKeystroke = keystroke(scan::Esc, char(ascii::Esc));
+inline constexpr std::uint16_t kEscKeystroke = keystroke(scan::Esc, ascii::Esc);
 
 } // namespace platform
