@@ -118,10 +118,10 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
         std::size_t kNumAt = out.size;
         putInt16(out, e->kNum);
         int pins = 0;
-        for (const CKontact* k = e->firstKont; k != nullptr && pins < e->kNum; k = k->next) {
+        for (const CKontact& k : numberedPins(*e)) {
             std::uint8_t* pin = take(out, kPinSize);
-            storeInt16(pin, k->IsInput);
-            storeInt16(pin + 2, k->kHight);
+            storeInt16(pin, k.IsInput);
+            storeInt16(pin + 2, k.kHight);
             ++pins;
         }
         if (e->kNum > 0 && pins < e->kNum)

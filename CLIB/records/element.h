@@ -33,6 +33,36 @@ struct CElement {
 
 using CKontact = CElement::CKontact;
 
+// The pins an element has, numbered from 1: the first kNum of its list, fewer when the list
+// is shorter, none when kNum is 0 or less; walked as `for (const CKontact& k : numberedPins(e))`.
+class NumberedPins {
+  public:
+    class Iterator {
+      public:
+        Iterator(const CKontact* k, int left) : k_(left > 0 ? k : nullptr), left_(left) {}
+        const CKontact& operator*() const { return *k_; }
+        Iterator& operator++() {
+            k_ = --left_ > 0 ? k_->next : nullptr;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return k_ != other.k_; }
+
+      private:
+        const CKontact* k_;
+        int left_;
+    };
+    explicit NumberedPins(const CElement& e) : first_(e.firstKont), count_(e.kNum) {}
+    Iterator begin() const { return {first_, count_}; }
+    Iterator end() const { return {nullptr, 0}; }
+
+  private:
+    const CKontact* first_;
+    int count_;
+};
+inline NumberedPins numberedPins(const CElement& e) {
+    return NumberedPins(e);
+}
+
 // Appends a new element at the end of the list holding e (a new list, with an arena of its
 // own, when e is null) and returns it. Its texts are empty and its numbers 0. nullptr, the
 // list unchanged, when memory runs out.
