@@ -84,7 +84,7 @@ Exports exportsOf(const std::vector<CElement*>& elements) {
 // What symlib does with a library it has read, in memory; aborts where an answer is wrong.
 void useAsSymlibDoes(const std::uint8_t* data, std::size_t size) {
     symlib::LoadedLibrary library;
-    if (symlib::parseLibraryBytes({data, size}, library).error != symlib::LoadError::None)
+    if (!symlib::parseLibraryBytes({data, size}, library).ok())
         std::abort(); // parseLibrary took it
     std::ostringstream report;
     symlib::checkLibrary(library, "fuzz", report);

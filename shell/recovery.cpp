@@ -76,7 +76,7 @@ Recovery writeRecoveryFile(int n, const CElement* first, const std::string& file
         return {false, {}, why};
     const std::string path = folder + "/" + recoveryName(file);
     const FileResult result = writeFileAtomically(path, encodeLibrary(n, first));
-    if (result.error != FileError::None)
+    if (!result.ok())
         return {false, path, path + ": " + result.reason};
     return {true, path, {}};
 }

@@ -16,7 +16,7 @@ namespace {
 
 bool openLibrary(const std::string& path, LoadedLibrary& library, std::ostream& err) {
     const LoadResult result = loadLibrary(path, library);
-    if (result.error == LoadError::None)
+    if (result.ok())
         return true;
     report(err, path, loadFailureText(result));
     return false;
@@ -60,7 +60,7 @@ int checkReport(const CheckOptions& options, std::ostream& out, std::ostream& er
         out << file << ": damaged: " << result.message << "\n";
         return kExitError;
     }
-    if (result.error != LoadError::None) {
+    if (!result.ok()) {
         report(err, file, result.message);
         return kExitError;
     }
@@ -104,7 +104,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
         report(err, options.json, "not enough memory to read the file");
         return kExitError;
     }
-    if (file.error != FileError::None) {
+    if (!file.ok()) {
         report(err, options.json, readFailure(file.error, file.reason));
         return kExitError;
     }

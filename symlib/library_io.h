@@ -37,6 +37,7 @@ struct LoadResult {
     // read the library"
     std::string message;
     std::size_t faultOffset; // for Damaged: the byte where the damage begins
+    bool ok() const { return error == LoadError::None; }
 };
 
 // Any library the format can describe is read; a file larger than

@@ -8,8 +8,7 @@ namespace symlib {
 namespace {
 
 OutputResult resultOf(const std::string& file, const FileResult& result) {
-    return result.error == FileError::None ? OutputResult{}
-                                           : OutputResult{file, failureText(result)};
+    return result.ok() ? OutputResult{} : OutputResult{file, failureText(result)};
 }
 
 // The picture's bytes, encoded straight into the file the writer made.

@@ -227,7 +227,7 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;
     const LoadResult result = loadLibrary(options.library, library);
-    if (result.error != LoadError::None) {
+    if (!result.ok()) {
         report(err, options.library, loadFailureText(result));
         return kExitError;
     }

@@ -113,7 +113,7 @@ BOOL saveNamed(int n, CElement* e, const FileName& name) {
     const FileResult result = writeFileAtomically(name.utf8, encodeLibrary(n, e));
     if (result.error == FileError::Create)
         CMsgBox(kCentred, kCannotCreate);
-    else if (result.error != FileError::None)
+    else if (!result.ok())
         CMsgBox(kCentred, kCannotWrite);
     else if (!platform::announceSavedFile(name.utf8))
         CMsgBox(kCentred, kCannotWrite); // written, but the host could keep it nowhere

@@ -62,6 +62,7 @@ struct LibraryParse {
     std::size_t faultOffset; // byte of the file where the damage begins
     std::string fault;       // a plain sentence, e.g. "file ends inside the pins of element 3"
     bool noMemory = false;   // the file may be whole: there was no memory for its records
+    bool ok() const { return list != nullptr; } // a failure leaves no list
 };
 
 namespace library_format {

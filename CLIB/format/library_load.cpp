@@ -35,7 +35,7 @@ LibraryLoad loadLibraryFile(const std::string& path, LibraryLeftovers* leftovers
     // cannot be one whatever it holds, and its size alone says so.
     const std::uint64_t largest = std::uint64_t(library_format::kMaxFileBytes);
     FileContents file = readBoundedFile(path, largest);
-    if (file.error != FileError::None) {
+    if (!file.ok()) {
         const LibraryVerdict verdict = verdictOf(file.error, file.reason);
         return refused(verdict, std::move(file.reason));
     }
@@ -43,7 +43,7 @@ LibraryLoad loadLibraryFile(const std::string& path, LibraryLeftovers* leftovers
         LibraryParse parse = parseLibrary(file.bytes, leftovers);
         if (parse.noMemory)
             return refused(LibraryVerdict::NoMemory, std::move(parse.fault));
-        if (!parse.list) {
+        if (!parse.ok()) {
             std::string fault = parse.fault;
             return LibraryLoad{LibraryVerdict::Damaged, std::move(fault), std::move(parse)};
         }

@@ -510,7 +510,7 @@ FileResult writeInPlace(const std::string& path, const ByteSource& source) {
         return failed(FileError::Create, errno);
     if (!clearNonBlocking(file.fd))
         return failed(FileError::Write, errno);
-    if (FileResult written = writeSource(file.fd, source); written.error != FileError::None)
+    if (FileResult written = writeSource(file.fd, source); !written.ok())
         return written;
     if (::close(file.release()) != 0)
         return failed(FileError::Write, errno);
@@ -561,7 +561,7 @@ FileResult fillNewFile(NewFile& file, const Target& target, const ByteSource& so
     if (file.file.fd < 0)
         return failed(FileError::Create, errno);
     giveMode(file.file.fd, target);
-    if (FileResult written = writeSource(file.file.fd, source); written.error != FileError::None)
+    if (FileResult written = writeSource(file.file.fd, source); !written.ok())
         return written;
     if (sync && ::fsync(file.file.fd) != 0)
         return failed(FileError::Write, errno);
@@ -581,8 +581,7 @@ FileResult writeResolved(const Target& target, const ByteSource& source, bool sy
     const std::string name = nameOf(target.path);
     NewFile temporary(
         directory.fd, [&] { return temporaryName(name); }, target);
-    if (FileResult filled = fillNewFile(temporary, target, source, sync);
-        filled.error != FileError::None)
+    if (FileResult filled = fillNewFile(temporary, target, source, sync); !filled.ok())
         return filled;
     if (::renameat(directory.fd, temporary.name.c_str(), directory.fd, name.c_str()) != 0)
         return failed(FileError::Write, errno);
@@ -660,7 +659,7 @@ void dropStaging(FileBatch& batch) {
 
 FileResult writeFileAtomically(const std::string& path, const ByteSource& source, bool sync) {
     Target target;
-    if (FileResult resolved = resolveTarget(path, target); resolved.error != FileError::None)
+    if (FileResult resolved = resolveTarget(path, target); !resolved.ok())
         return resolved;
     return writeResolved(target, source, sync);
 }
@@ -681,13 +680,13 @@ FileBatch::~FileBatch() {
 
 FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source) {
     Target target;
-    if (FileResult resolved = resolveTarget(path, target); resolved.error != FileError::None)
+    if (FileResult resolved = resolveTarget(path, target); !resolved.ok())
         return resolved;
     std::size_t order = 0;
     int staging = -1;
     {
         std::lock_guard lock(batch.mutex);
-        if (FileResult opened = openStaging(batch); opened.error != FileError::None)
+        if (FileResult opened = openStaging(batch); !opened.ok())
             return opened;
         order = batch.count++;
         staging = batch.staging;
@@ -699,8 +698,7 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
 
     NewFile file(
         staging, [order] { return std::to_string(order); }, target);
-    if (FileResult filled = fillNewFile(file, target, source, false);
-        filled.error != FileError::None)
+    if (FileResult filled = fillNewFile(file, target, source, false); !filled.ok())
         return filled;
     std::lock_guard lock(batch.mutex);
     batch.staged.push_back({order, file.name, nameOf(target.path)});

@@ -28,6 +28,7 @@ struct FileResult {
     FileError error;
     std::string reason; // the system's text for the errno that caused the error; for
                         // NotRegular what the name is instead ("a directory", "a FIFO")
+    bool ok() const { return error == FileError::None; }
 };
 
 // The reason NotRegular gives for a directory, which a caller may tell apart from a device.
@@ -43,6 +44,7 @@ struct FileContents {
     FileError error;
     std::string reason;
     std::vector<std::uint8_t> bytes;
+    bool ok() const { return error == FileError::None; }
 };
 
 // The first maxBytes bytes of the regular file at `path` (all of it when shorter), read into
