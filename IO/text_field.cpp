@@ -23,7 +23,7 @@ enum class FieldEnd { Enter, EndOfInput, Cancel };
 // Esc ends it only when `escCancels`. The characters typed are s[0 .. count - 1]; nothing
 // has been written after them.
 FieldEnd readField(int x, int y, char* s, int len, bool escCancels, int& count) {
-    const int drawColor = getcolor();
+    const int drawColour = getcolor();
     fillsettingstype fill;
     getfillsettings(&fill);
     textsettingstype text;
@@ -49,7 +49,7 @@ FieldEnd readField(int x, int y, char* s, int len, bool escCancels, int& count) 
             setcolor(fill.color);
             outtextxy(x + i * step, y, write);
             write[0] = 0;
-            setcolor(drawColor);
+            setcolor(drawColour);
             --i;
         } else if (i < len - 1) {
             write[0] = char(code);

@@ -32,7 +32,7 @@ namespace {
 
 // Status bar (0, 460)-(640, 480): a dark grey and white edge around a light grey face.
 constexpr int kBarDarkGrey = colours::kDarkGrey, kBarWhite = colours::kWhite;
-constexpr int kBarLightGrey = colours::kLightGrey, kTitleColor = colours::kLightCyan;
+constexpr int kBarLightGrey = colours::kLightGrey, kTitleColour = colours::kLightCyan;
 constexpr int kTitleX = 20, kTitleY = 470;
 constexpr int kBackground = colours::kLightBlue;
 
@@ -69,7 +69,7 @@ void InitStatusBar() {
     setfillstyle(SOLID_FILL, kBarLightGrey);
     bar(2, 462, 637, 477);
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    setcolor(kTitleColor);
+    setcolor(kTitleColour);
     outtextxy(kTitleX, kTitleY, kTitle.c_str());
 }
 

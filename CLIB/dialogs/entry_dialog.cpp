@@ -24,10 +24,10 @@ constexpr int kPinTop = 240, kPinBottom = 275;
 // across the face's last column there.
 constexpr int kPinShadowTop = 160;
 
-constexpr int kFaceColor = colours::kMagenta;
-constexpr int kTextColor = colours::kGreen;
-constexpr int kPinFaceColor = colours::kLightMagenta;
-constexpr int kPinTextColor = colours::kLightGreen;
+constexpr int kFaceColour = colours::kMagenta;
+constexpr int kTextColour = colours::kGreen;
+constexpr int kPinFaceColour = colours::kLightMagenta;
+constexpr int kPinTextColour = colours::kLightGreen;
 
 constexpr int kLabelX = 215;
 
@@ -106,8 +106,8 @@ BOOL askSide() {
 void askPin(CKontact* pin) {
     setfillstyle(SOLID_FILL, colours::kDarkGrey);
     bar(kRight, kPinShadowTop, kRight + kShadowDepth, kPinTop + kShadowDepth);
-    drawShadowedBox(kLeft, kPinTop, kRight, kPinBottom, kPinFaceColor);
-    setcolor(kPinTextColor);
+    drawShadowedBox(kLeft, kPinTop, kRight, kPinBottom, kPinFaceColour);
+    setcolor(kPinTextColour);
     outtextxy(kLabelX, kSideRow, "Вход/Выход: "_cp866);
     pin->IsInput = askSide();
     outtextxy(kSideAnswerX, kSideRow, pin->IsInput == TRUE ? "Вход"_cp866 : "Выход"_cp866);
@@ -120,8 +120,8 @@ void askPin(CKontact* pin) {
 void setEInfo(CElement* e) {
     hideMouse();
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    drawShadowedBox(kLeft, kTop, kRight, kBottom, kFaceColor);
-    setcolor(kTextColor);
+    drawShadowedBox(kLeft, kTop, kRight, kBottom, kFaceColour);
+    setcolor(kTextColour);
 
     outtextxy(kLabelX, kTypeRow, "Тип элемента: "_cp866);
     getgtext(kTypeFieldX, kTypeRow, e->stringID, kTypeSize);
@@ -145,8 +145,8 @@ void setEInfo(CElement* e) {
         askPin(pin);
     }
 
-    setfillstyle(SOLID_FILL, kFaceColor);
-    setcolor(kTextColor);
+    setfillstyle(SOLID_FILL, kFaceColour);
+    setcolor(kTextColour);
     outtextxy(kLabelX, kExtraRow, "Дополнительная информация: "_cp866);
     getgtext(kExtraFieldX, kExtraRow, e->extInfo, kExtraSize);
 

@@ -12,10 +12,10 @@ namespace {
 // down: (173, 209)-(465, 269) at 640 x 480.
 constexpr int kHalfWidth = 146, kHalfHeight = 30;
 
-constexpr int kFaceColor = colours::kRed;
-constexpr int kLabelColor = colours::kYellow;
-constexpr int kNameColor = colours::kLightGreen;
-constexpr int kLeftColor = colours::kWhite; // the drawing colour the dialog leaves
+constexpr int kFaceColour = colours::kRed;
+constexpr int kLabelColour = colours::kYellow;
+constexpr int kNameColour = colours::kLightGreen;
+constexpr int kLeftColour = colours::kWhite; // the drawing colour the dialog leaves
 
 constexpr int kLabelIndent = 7;
 constexpr int kFieldIndent = 88;
@@ -33,18 +33,18 @@ CLSDialog::CLSDialog([[maybe_unused]] int just)
     bottom = std::int16_t(getmaxy() / 2 + kHalfHeight);
 
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    drawShadowedBox(left, top, right, bottom, kFaceColor);
+    drawShadowedBox(left, top, right, bottom, kFaceColour);
 
     const int row = top + (bottom - top) / 2;
-    setcolor(kLabelColor);
+    setcolor(kLabelColour);
     outtextxy(left + kLabelIndent, row, "File name: ");
     // s starts empty and the field leaves it terminated, however it ends.
-    setcolor(kNameColor);
+    setcolor(kNameColour);
     sLen = std::int16_t(getgname(left + kFieldIndent, row, s, kNameSize));
 }
 
 CLSDialog::~CLSDialog() {
     eraseShadowedBox(left, top, right, bottom);
-    setcolor(kLeftColor);
+    setcolor(kLeftColour);
     showMouse();
 }

@@ -17,9 +17,9 @@ namespace {
 constexpr int kBoxLeft = 10, kBoxTop = 210, kBoxRight = 260, kBoxBottom = 315;
 constexpr int kStripLeft = 10, kStripTop = 400, kStripRight = 400, kStripBottom = 450;
 
-constexpr int kBoxColor = colours::kBlue;
-constexpr int kTextColor = colours::kYellow;
-constexpr int kLeftColor = colours::kWhite; // the drawing colour the panel leaves
+constexpr int kBoxColour = colours::kBlue;
+constexpr int kTextColour = colours::kYellow;
+constexpr int kLeftColour = colours::kWhite; // the drawing colour the panel leaves
 
 constexpr int kTextIndent = 5; // the lines start at wl + 5
 constexpr int kIdRow = 217;
@@ -48,10 +48,10 @@ void CEInfoDialog::show(CElement* e) {
 
     hideMouse();
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    drawShadowedBox(wl, wt, wr, wb, kBoxColor);
-    drawShadowedBox(kStripLeft, kStripTop, kStripRight, kStripBottom, kBoxColor);
+    drawShadowedBox(wl, wt, wr, wb, kBoxColour);
+    drawShadowedBox(kStripLeft, kStripTop, kStripRight, kStripBottom, kBoxColour);
 
-    setcolor(kTextColor);
+    setcolor(kTextColour);
     const int column = wl + kTextIndent;
     std::snprintf(s, sizeof s, "Element ID: %s", terminated(e->stringID).data());
     outtextxy(column, kIdRow, s);
@@ -68,7 +68,7 @@ void CEInfoDialog::show(CElement* e) {
                   terminated(e->extInfo).data());
     outtextxy(column, kExtraRow, s);
 
-    setcolor(kLeftColor);
+    setcolor(kLeftColour);
     showMouse();
 }
 
@@ -76,6 +76,6 @@ void CEInfoDialog::hide() {
     hideMouse();
     eraseShadowedBox(wl, wt, wr, wb);
     eraseShadowedBox(kStripLeft, kStripTop, kStripRight, kStripBottom);
-    setfillstyle(SOLID_FILL, kLeftColor);
+    setfillstyle(SOLID_FILL, kLeftColour);
     showMouse();
 }
