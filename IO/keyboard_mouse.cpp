@@ -1,7 +1,7 @@
 #include "IO/keyboard_mouse.h"
 
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
 
 CMouse mo = {0, 0, kMouseNone};
 

@@ -1,7 +1,8 @@
 #include "IO/text_field.h"
 
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/devices/keyboard.h"
+#include "platform/draw/font.h"
+#include "platform/draw/graphics.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int kEsc = platform::ascii::Esc;
 // The full block of code page 866: written in the background colour it covers a cell.
 constexpr char kFullBlock = char(219);
 
-constexpr int kCellWidth = 8; // pixels of a character at size 1
+constexpr int kCellWidth = platform::kGlyphSize; // pixels of a character at size 1
 
 enum class FieldEnd { Enter, EndOfInput, Cancel };
 
@@ -22,7 +23,7 @@ enum class FieldEnd { Enter, EndOfInput, Cancel };
 // Esc ends it only when `escCancels`. The characters typed are s[0 .. count - 1]; nothing
 // has been written after them.
 FieldEnd readField(int x, int y, char* s, int len, bool escCancels, int& count) {
-    const int drawColor = getcolor();
+    const int drawColour = getcolor();
     fillsettingstype fill;
     getfillsettings(&fill);
     textsettingstype text;
@@ -48,7 +49,7 @@ FieldEnd readField(int x, int y, char* s, int len, bool escCancels, int& count) 
             setcolor(fill.color);
             outtextxy(x + i * step, y, write);
             write[0] = 0;
-            setcolor(drawColor);
+            setcolor(drawColour);
             --i;
         } else if (i < len - 1) {
             write[0] = char(code);

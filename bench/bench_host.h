@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/frame_convert.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
+#include "platform/encode/frame_convert.h"
 
 namespace bench {
 

@@ -12,9 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
 #include "bench/libraries.h"
+#include "platform/files/safe_file.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ struct Workspace {
         listBytes = ::listBytes(bench::kFullLibrary,
                                 std::size_t(bench::kFullLibrary) * bench::kPinsPerElement);
         if (bytes.size() != bench::fileSize(bench::kFullLibrary) ||
-            writeFileAtomically(library, bytes, false).error != FileError::None ||
-            writeFileAtomically(saved, bytes, false).error != FileError::None ||
-            writeFileAtomically(floorFile, bytes, false).error != FileError::None)
+            !writeFileAtomically(library, bytes, false).ok() ||
+            !writeFileAtomically(saved, bytes, false).ok() ||
+            !writeFileAtomically(floorFile, bytes, false).ok())
             std::abort();
     }
     ~Workspace() {
@@ -130,7 +130,7 @@ void BM_save_library(benchmark::State& state) {
     for (auto _ : state) {
         FileResult result =
             writeFileAtomically(w.saved, encodeLibrary(bench::kFullLibrary - 1, list.get()));
-        if (result.error != FileError::None) {
+        if (!result.ok()) {
             state.SkipWithError(result.reason.c_str());
             break;
         }

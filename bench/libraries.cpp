@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 
 namespace bench {
 

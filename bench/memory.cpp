@@ -10,11 +10,11 @@
 
 #include <unistd.h>
 
-#include "CLIB/element.h"
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
+#include "CLIB/records/element.h"
 #include "bench/libraries.h"
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
+#include "platform/files/safe_file.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
 #include "bench/libraries.h"
+#include "platform/files/safe_file.h"
 #include "symlib/commands.h"
 
 namespace {
@@ -38,7 +38,7 @@ struct RenderWorkspace {
         library = (dir / "lib.sym").string();
         const ElementList list = bench::buildLibrary(kPictures);
         const std::vector<std::uint8_t> bytes = encodeLibrary(kPictures - 1, list.get());
-        if (writeFileAtomically(library, bytes, false).error != FileError::None)
+        if (!writeFileAtomically(library, bytes, false).ok())
             std::abort();
         const std::filesystem::path sample = render();
         for (const auto& entry : std::filesystem::directory_iterator(sample))

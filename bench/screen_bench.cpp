@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "CLIB/info_panel.h"
+#include "CLIB/dialogs/info_panel.h"
 #include "IO/keyboard_mouse.h"
 #include "bench/bench_host.h"
 #include "bench/libraries.h"
-#include "platform/frame_convert.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
+#include "platform/encode/frame_convert.h"
+#include "platform/headless/headless_host.h"
 #include "screen/buttons.h"
 #include "screen/symbol_view.h"
 #include "shell/commands.h"

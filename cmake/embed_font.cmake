@@ -25,8 +25,8 @@ if(NOT got EQUAL glyph_bytes)
 endif()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${glyphs}")
 file(WRITE ${OUTPUT}
-"// Generated at configure time from ${FONT_PSF_GZ}; do not edit.\n"
-"#include \"platform/font.h\"\n"
+"// Generated at build time from ${FONT_PSF_GZ}; do not edit.\n"
+"#include \"platform/draw/font.h\"\n"
 "namespace platform {\n"
 "const std::array<std::uint8_t, 256 * 8> kFont8x8 = {${body}};\n"
 "}\n")

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 #include "symlib/json_form.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 #include "symlib/check_command.h"
 #include "symlib/commands.h"
 #include "symlib/json_form.h"
@@ -84,7 +84,7 @@ Exports exportsOf(const std::vector<CElement*>& elements) {
 // What symlib does with a library it has read, in memory; aborts where an answer is wrong.
 void useAsSymlibDoes(const std::uint8_t* data, std::size_t size) {
     symlib::LoadedLibrary library;
-    if (symlib::parseLibraryBytes({data, size}, library).error != symlib::LoadError::None)
+    if (!symlib::parseLibraryBytes({data, size}, library).ok())
         std::abort(); // parseLibrary took it
     std::ostringstream report;
     symlib::checkLibrary(library, "fuzz", report);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "IO/event_codes.h"
 #include "IO/keyboard_mouse.h"
-#include "platform/colours.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void eraseButton(const CButton* b) {
 } // namespace
 
 // The labels keep their trailing spaces: they are centred as written.
-constexpr CButton mmenu[7] = {
+constexpr CButton mmenu[] = {
     button(10, 10, 80, 30, "Файл"_cp866, kEventFileMenu),
     button(85, 10, 155, 30, "Элемент"_cp866, kEventElementMenu),
     button(160, 10, 230, 30, "Выход"_cp866, kEventExit),
@@ -51,13 +51,13 @@ constexpr CButton mmenu[7] = {
     button(510, 355, 630, 375, "В конец"_cp866, kEventLast),
 };
 
-constexpr CButton fmenu[3] = {
+constexpr CButton fmenu[] = {
     button(10, 35, 140, 55, "Новый        F1"_cp866, kEventNew),
     button(10, 60, 140, 80, "Загрузить    F3"_cp866, kEventLoad),
     button(10, 85, 140, 105, "Сохранить    F2"_cp866, kEventSave),
 };
 
-constexpr CButton emenu[3] = {
+constexpr CButton emenu[] = {
     button(85, 35, 195, 55, "Вставить     "_cp866, kEventInsert),
     button(85, 60, 195, 80, "Изменить   F4"_cp866, kEventChange),
     button(85, 85, 195, 105, "Масштаб      "_cp866, kEventScale),

@@ -23,6 +23,10 @@ extern const CButton emenu[3];
 // When memory runs out the chain holds the buttons made so far (nullptr for none); the
 // drawing and freeing functions accept nullptr.
 CButton* createMenu(const CButton* source, int bnum);
+// The chain of a whole table.
+template <int N> CButton* createMenu(const CButton (&source)[N]) {
+    return createMenu(source, N);
+}
 void DrawButton(CButton* b, int bstate);
 void showMenu(CButton* b);
 void hideMenu(CButton* b);

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/colours.h"
-#include "platform/graphics.h"
-#include "platform/scan_codes.h"
+#include "platform/devices/scan_codes.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/graphics.h"
 #include "screen/shadowed_box.h"
 
 namespace {

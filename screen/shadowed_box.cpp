@@ -1,7 +1,7 @@
 #include "screen/shadowed_box.h"
 
-#include "platform/colours.h"
-#include "platform/graphics.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/graphics.h"
 
 void drawShadowedBox(int left, int top, int right, int bottom, int face) {
     // The shadow is the face's rectangle moved; the face then covers all of it but the

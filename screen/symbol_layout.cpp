@@ -62,10 +62,9 @@ SymbolLayout symbolLayout(const CElement& e, int step) {
     }
 
     const int symbolLeft = s.hasExtField ? extLeft : bodyLeft;
-    const CKontact* k = e.firstKont;
-    for (int i = 0; i < e.kNum && k != nullptr; ++i, k = k->next) {
-        const int y = y0 + k->kHight * d;
-        const bool input = k->IsInput == TRUE;
+    for (const CKontact& k : numberedPins(e)) {
+        const int y = y0 + k.kHight * d;
+        const bool input = k.IsInput == TRUE;
         const PinStroke pin = input ? PinStroke{symbolLeft - d, symbolLeft, y, true, kInkColour}
                                     : PinStroke{bodyRight, bodyRight + d, y, false, kInkColour};
         s.pins.push_back(pin);

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/element.h"
-#include "platform/colours.h"
+#include "CLIB/records/element.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/font.h"
 
 // The view's drawing area (its frame runs one pixel outside the right and bottom edges)
 // and its centre: the body's left edge stands on the centre column, and the centre row
@@ -27,7 +28,8 @@ inline constexpr int kBodyColour = colours::kWhite;
 inline constexpr int kExtFieldColour = colours::kLightGrey;
 inline constexpr int kInkColour = colours::kDarkGrey8; // texts and pins
 
-inline constexpr int kCharSize = 8; // the font's character cell, in pixels
+inline constexpr int kCharSize = platform::kGlyphSize; // the font's character cell
+inline constexpr int kDefaultStep = 10; // the grid step, pixels a unit, the editor starts with
 
 // A pixel area, both corners included.
 struct PixelRect {

@@ -1,21 +1,21 @@
 #include "screen/symbol_view.h"
 
 #include "IO/keyboard_mouse.h"
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 #include "screen/symbol_layout.h"
 
-thread_local std::int16_t DELTA = 10;
+std::int16_t DELTA = kDefaultStep;
+
+// A step below 1 would never leave the grid loops (0) or run them away from their bounds
+// (negative); such a scale is drawn as the finest one.
+int gridStep(int step) {
+    return step < 1 ? 1 : step;
+}
 
 namespace {
 
 constexpr int wl = kViewLeft, wt = kViewTop, wr = kViewRight, wb = kViewBottom;
 constexpr int kErase = colours::kLightBlue;
-
-// A step below 1 would never leave the grid loops (0) or run them away from their bounds
-// (negative); such a scale is drawn as the finest one.
-int gridStep() {
-    return DELTA < 1 ? 1 : DELTA;
-}
 
 void drawGridAndFrame(int d) {
     setfillstyle(SOLID_FILL, kViewBackground);
@@ -46,10 +46,8 @@ void write(const SymbolText& t) {
 
 } // namespace
 
-void drawElement(CElement* e) {
-    hideMouse();
+void drawSymbol(const SymbolLayout& s) {
     settextjustify(LEFT_TEXT, TOP_TEXT);
-    const SymbolLayout s = symbolLayout(*e, gridStep());
     drawGridAndFrame(s.step);
 
     if (s.hasExtField) {
@@ -60,16 +58,22 @@ void drawElement(CElement* e) {
     for (const SymbolText& t : s.info)
         write(t);
 
-    // The pins' cursor walks along, and ends past the last pin drawn as the walk of the
-    // list leaves it.
-    e->curKont = e->firstKont;
     for (const PinStroke& p : s.pins) {
         setcolor(p.colour);
         line(p.x1, p.y, p.x2, p.y);
-        e->curKont = e->curKont->next;
     }
-
     setfillstyle(SOLID_FILL, kBodyColour);
+}
+
+void drawElement(CElement* e) {
+    hideMouse();
+    const SymbolLayout s = symbolLayout(*e, gridStep(DELTA));
+    drawSymbol(s);
+    // The pins' cursor ends past the last pin drawn, as the walk of the list drawing them
+    // leaves it in the editor.
+    e->curKont = e->firstKont;
+    for (std::size_t i = 0; i < s.pins.size(); ++i)
+        e->curKont = e->curKont->next;
     showMouse();
 }
 

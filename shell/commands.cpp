@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "CLIB/entry_dialog.h"
-#include "CLIB/library_codec.h"
-#include "CLIB/library_file.h"
+#include "CLIB/dialogs/entry_dialog.h"
+#include "CLIB/dialogs/library_file.h"
+#include "CLIB/format/library_codec.h"
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
-#include "platform/colours.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
-#include "platform/host.h"
+#include "platform/devices/host.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
 #include "screen/message_box.h"
 #include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"

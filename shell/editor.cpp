@@ -3,10 +3,11 @@
 #include "shell/editor.h"
 
 #include "IO/keyboard_mouse.h"
-#include "platform/colours.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/graphics.h"
+#include "screen/symbol_layout.h"
 #include "screen/symbol_view.h"
 #include "shell/commands.h"
 #include "shell/history.h"
@@ -31,7 +32,7 @@ namespace {
 
 // Status bar (0, 460)-(640, 480): a dark grey and white edge around a light grey face.
 constexpr int kBarDarkGrey = colours::kDarkGrey, kBarWhite = colours::kWhite;
-constexpr int kBarLightGrey = colours::kLightGrey, kTitleColor = colours::kLightCyan;
+constexpr int kBarLightGrey = colours::kLightGrey, kTitleColour = colours::kLightCyan;
 constexpr int kTitleX = 20, kTitleY = 470;
 constexpr int kBackground = colours::kLightBlue;
 
@@ -46,7 +47,7 @@ void resetState() {
     p1mmenu = p1fmenu = p1emenu = curMenu = nullptr;
     changed = FALSE;
     exitStatus = 0;
-    DELTA = 10;
+    DELTA = kDefaultStep;
     platform::clearKeyboard();
     platform::resetMouseInput();
 }
@@ -68,7 +69,7 @@ void InitStatusBar() {
     setfillstyle(SOLID_FILL, kBarLightGrey);
     bar(2, 462, 637, 477);
     settextjustify(LEFT_TEXT, CENTER_TEXT);
-    setcolor(kTitleColor);
+    setcolor(kTitleColour);
     outtextxy(kTitleX, kTitleY, kTitle.c_str());
 }
 
@@ -86,9 +87,9 @@ bool startEditor(platform::Host& host, const char* libraryName) {
     showMouse();
     setbkcolor(kBackground);
     InitStatusBar();
-    p1mmenu = createMenu(mmenu, 7);
-    p1fmenu = createMenu(fmenu, 3);
-    p1emenu = createMenu(emenu, 3);
+    p1mmenu = createMenu(mmenu);
+    p1fmenu = createMenu(fmenu);
+    p1emenu = createMenu(emenu);
     curMenu = p1mmenu;
     showMenu(curMenu);
     cure = new CEInfoDialog;

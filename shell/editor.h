@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "CLIB/element.h"
-#include "CLIB/info_panel.h"
+#include "CLIB/dialogs/info_panel.h"
+#include "CLIB/records/element.h"
 #include "IO/event_codes.h"
-#include "platform/host.h"
+#include "platform/devices/host.h"
 #include "screen/buttons.h"
 
 // Editor state, program-wide as the rest of the program expects it.

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 
@@ -53,9 +53,7 @@ struct KeystrokeCommand {
     ShiftHeld shift;
     std::int16_t event;
 };
-constexpr std::uint16_t keystroke(std::uint8_t scanCode, std::uint8_t character = 0) {
-    return std::uint16_t(scanCode << 8 | character);
-}
+using platform::keystroke;
 constexpr std::array<KeystrokeCommand, 5> kKeystrokeCommands = {{
     {keystroke(scan::S, platform::ascii::CtrlS), ShiftHeld::Either, kEventSaveCurrent},
     {keystroke(scan::Z, platform::ascii::CtrlZ), ShiftHeld::No, kEventUndo},

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 #include "shell/editor.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/sdl_host.h"
+#include "platform/devices/host.h"
+#include "platform/sdl/sdl_host.h"
 #include "shell/commands.h"
 #include "shell/editor.h"
 #include "shell/icon.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
+#include "platform/files/safe_file.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ Recovery writeRecoveryFile(int n, const CElement* first, const std::string& file
         return {false, {}, why};
     const std::string path = folder + "/" + recoveryName(file);
     const FileResult result = writeFileAtomically(path, encodeLibrary(n, first));
-    if (result.error != FileError::None)
+    if (!result.ok())
         return {false, path, path + ": " + result.reason};
     return {true, path, {}};
 }

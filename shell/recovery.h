@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 
 // The folder recovery files go to; "" when neither XDG_STATE_HOME nor HOME names a place.
 std::string recoveryFolder();

@@ -1,7 +1,7 @@
 #include "shell/unsaved_work.h"
 
-#include "platform/cp866.h"
-#include "platform/host.h"
+#include "platform/devices/host.h"
+#include "platform/draw/cp866.h"
 #include "screen/message_box.h"
 #include "shell/editor.h"
 

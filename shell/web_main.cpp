@@ -2,8 +2,8 @@
 
 #include <emscripten.h>
 
-#include "platform/web_files.h"
-#include "platform/web_host.h"
+#include "platform/web/web_files.h"
+#include "platform/web/web_host.h"
 #include "shell/editor.h"
 #include "shell/title.h"
 

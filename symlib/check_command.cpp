@@ -104,28 +104,27 @@ class Positions {
 void checkPins(const CElement& e, Positions& positions, ElementLines& lines) {
     // Pins are numbered from 1 in list order, as the editor asks for them.
     int number = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next) {
+    for (const CKontact& k : numberedPins(e)) {
         ++number;
-        const bool input = isInputPin(*k);
-        if (storedIsInput(*k) != 0 && storedIsInput(*k) != 1)
+        const bool input = isInputPin(k);
+        if (storedIsInput(k) != 0 && storedIsInput(k) != 1)
             if (std::ostream* o = lines.add(Kind::IsInput))
-                *o << "pin " << number << " has IsInput " << storedIsInput(*k)
+                *o << "pin " << number << " has IsInput " << storedIsInput(k)
                    << ", neither 1 (input) nor 0 (output); it is drawn as an output\n";
-        if (k->kHight < 0 || k->kHight > e.eHight)
+        if (k.kHight < 0 || k.kHight > e.eHight)
             if (std::ostream* o = lines.add(Kind::Outside))
-                *o << "pin " << number << " (" << side(input) << ") at position " << k->kHight
+                *o << "pin " << number << " (" << side(input) << ") at position " << k.kHight
                    << " lies outside the body, 0.." << e.eHight << "\n";
-        int& first = positions.at(input, k->kHight);
+        int& first = positions.at(input, k.kHight);
         if (first == 0)
             first = number;
         else if (std::ostream* o = lines.add(Kind::SharedPosition))
             *o << "pins " << first << " and " << number << " are both " << side(input)
-               << "s at position " << k->kHight
+               << "s at position " << k.kHight
                << "; schematic tools take them for one connection\n";
     }
-    number = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next, ++number)
-        positions.at(isInputPin(*k), k->kHight) = 0;
+    for (const CKontact& k : numberedPins(e))
+        positions.at(isInputPin(k), k.kHight) = 0;
 }
 
 // The symbol in the KiCad and Lepton-EDA exports: 2.54 mm a unit, from the highest of the
@@ -136,10 +135,9 @@ constexpr long kLargestSheetMicrometres = 1189000;
 
 void checkSize(const CElement& e, ElementLines& lines) {
     long top = 0, bottom = e.eHight;
-    int number = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && number < e.kNum; k = k->next, ++number) {
-        top = std::min<long>(top, k->kHight);
-        bottom = std::max<long>(bottom, k->kHight);
+    for (const CKontact& k : numberedPins(e)) {
+        top = std::min<long>(top, k.kHight);
+        bottom = std::max<long>(bottom, k.kHight);
     }
     const long tall = (bottom - top) * kMicrometresPerUnit;
     if (tall > kLargestSheetMicrometres)

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/symbol_layout.h"
 #include "symlib/export_fields.h"
 
 namespace symlib {
@@ -15,7 +16,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitWarnings = 1; // check: a well-formed library that draws badly
 inline constexpr int kExitError = 2;    // usage, unreadable or damaged files, failed writes
 
-inline constexpr int kDefaultScale = 10;            // the editor's own starting step
+inline constexpr int kDefaultScale = kDefaultStep;  // the editor's own starting step
 inline constexpr int kMinScale = 1, kMaxScale = 99; // what the editor's Scale prompt takes
 
 // The output name that stands for standard output, for every command whose output is one

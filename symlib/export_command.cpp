@@ -17,10 +17,6 @@ namespace symlib {
 
 namespace {
 
-void report(std::ostream& err, const std::string& file, const std::string& what) {
-    err << "symlib: " << file << ": " << what << "\n";
-}
-
 // What `source` makes, to standard output for "-", else to the file, written as the editor
 // saves.
 bool writeOutput(const std::string& path, const ByteSource& source, std::ostream& out,

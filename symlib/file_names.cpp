@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 
 namespace symlib {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "symlib/text_display.h"
 #include "symlib/text_pieces.h"
 
@@ -45,8 +45,8 @@ bool writeElement(TextPieces& pieces, const CElement& e) {
         out += (i ? ", " : "") + quoted(fieldText(e.eInfo[i]));
     out += "],\n      \"kNum\": " + std::to_string(e.kNum) + ",\n      \"pins\": [";
     int pins = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && pins < e.kNum; k = k->next) {
-        writePin(out, *k, pins == 0);
+    for (const CKontact& k : numberedPins(e)) {
+        writePin(out, k, pins == 0);
         if (++pins % kPinsPerPiece == 0 && !pieces.flushFull())
             return false;
     }

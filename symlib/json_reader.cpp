@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CLIB/library_codec.h"
-#include "platform/cp866.h"
+#include "CLIB/format/library_codec.h"
+#include "platform/draw/cp866.h"
 #include "symlib/json_form.h"
 #include "symlib/text_display.h"
 
@@ -48,6 +48,9 @@ enum class Place : std::uint8_t {
     KHight,
     Unknown, // the value of a field the form does not have, read past
 };
+
+// What a value standing at `place` must be: "expected an array of pins".
+std::string expectation(Place place);
 
 struct Field {
     const char* key;
@@ -466,7 +469,7 @@ bool FormReader::admit(Place place) {
                                       std::to_string(library_format::kMaxPins) + " pins");
     if (place == Place::EInfoLine && index >= kInfoLines)
         return fatal(path(stack_.size() - 1),
-                     "expected an array of 4 strings, found [" + infoShown_ + ",...]");
+                     expectation(Place::EInfo) + ", found [" + infoShown_ + ",...]");
     return true;
 }
 
@@ -514,22 +517,21 @@ bool FormReader::scalar(const Scalar& v) {
     CElement* e = last_;
     switch (place) {
     case Place::Root:
-        fault("expected an object with \"elements\", found " + std::string(typeName(v)));
+        fault(expectation(place) + ", found " + std::string(typeName(v)));
         break;
     case Place::Format:
         if (v.kind != Scalar::Kind::String || v.text != kFormatName)
-            fault("expected \"" + std::string(kFormatName) + "\", found " + shown(v));
+            fault(expectation(place) + ", found " + shown(v));
         break;
     case Place::Version:
         if (v.kind != Scalar::Kind::Integer || v.integer != kFormatVersion)
-            fault("expected " + std::to_string(kFormatVersion) + ", found " + shown(v) +
-                  "; this symlib reads version 1");
+            fault(expectation(place) + ", found " + shown(v) + "; this symlib reads version 1");
         break;
     case Place::Elements:
-        fault("expected an array of elements, found " + std::string(typeName(v)));
+        fault(expectation(place) + ", found " + std::string(typeName(v)));
         break;
     case Place::Element:
-        fault("expected an element object, found " + shown(v));
+        fault(expectation(place) + ", found " + shown(v));
         break;
     case Place::StringID:
         readText(v, e->stringID);
@@ -538,7 +540,7 @@ bool FormReader::scalar(const Scalar& v) {
         readInt16(v, e->eHight);
         break;
     case Place::EInfo:
-        fault("expected an array of 4 strings, found " + shown(v));
+        fault(expectation(place) + ", found " + shown(v));
         break;
     case Place::EInfoLine: {
         // At most four, each quoted short: the message stays short.
@@ -551,10 +553,10 @@ bool FormReader::scalar(const Scalar& v) {
         kNumRead_ = readInt16(v, e->kNum);
         break;
     case Place::Pins:
-        fault("expected an array of pins, found " + shown(v));
+        fault(expectation(place) + ", found " + shown(v));
         break;
     case Place::Pin:
-        fault("expected a pin {\"IsInput\": 1, \"kHight\": 0}, found " + shown(v));
+        fault(expectation(place) + ", found " + shown(v));
         break;
     case Place::IsInput:
         isInputRead_ = readInt16(v, isInput_);
@@ -572,7 +574,6 @@ bool FormReader::scalar(const Scalar& v) {
     return true;
 }
 
-// What a value standing at `place` must be, to say so when it is an array or an object.
 std::string expectation(Place place) {
     switch (place) {
     case Place::Root:
@@ -659,7 +660,7 @@ bool FormReader::close() {
         break;
     case Place::EInfo:
         if (closed.index != kInfoLines)
-            fault("expected an array of 4 strings, found [" + infoShown_ + "]");
+            fault(expectation(Place::EInfo) + ", found [" + infoShown_ + "]");
         break;
     case Place::Pins:
         pinsRead_ = true;

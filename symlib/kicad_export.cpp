@@ -30,7 +30,7 @@ constexpr int kPinsPerPiece = 256;
 // Lengths are whole micrometres, exact for everything written: a unit is 2540, a pixel of
 // the view's default step 254.
 using Micrometres = long long;
-constexpr int kViewStep = 10;
+constexpr int kViewStep = kDefaultStep;
 constexpr Micrometres kUnit = 2540;
 constexpr Micrometres kPixel = kUnit / kViewStep;
 constexpr Micrometres kFontSize = 1270;

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CLIB/element.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/records/element.h"
+#include "platform/files/safe_file.h"
 #include "symlib/export_fields.h"
 #include "symlib/progress.h"
 

@@ -15,7 +15,7 @@ constexpr const char* kVersionLine = "v 20210407 2\n";
 constexpr const char* kNoFootprint = "unknown";
 
 // Lengths in mils: a unit is 100, a pixel of the view's default step 10.
-constexpr int kViewStep = 10;
+constexpr int kViewStep = kDefaultStep;
 constexpr int kUnit = 100;
 constexpr int kPixel = kUnit / kViewStep;
 

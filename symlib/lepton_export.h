@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 #include "symlib/export_fields.h"
 
 namespace symlib {

@@ -1,7 +1,7 @@
 #include <limits>
 #include <ostream>
 
-#include "CLIB/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "symlib/check_command.h"
 #include "symlib/commands.h"
 #include "symlib/export_command.h"
@@ -14,22 +14,12 @@ namespace symlib {
 
 namespace {
 
-void report(std::ostream& err, const std::string& file, const std::string& what) {
-    err << "symlib: " << file << ": " << what << "\n";
-}
-
 bool openLibrary(const std::string& path, LoadedLibrary& library, std::ostream& err) {
     const LoadResult result = loadLibrary(path, library);
-    if (result.error == LoadError::None)
+    if (result.ok())
         return true;
-    report(err, path,
-           result.error == LoadError::Damaged ? "damaged library: " + result.message
-                                              : result.message);
+    report(err, path, loadFailureText(result));
     return false;
-}
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // The command's one output: standard output for "-", else the file, written as the editor
@@ -70,7 +60,7 @@ int checkReport(const CheckOptions& options, std::ostream& out, std::ostream& er
         out << file << ": damaged: " << result.message << "\n";
         return kExitError;
     }
-    if (result.error != LoadError::None) {
+    if (!result.ok()) {
         report(err, file, result.message);
         return kExitError;
     }
@@ -114,7 +104,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
         report(err, options.json, "not enough memory to read the file");
         return kExitError;
     }
-    if (file.error != FileError::None) {
+    if (!file.ok()) {
         report(err, options.json, readFailure(file.error, file.reason));
         return kExitError;
     }

@@ -1,8 +1,8 @@
 #include "symlib/library_io.h"
 
-#include "CLIB/library_codec.h"
-#include "CLIB/library_load.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
+#include "CLIB/format/library_load.h"
+#include "platform/files/safe_file.h"
 
 namespace symlib {
 
@@ -30,6 +30,11 @@ LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary&
         return {LoadError::Damaged, parse.fault, parse.faultOffset};
     takeList(parse, out);
     return {LoadError::None, {}, 0};
+}
+
+std::string loadFailureText(const LoadResult& result) {
+    return result.error == LoadError::Damaged ? "damaged library: " + result.message
+                                              : result.message;
 }
 
 std::string readFailure(FileError error, const std::string& reason) {

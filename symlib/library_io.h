@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/element.h"
-#include "CLIB/library_codec.h"
-#include "CLIB/safe_file.h"
+#include "CLIB/format/library_codec.h"
+#include "CLIB/records/element.h"
+#include "platform/files/safe_file.h"
 
 namespace symlib {
 
@@ -37,6 +37,7 @@ struct LoadResult {
     // read the library"
     std::string message;
     std::size_t faultOffset; // for Damaged: the byte where the damage begins
+    bool ok() const { return error == LoadError::None; }
 };
 
 // Any library the format can describe is read; a file larger than
@@ -44,6 +45,8 @@ struct LoadResult {
 // name, as the editor refuses them.
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out);
 LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary& out);
+// What symlib says of a library it could not load: "damaged library: ..." or why not read.
+std::string loadFailureText(const LoadResult& result);
 
 // Why a file could not be read, as symlib says it: "cannot open: No such file or
 // directory", "cannot open: a FIFO".

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "symlib/library_io.h"
 #include "symlib/text_display.h"
 
@@ -25,9 +25,8 @@ struct PinCounts {
 
 PinCounts countPins(const CElement& e) {
     PinCounts c;
-    int i = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr && i < e.kNum; k = k->next, ++i)
-        (isInputPin(*k) ? c.inputs : c.outputs)++;
+    for (const CKontact& k : numberedPins(e))
+        (isInputPin(k) ? c.inputs : c.outputs)++;
     return c;
 }
 

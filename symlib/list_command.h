@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 
 namespace symlib {
 

@@ -1,14 +1,14 @@
 #include "symlib/output_files.h"
 
 #include <filesystem>
+#include <ostream>
 
 namespace symlib {
 
 namespace {
 
 OutputResult resultOf(const std::string& file, const FileResult& result) {
-    return result.error == FileError::None ? OutputResult{}
-                                           : OutputResult{file, failureText(result)};
+    return result.ok() ? OutputResult{} : OutputResult{file, failureText(result)};
 }
 
 // The picture's bytes, encoded straight into the file the writer made.
@@ -98,6 +98,14 @@ OutputResult writeOutput(const std::string& path, const ByteSource& source) {
 OutputResult writePictureFile(const std::string& path, const platform::Framebuffer& fb,
                               int bkcolor) {
     return resultOf(path, writeFileAtomically(path, pngOf(fb, bkcolor)));
+}
+
+void report(std::ostream& err, const std::string& file, const std::string& what) {
+    err << "symlib: " << file << ": " << what << "\n";
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 } // namespace symlib

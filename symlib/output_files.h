@@ -1,14 +1,15 @@
 #pragma once
-// symlib's outputs, written by the editor's own writer (CLIB/safe_file.h): each file whole
-// or not at all, links followed, modes kept, and the pictures of a render made durable
+// symlib's outputs, written by the editor's own writer (platform/files/safe_file.h): each file
+// whole or not at all, links followed, modes kept, and the pictures of a render made durable
 // together in one batch.
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 
-#include "CLIB/safe_file.h"
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
+#include "platform/files/safe_file.h"
 
 namespace symlib {
 
@@ -35,6 +36,11 @@ OutputResult stageOutput(FileBatch& batch, const std::string& path,
 OutputResult stageOutput(FileBatch& batch, const std::string& path, const ByteSource& source);
 // Puts every staged file in place, or none of them.
 OutputResult commitOutputs(FileBatch& batch);
+
+// Says on `err` what went wrong with `file`: "symlib: FILE: WHAT".
+void report(std::ostream& err, const std::string& file, const std::string& what);
+// The bytes of a text made in memory, as a command writes them.
+std::span<const std::uint8_t> bytesOf(const std::string& text);
 
 // A single file or picture, written at once.
 OutputResult writeOutput(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 #include "screen/symbol_layout.h"
 
 namespace symlib {

@@ -24,16 +24,8 @@ namespace symlib {
 
 namespace {
 
-void report(std::ostream& err, const std::string& file, const std::string& what) {
-    err << "symlib: " << file << ": " << what << "\n";
-}
-
 const char* extensionOf(PictureFormat format) {
     return format == PictureFormat::Png ? "png" : "svg";
-}
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Whether the picture of element i, covering `area`, can be made; when not, says why and
@@ -81,19 +73,18 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
     auto work = [&] {
         for (std::size_t j; !stop && (j = next++) < jobs.size();) {
             const PictureJob& job = jobs[j];
-            CElement& e = *library.elements[job.element];
+            const CElement& e = *library.elements[job.element];
             OutputResult result;
             // A thread may not end in an exception: memory running out is this picture's
             // failure.
             try {
-                result =
-                    options.format == PictureFormat::Png
-                        ? stagePicture(batch, job.path,
-                                       drawSymbolPicture(e, options.scale, job.area),
-                                       kScreenBackground)
-                        : stageOutput(batch, job.path,
-                                      bytesOf(symbolSvg(symbolLayout(e, options.scale), job.area,
-                                                        std::string(fieldText(e.stringID)))));
+                const SymbolLayout s = symbolLayout(e, options.scale);
+                result = options.format == PictureFormat::Png
+                             ? stagePicture(batch, job.path, drawSymbolPicture(s, job.area),
+                                            kScreenBackground)
+                             : stageOutput(batch, job.path,
+                                           bytesOf(symbolSvg(s, job.area,
+                                                             std::string(fieldText(e.stringID)))));
             } catch (const std::bad_alloc&) {
                 result = OutputResult{job.path, "not enough memory to draw it"};
             }
@@ -236,10 +227,8 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;
     const LoadResult result = loadLibrary(options.library, library);
-    if (result.error != LoadError::None) {
-        report(err, options.library,
-               result.error == LoadError::Damaged ? "damaged library: " + result.message
-                                                  : result.message);
+    if (!result.ok()) {
+        report(err, options.library, loadFailureText(result));
         return kExitError;
     }
     if (options.element != 0 && std::size_t(options.element) > library.elements.size()) {

@@ -1,39 +1,20 @@
 #include "symlib/render_png.h"
 
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 #include "screen/symbol_view.h"
 
 namespace symlib {
 
-namespace {
-
-// Drawing into an offscreen picture at another grid step: the picture's own painter, and
-// the step of this thread, both given back when done.
-class OffscreenDrawing {
-  public:
-    OffscreenDrawing(platform::Framebuffer& picture, int delta)
-        : painter_(picture), savedDelta_(DELTA) {
-        DELTA = std::int16_t(delta);
-    }
-    ~OffscreenDrawing() { DELTA = savedDelta_; }
-    OffscreenDrawing(const OffscreenDrawing&) = delete;
-    OffscreenDrawing& operator=(const OffscreenDrawing&) = delete;
-
-  private:
-    platform::PainterScope painter_;
-    std::int16_t savedDelta_;
-};
-
-} // namespace
-
-platform::Framebuffer drawSymbolPicture(CElement& e, int delta, const PixelRect& area) {
+platform::Framebuffer drawSymbolPicture(const SymbolLayout& s, const PixelRect& area) {
     platform::Framebuffer picture(area.width(), area.height(), -area.l, -area.t);
     picture.fill(0);
-    {
-        OffscreenDrawing drawing(picture, delta);
-        drawElement(&e);
-    }
+    platform::PainterScope drawing(picture);
+    drawSymbol(s);
     return picture;
+}
+
+platform::Framebuffer drawSymbolPicture(const CElement& e, int delta, const PixelRect& area) {
+    return drawSymbolPicture(symbolLayout(e, gridStep(delta)), area);
 }
 
 platform::Framebuffer drawSheetPicture(const SheetLayout& layout,

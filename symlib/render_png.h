@@ -4,17 +4,20 @@
 
 #include <vector>
 
-#include "CLIB/element.h"
-#include "platform/framebuffer.h"
+#include "CLIB/records/element.h"
+#include "platform/draw/framebuffer.h"
+#include "screen/symbol_layout.h"
 #include "symlib/pictures.h"
 #include "symlib/progress.h"
 
 namespace symlib {
 
-// The screen area `area` as drawElement leaves it at grid step `delta` on a freshly
+// The screen area `area` as the editor's view draws it at grid step `delta` on a freshly
 // cleared screen: grid, frame and symbol, and whatever of the symbol runs past the screen.
 // The picture's coordinates are the screen's (its origin is moved to area.l, area.t).
-platform::Framebuffer drawSymbolPicture(CElement& e, int delta, const PixelRect& area);
+platform::Framebuffer drawSymbolPicture(const CElement& e, int delta, const PixelRect& area);
+// The same for the symbol laid out already.
+platform::Framebuffer drawSymbolPicture(const SymbolLayout& s, const PixelRect& area);
 
 // The overview sheet: every cell's picture, with the type name under it in the font;
 // `progress`, when given, advances cell by cell.

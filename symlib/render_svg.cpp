@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 #include "symlib/text_display.h"
 
 namespace symlib {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 
 namespace symlib {
 

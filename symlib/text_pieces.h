@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "CLIB/safe_file.h"
+#include "platform/files/safe_file.h"
 
 namespace symlib {
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 #include "symlib/commands.h"
 #include "symlib/json_form.h"
 #include "symlib/pictures.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 #include "shell/editor.h"
 #include "symlib/json_form.h"
 #include "symlib/kicad_export.h"
@@ -58,8 +58,7 @@ bool libraryFor(const std::string& path, symlib::LoadedLibrary& library,
     }
     const symlib::LoadResult loaded = symlib::loadLibrary(path, library);
     if (loaded.error != symlib::LoadError::None) {
-        say(path, loaded.error == symlib::LoadError::Damaged ? "damaged library: " + loaded.message
-                                                             : loaded.message);
+        say(path, symlib::loadFailureText(loaded));
         return false;
     }
     elements = library.elements;

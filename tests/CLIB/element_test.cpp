@@ -1,4 +1,4 @@
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 
 #include <cstring>
 #include <utility>

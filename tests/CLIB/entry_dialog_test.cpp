@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "CLIB/element.h"
-#include "CLIB/entry_dialog.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/mouse.h"
+#include "CLIB/dialogs/entry_dialog.h"
+#include "CLIB/records/element.h"
+#include "platform/devices/host.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "support/screen_checks.h"
 
 namespace {

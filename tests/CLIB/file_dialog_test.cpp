@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "CLIB/file_dialog.h"
+#include "CLIB/dialogs/file_dialog.h"
 #include "IO/text_field.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/mouse.h"
+#include "platform/devices/host.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "support/screen_checks.h"
 
 namespace {

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "CLIB/element.h"
-#include "CLIB/info_panel.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
-#include "platform/mouse.h"
+#include "CLIB/dialogs/info_panel.h"
+#include "CLIB/records/element.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
 #include "support/screen_checks.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 
 #include <cstring>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "support/element_lists.h"
 #include "support/library_bytes.h"
 

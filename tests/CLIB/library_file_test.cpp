@@ -1,4 +1,4 @@
-#include "CLIB/library_file.h"
+#include "CLIB/dialogs/library_file.h"
 
 #include <cstring>
 #include <string_view>
@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 #include "IO/keyboard_mouse.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/keyboard.h"
+#include "platform/devices/keyboard.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "support/element_lists.h"
 #include "support/scratch_dir.h"
 #include "support/screen_checks.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
 
 namespace {
 

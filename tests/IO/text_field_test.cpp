@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "IO/text_field.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "support/screen_checks.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/graphics.h"
+#include "platform/draw/graphics.h"
 #include "shell/editor.h"
 
 namespace e2e {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/x_session.h"
-#include "platform/framebuffer.h"
-#include "platform/headless_host.h"
+#include "platform/draw/framebuffer.h"
+#include "platform/headless/headless_host.h"
 
 namespace e2e {
 

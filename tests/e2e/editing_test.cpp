@@ -26,8 +26,8 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/x_session.h"
-#include "platform/cp866.h"
-#include "platform/headless_host.h"
+#include "platform/draw/cp866.h"
+#include "platform/headless/headless_host.h"
 #include "support/scratch_dir.h"
 #include "support/screen_checks.h"
 

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl_keymap.h"
+#include "platform/pc_keyboard/pc_keyboard.h"
 
 namespace {
 
-using platform::sdl::KeyKind;
-using platform::sdl::KeyTranslator;
-using platform::sdl::pcKey;
+using platform::pc_keyboard::KeyKind;
+using platform::pc_keyboard::KeyTranslator;
+using platform::pc_keyboard::pcKey;
 
 // One SDL event: a key press (text empty) or the text that followed one.
 struct Event {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/x_session.h"
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace {
 

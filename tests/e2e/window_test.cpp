@@ -15,8 +15,8 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/x_session.h"
-#include "platform/cp866.h"
-#include "platform/headless_host.h"
+#include "platform/draw/cp866.h"
+#include "platform/headless/headless_host.h"
 #include "shell/title.h"
 
 namespace {

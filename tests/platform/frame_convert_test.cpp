@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/frame_convert.h"
+#include "platform/encode/frame_convert.h"
 
 namespace {
 

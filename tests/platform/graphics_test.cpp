@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
-#include "platform/font.h"
-#include "platform/framebuffer.h"
-#include "platform/graphics.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/font.h"
+#include "platform/draw/framebuffer.h"
+#include "platform/draw/graphics.h"
 #include "support/screen_checks.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/keyboard.h"
+#include "platform/devices/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/host.h"
+#include "platform/devices/host.h"
+#include "platform/headless/headless_host.h"
 
 namespace {
 

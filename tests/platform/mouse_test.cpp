@@ -1,9 +1,9 @@
-#include "platform/mouse.h"
+#include "platform/devices/mouse.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_host.h"
-#include "platform/host.h"
+#include "platform/devices/host.h"
+#include "platform/headless/headless_host.h"
 
 namespace {
 

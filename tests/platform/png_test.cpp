@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
-#include "platform/graphics.h"
-#include "platform/mouse.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
 #include "support/screen_checks.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "support/screen_checks.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/mouse.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
 #include "support/screen_checks.h"
 
 namespace {

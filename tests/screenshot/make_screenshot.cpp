@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/cp866.h"
-#include "platform/framebuffer.h"
-#include "platform/headless_host.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/framebuffer.h"
+#include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 
 int main(int argc, char** argv) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/mouse.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "CLIB/library_codec.h"
-#include "platform/cp866.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
+#include "CLIB/format/library_codec.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "CLIB/library_codec.h"
-#include "platform/cp866.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "CLIB/format/library_codec.h"
+#include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
+#include "platform/draw/cp866.h"
+#include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 #include "shell/history.h"
 #include "shell/title.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/graphics.h"
-#include "platform/headless_host.h"
-#include "platform/mouse.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
+#include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 #include "shell/title.h"
 #include "support/screen_checks.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CLIB/element.h"
+#include "CLIB/records/element.h"
 
 namespace testing_support {
 

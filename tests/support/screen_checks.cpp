@@ -3,12 +3,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/colours.h"
-#include "platform/font.h"
-#include "platform/graphics.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/colours.h"
+#include "platform/draw/font.h"
+#include "platform/draw/graphics.h"
 
 namespace screen_checks {
 

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 
 namespace screen_checks {
 

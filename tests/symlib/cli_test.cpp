@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "symlib/progress.h"
 #include "symlib_fixtures.h"
 

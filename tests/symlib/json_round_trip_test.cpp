@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "symlib/commands.h"
 #include "symlib_fixtures.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "symlib_fixtures.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
+#include "platform/draw/cp866.h"
 #include "symlib/file_names.h"
 #include "symlib_fixtures.h"
 

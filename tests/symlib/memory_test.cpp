@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CLIB/library_codec.h"
+#include "CLIB/format/library_codec.h"
 #include "support/memory_limit.h"
 #include "symlib_fixtures.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
-#include "platform/graphics.h"
+#include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
 #include "screen/symbol_view.h"
 #include "support/screen_checks.h"
 #include "symlib/file_names.h"

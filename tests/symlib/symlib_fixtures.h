@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 #include "support/element_lists.h"
 #include "support/library_bytes.h"
 #include "support/scratch_dir.h"

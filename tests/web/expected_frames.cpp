@@ -19,10 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cp866.h"
-#include "platform/frame_convert.h"
-#include "platform/headless_host.h"
-#include "platform/mouse.h"
+#include "platform/devices/mouse.h"
+#include "platform/draw/cp866.h"
+#include "platform/encode/frame_convert.h"
+#include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/draw/framebuffer.h"
 
 namespace {
 

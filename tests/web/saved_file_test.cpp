@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
-#include "platform/headless_host.h"
+#include "platform/draw/cp866.h"
+#include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
 #include "support/scratch_dir.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/web_keymap.h"
+#include "platform/web/web_keymap.h"
 
 namespace {
 

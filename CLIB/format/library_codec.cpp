@@ -1,0 +1,222 @@
+#include "CLIB/format/library_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace library_format;
+
+namespace {
+
+// The names of the text fields in file order, as messages call them.
+constexpr const char* kTextFieldNames[kTextFields] = {
+    "type name", "info line 1", "info line 2", "info line 3", "info line 4", "additional field"};
+
+// The file being written: bytes taken in order from a buffer that grows by doubling. Every
+// byte is 0 until it is written, so a text field needs only its text copied. One bounds test
+// a field, not one a byte: a full library is some 300 000 fields.
+struct Output {
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+};
+
+std::uint8_t* take(Output& out, std::size_t n) {
+    if (out.size + n > out.bytes.size())
+        out.bytes.resize(std::max(2 * out.bytes.size(), out.size + n));
+    std::uint8_t* at = out.bytes.data() + out.size;
+    out.size += n;
+    return at;
+}
+
+void storeInt16(std::uint8_t* at, std::int16_t value) {
+    auto bits = std::uint16_t(value);
+    at[0] = std::uint8_t(bits & 0xFF);
+    at[1] = std::uint8_t(bits >> 8);
+}
+
+void putInt16(Output& out, std::int16_t value) {
+    storeInt16(take(out, 2), value);
+}
+
+std::int16_t getInt16(const std::uint8_t* at) {
+    return std::int16_t(std::uint16_t(at[0] | (at[1] << 8)));
+}
+
+// A text field of `size` bytes: the text up to its terminator, at most size - 1 bytes, then
+// zeros, so the field always ends with the terminator whatever memory held. The texts are a
+// few bytes long: a plain loop beats a library call here.
+template <std::size_t N> void putText(Output& out, const char (&text)[N]) {
+    std::uint8_t* at = take(out, N);
+    for (std::size_t i = 0; i < N - 1 && text[i] != 0; ++i)
+        at[i] = std::uint8_t(text[i]);
+}
+
+// How a text field read: it had no terminator, or it had one with only zeros after it, or
+// it held other bytes after it (which the list does not keep).
+enum class TextRead { NoTerminator, Clean, Padded };
+
+// Copies a text field; the bytes after its terminator become zeros in memory. Fields are 4
+// or 20 bytes, a quarter of a million of them in a full library: plain loops, not library
+// calls, which cost more than the copy itself.
+template <std::size_t N> TextRead getText(char (&text)[N], const std::uint8_t* at) {
+    std::size_t i = 0;
+    for (; i < N && at[i] != 0; ++i)
+        text[i] = char(at[i]);
+    if (i == N)
+        return TextRead::NoTerminator;
+    bool padded = false;
+    for (; i < N; ++i) {
+        padded |= at[i] != 0;
+        text[i] = '\0';
+    }
+    return padded ? TextRead::Padded : TextRead::Clean;
+}
+
+std::string elementName(long index) {
+    return "element " + std::to_string(index + 1);
+}
+
+LibraryParse failure(std::size_t offset, std::string sentence) {
+    return LibraryParse{ElementList{}, -1, offset,
+                        std::move(sentence) + " at byte " + std::to_string(offset)};
+}
+
+LibraryParse noMemory(std::size_t offset, std::string sentence) {
+    LibraryParse parse = failure(offset, std::move(sentence));
+    parse.noMemory = true;
+    return parse;
+}
+
+// The arena a file of `size` bytes counting `count` + 1 elements can need at most: as many
+// elements as it has room for, and pins for every byte left over, no more than their kNum
+// allows. Exact for a file without bytes after its last record.
+std::size_t arenaBytes(std::size_t size, long count) {
+    const std::size_t room = size > kCountSize ? size - kCountSize : 0;
+    const std::size_t elements = std::min(std::size_t(count) + 1, room / kRecordSize);
+    const std::size_t pins =
+        std::min((room - elements * kRecordSize) / kPinSize, elements * std::size_t(kMaxPins));
+    return listBytes(elements, pins);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
+    if (first == nullptr || count < 0)
+        return {};
+    const long limit = long(std::min(count, kMaxCount)) + 1;
+
+    // One walk of the list: the count is written when the records are. A walk costs more
+    // than the encoding, its nodes lying wherever the heap put them.
+    Output out;
+    out.bytes.resize(kCountSize + std::size_t(limit) * kRecordSize);
+    take(out, kCountSize);
+    long records = 0;
+    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records) {
+        putText(out, e->stringID);
+        putInt16(out, e->eHight);
+        for (const auto& line : e->eInfo)
+            putText(out, line);
+        std::size_t kNumAt = out.size;
+        putInt16(out, e->kNum);
+        int pins = 0;
+        for (const CKontact& k : numberedPins(*e)) {
+            std::uint8_t* pin = take(out, kPinSize);
+            storeInt16(pin, k.IsInput);
+            storeInt16(pin + 2, k.kHight);
+            ++pins;
+        }
+        if (e->kNum > 0 && pins < e->kNum)
+            storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
+        putText(out, e->extInfo);
+    }
+    storeInt16(out.bytes.data(), std::int16_t(records - 1));
+    out.bytes.resize(out.size);
+    // A count far above the list's length must not leave its guess of memory behind.
+    if (out.bytes.capacity() > 2 * out.bytes.size())
+        out.bytes.shrink_to_fit();
+    return std::move(out.bytes);
+}
+
+const char* library_format::textFieldName(TextField field) {
+    return kTextFieldNames[std::size_t(field)];
+}
+
+LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers* leftovers) {
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size < kCountSize)
+        return failure(0, size == 0 ? "file ends before the element count"
+                                    : "file ends inside the element count");
+    const std::int16_t count = getInt16(data);
+    if (count < 0)
+        return failure(0, "element count " + std::to_string(count) + " is negative");
+
+    const std::size_t arena = arenaBytes(size, count);
+    ElementList list; // a fault returns early, and the list read so far goes with it
+    CElement* last = nullptr;
+    std::size_t pos = kCountSize;
+    for (long i = 0; i <= count; ++i) {
+        const std::size_t left = size - pos;
+        const std::uint8_t* record = data + pos;
+        if (left < kPinsOffset)
+            return failure(pos, "file ends inside " + elementName(i) + " of " +
+                                    std::to_string(count + 1));
+        // Given the last element, insertElement appends without walking the list. Made
+        // before its fields are checked, so that each text is looked at once, as it is
+        // copied.
+        CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
+        if (e == nullptr)
+            return noMemory(pos, "no memory for " + elementName(i));
+        if (!list)
+            list = ElementList(e);
+        last = e;
+        // Copies text field `field` at `offset` of the record, noting bytes after its
+        // terminator; false when it has none.
+        auto readText = [&](auto& text, std::size_t offset, TextField field) {
+            const TextRead read = getText(text, record + offset);
+            if (read == TextRead::Padded && leftovers != nullptr)
+                leftovers->paddedTexts.push_back({std::size_t(i), field});
+            return read != TextRead::NoTerminator;
+        };
+        auto unterminated = [&](std::size_t offset, TextField field) {
+            return failure(pos + offset, std::string("the ") + textFieldName(field) + " of " +
+                                             elementName(i) + " has no terminating 0");
+        };
+        if (!readText(e->stringID, kStringIdOffset, TextField::TypeName))
+            return unterminated(kStringIdOffset, TextField::TypeName);
+        for (std::size_t line = 0; line < 4; ++line) {
+            const std::size_t offset = kEInfoOffset + line * kEInfoSize;
+            const auto field = TextField(std::size_t(TextField::InfoLine1) + line);
+            if (!readText(e->eInfo[line], offset, field))
+                return unterminated(offset, field);
+        }
+        e->eHight = getInt16(record + kEHightOffset);
+        const std::int16_t kNum = getInt16(record + kKNumOffset);
+        const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
+        const std::size_t pinBytes = pins * kPinSize;
+        if (left - kPinsOffset < pinBytes)
+            return failure(pos + kPinsOffset, "file ends inside the " + std::to_string(pins) +
+                                                  " pins of " + elementName(i));
+        const std::size_t extAt = kPinsOffset + pinBytes;
+        if (left - extAt < kExtInfoSize)
+            return failure(pos + extAt,
+                           "file ends inside the additional field of " + elementName(i));
+        if (!readText(e->extInfo, extAt, TextField::Additional))
+            return unterminated(extAt, TextField::Additional);
+        e->kNum = kNum;
+        CKontact* k = appendKontacts(e, int(pins));
+        if (pins > 0 && k == nullptr)
+            return noMemory(pos + kPinsOffset, "no memory for the pins of " + elementName(i));
+        for (const std::uint8_t* pin = record + kPinsOffset; k != nullptr;
+             k = k->next, pin += kPinSize) {
+            // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol
+            // view draws as an output, must come back unchanged when the library is saved.
+            k->IsInput = BOOL(getInt16(pin));
+            k->kHight = getInt16(pin + 2);
+        }
+        e->curKont = e->firstKont;
+        pos += extAt + kExtInfoSize;
+    }
+    if (leftovers != nullptr)
+        leftovers->trailingBytes = size - pos;
+    return LibraryParse{std::move(list), count, 0, {}};
+}

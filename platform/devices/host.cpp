@@ -1,0 +1,122 @@
+#include "platform/devices/host.h"
+
+#include <csignal>
+#include <utility>
+
+#include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
+
+namespace platform {
+
+namespace {
+Host* gHost = nullptr;
+bool gCloseRequested = false;
+std::optional<std::string> gDroppedFile;
+volatile std::sig_atomic_t gTerminationRequested = 0;
+int gUnsaved = -1;        // what the attached host was last told: unknown, 0 or 1
+bool gTextWanted = false; // likewise, told only once it is wanted
+} // namespace
+
+void attachHost(Host* host) {
+    gHost = host;
+    gCloseRequested = false;
+    gDroppedFile.reset();
+    // A run that has ended has answered its termination; the next one starts without.
+    if (host == nullptr)
+        gTerminationRequested = 0;
+    gUnsaved = -1;
+    gTextWanted = false;
+}
+Host* attachedHost() {
+    return gHost;
+}
+bool hostClosed() {
+    return gHost != nullptr && gHost->closed();
+}
+
+void requestClose() {
+    gCloseRequested = true;
+}
+bool closeRequested() {
+    return gCloseRequested;
+}
+void answerClose() {
+    gCloseRequested = false;
+}
+bool inputEnded() {
+    return gHost == nullptr || gHost->closed() || gCloseRequested || terminationRequested();
+}
+
+void requestTermination() {
+    gTerminationRequested = 1;
+}
+bool terminationRequested() {
+    return gTerminationRequested != 0;
+}
+
+void dropFile(const std::string& path) {
+    gDroppedFile = path;
+}
+bool haveDroppedFile() {
+    return gDroppedFile.has_value();
+}
+std::optional<std::string> takeDroppedFile() {
+    return std::exchange(gDroppedFile, std::nullopt);
+}
+
+void showTitle(const std::string& titleUtf8) {
+    if (gHost != nullptr)
+        gHost->setTitle(titleUtf8);
+}
+
+bool announceFileName(const std::string& path) {
+    return gHost == nullptr || gHost->fileNamed(path);
+}
+
+bool announceSavedFile(const std::string& path) {
+    return gHost == nullptr || gHost->fileSaved(path);
+}
+
+void announceUnsavedWork(bool unsaved) {
+    if (gHost == nullptr || gUnsaved == int(unsaved))
+        return;
+    gUnsaved = int(unsaved);
+    gHost->unsavedWork(unsaved);
+}
+
+void presentIfDirty() {
+    if (gHost != nullptr && frameDirty()) {
+        gHost->present(activeFramebuffer(), getbkcolor());
+        markFramePresented();
+    }
+}
+
+void pollHost(bool (*haveSomething)()) {
+    if (inputEnded())
+        return;
+    bool fresh = gHost->pump();
+    if (fresh || haveSomething())
+        return;
+    // Nothing new. If the last pass drew, the program is still at work (a press held over a
+    // menu it has just redrawn must be looked at once more), so only show the frame.
+    if (frameDirty()) {
+        presentIfDirty();
+        return;
+    }
+    // Idle: sleep until the user acts.
+    waitForInput();
+}
+
+void waitForInput(bool forText) {
+    if (inputEnded())
+        return;
+    presentIfDirty();
+    gHost->showCursor(mouseCursorShown());
+    if (forText != gTextWanted) {
+        gTextWanted = forText;
+        gHost->textWanted(forText);
+    }
+    gHost->waitEvent();
+}
+
+} // namespace platform

@@ -1,0 +1,121 @@
+#pragma once
+// Whole-file reads and writes that never leave a half-written file behind. Paths are the
+// file system's own (UTF-8), relative ones taken from the current directory.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/files/byte_sink.h"
+
+enum class FileError {
+    None,
+    CannotOpen, // the file is missing or unreadable
+    NotRegular, // a directory, device, FIFO or socket: nothing a whole file can be read from
+    Read,       // it opened but reading failed
+    Create,     // the new file could not be created (directory missing or not writable, ...)
+    Write,      // writing, flushing, syncing or renaming it into place failed
+    TooLarge,   // larger than the reader takes, as the system's size of it says
+    NoMemory,   // there was not memory enough to hold it
+    Busy,       // another batch is writing into the same folder
+};
+
+struct FileResult {
+    FileError error;
+    std::string reason; // the system's text for the errno that caused the error; for
+                        // NotRegular what the name is instead ("a directory", "a FIFO")
+    bool ok() const { return error == FileError::None; }
+};
+
+// The reason NotRegular gives for a directory, which a caller may tell apart from a device.
+inline constexpr const char* kDirectoryReason = "a directory";
+// The reason Busy gives.
+inline constexpr const char* kBusyReason = "another program is writing files into this folder";
+// What commitBatch adds to the reason of a failure: whether the files it had replaced could
+// all be put back.
+inline constexpr const char* kNothingReplaced = "; no file was replaced";
+inline constexpr const char* kSomeReplaced = "; some files were replaced and could not be put back";
+
+struct FileContents {
+    FileError error;
+    std::string reason;
+    std::vector<std::uint8_t> bytes;
+    bool ok() const { return error == FileError::None; }
+};
+
+// The first maxBytes bytes of the regular file at `path` (all of it when shorter), read into
+// one buffer of the size the file has. Anything else is refused with NotRegular before it is
+// opened, so that a device is never read until a limit (/dev/zero) and a FIFO never waited
+// on.
+// NoMemory when the buffer cannot be had.
+FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes);
+// The whole regular file at `path`, read the same way, or TooLarge when it holds more than
+// maxBytes: decided from the size the system gives before anything is read, and again
+// should the file grow while it is read.
+FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes);
+
+// Makes a file's bytes, handing them to the sink in pieces; "" when done, else why not.
+using ByteSource = std::function<std::string(const ByteSink&)>;
+
+// Every file below is written the same way, so that it holds either its old contents or all
+// of the new ones, never part. The bytes go to a new temporary file beside the target
+// (created exclusively, named after the writing process), every write is checked, the file is
+// synced (unless `sync` is false, for benchmarks) and renamed over the target, keeping the
+// target's permission bits. A symbolic link is followed to its final target, which is
+// replaced and the link kept. A target that exists and is not a regular file (a device, a
+// pipe) is written in place. An existing file the user may not write is refused, as the
+// system's open would. On failure the temporary file is removed and the target left as it
+// was. Temporaries left by writers that were killed are removed by the next write into the
+// same folder.
+
+// Replaces the file at `path` with `bytes` (or what `source` makes).
+FileResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                               bool sync = true);
+FileResult writeFileAtomically(const std::string& path, const ByteSource& source, bool sync = true);
+
+// Many files of one folder (a picture per element), written as above but made durable
+// together, and placed all or none: they are staged in one hidden folder of this process
+// inside `directory`, and commitBatch syncs them all at once before renaming each over its
+// target. A batch that is never committed removes what it staged; one whose writer is killed
+// leaves that one folder, which the next write into the folder removes. One batch at a time
+// writes into a folder: another is refused (Busy) until it is done. Files may be staged from
+// several threads.
+struct FileBatch {
+    explicit FileBatch(std::string directory, bool sync = true);
+    ~FileBatch();
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+
+    struct Staged {
+        std::size_t order;  // renamed in the order staged
+        std::string name;   // in the staging folder
+        std::string target; // name in `directory`
+    };
+    std::string directory;
+    bool sync;
+    std::mutex mutex; // guards everything below
+    int folder = -1;  // descriptors of `directory` and of the staging folder
+    int staging = -1;
+    std::string stagingName;
+    std::size_t count = 0;
+    std::vector<Staged> staged;
+};
+
+// Opens the batch's folder and its staging folder, which stageFile does when not done yet:
+// Busy when another batch writes into the folder.
+FileResult beginBatch(FileBatch& batch);
+// Stages `path` (a file in the batch's directory, or a link from there) with `bytes` or what
+// `source` makes. A target elsewhere (a link out of the folder) is written on its own at once.
+FileResult stageFile(FileBatch& batch, const std::string& path,
+                     std::span<const std::uint8_t> bytes);
+FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source);
+// Makes every staged file durable with one sync and puts each in place of its target. Every
+// target is looked at first (a folder in the way, a name too long), and should one still fail
+// to be replaced, those placed before it are put back: the folder holds all the new files or
+// none. The target that failed is named in *failed, when given, and the reason ends with
+// kNothingReplaced or kSomeReplaced.
+FileResult commitBatch(FileBatch& batch, std::string* failed = nullptr);

@@ -1,0 +1,305 @@
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse.h"
+#include "platform/encode/frame_convert.h"
+#include "platform/web/web_files.h"
+#include "platform/web/web_keymap.h"
+
+// The page's side of the host. The program runs on the browser's one thread: its event
+// handlers run only while the program waits (symed_wait_for_event has returned to the
+// browser), so they feed the keyboard and mouse directly and wake the wait.
+
+// clang-format off
+EM_ASYNC_JS(void, symed_wait_for_event, (), {
+    /* For the page's tests: every event so far has been taken, and how many waits began. */
+    Module.symedIdle = true;
+    Module.symedWaits = (Module.symedWaits || 0) + 1;
+    await new Promise(wake => { Module.symedWake = wake; });
+});
+
+EM_JS(void, symed_wake, (), {
+    Module.symedIdle = false;
+    const wake = Module.symedWake;
+    Module.symedWake = null;
+    if (wake) wake();
+});
+
+EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), {
+    const canvas = Module.canvas;
+    const pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4));
+    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+});
+
+// The canvas at the largest whole multiple of the screen that fits the room the page leaves
+// it: the window's width, and its height below the canvas's top less what follows the
+// canvas; below 1x only on a page narrower than the screen. It is placed on whole device
+// pixels, so that each of its pixels starts where the browser paints it and an event maps to
+// the pixel under it (at a fractional offset the browser paints from the device pixel it
+// rounds to, and events would land one row off). Fitted again when the window, its device
+// pixel ratio or what lies above the canvas changes.
+EM_JS(void, symed_init_canvas, (int width, int height), {
+    const canvas = Module.canvas;
+    /* The distance from `at` to the next place that is a whole number both of CSS pixels and
+       of device pixels (every other one at a ratio of 1.5), or failing that of device pixels. */
+    const toWhole = (at, ratio) => {
+        for (let q = Math.ceil(at - 1e-6); q < at + 8; q++)
+            if (Math.abs(q * ratio - Math.round(q * ratio)) < 1e-6) return q - at;
+        return Math.ceil(at * ratio - 1e-6) / ratio - at;
+    };
+    const fit = () => {
+        canvas.style.position = "relative";
+        canvas.style.left = canvas.style.top = "0px";
+        const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
+        const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
+        const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
+        /* Narrower than the screen (a phone): smaller than 1x, as wide as there is room, and
+           smoothed, since whole pixels cannot be kept. */
+        const narrow = roomX < width;
+        const scale = narrow ? Math.max(roomX, 1) / width
+            : Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
+        canvas.style.width = width * scale + "px";
+        canvas.style.height = height * scale + "px";
+        canvas.style.imageRendering = narrow ? "auto" : "";
+        const ratio = window.devicePixelRatio || 1;
+        const box = canvas.getBoundingClientRect();
+        /* Moved by less than a pixel without moving what follows (a margin would also fold
+           into the margins around it). */
+        canvas.style.left = toWhole(box.left + window.scrollX, ratio) + "px";
+        canvas.style.top = toWhole(box.top + window.scrollY, ratio) + "px";
+    };
+    fit();
+    window.addEventListener("resize", fit);
+    /* A new device pixel ratio (the window moved to another screen) need not resize it. */
+    const watchRatio = () => matchMedia("(resolution: " + window.devicePixelRatio + "dppx)")
+        .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
+    watchRatio();
+    const above = new ResizeObserver(fit);
+    for (let e = canvas.previousElementSibling; e; e = e.previousElementSibling) above.observe(e);
+});
+
+// The key belongs to a page control rather than to the editor: everything while one of the
+// page's dialogs is up or a text field of the page has the focus, Enter and Space on a
+// focused button or link (which they press).
+EM_JS(int, symed_key_is_pages, (const char* key), {
+    if (document.querySelector("dialog[open]")) return 1;
+    const focused = document.activeElement;
+    if (!focused || focused === document.body || focused === Module.canvas) return 0;
+    /* The page's input for a touch screen's keyboard types for the editor. */
+    if (focused.dataset.symedTyping !== undefined) return 0;
+    if (focused.isContentEditable || /^(INPUT|SELECT|TEXTAREA)$/.test(focused.tagName)) return 1;
+    const pressed = UTF8ToString(key);
+    return (pressed === "Enter" || pressed === " ") ? 1 : 0;
+});
+
+// A press on the canvas gives it the keyboard focus, as a click on any control would (the
+// press itself is the program's, so the browser does not do it).
+EM_JS(void, symed_focus_canvas, (), {
+    if (document.activeElement !== Module.canvas) Module.canvas.focus({preventScroll: true});
+});
+
+EM_JS(int, symed_canvas_x, (int clientX, int width), {
+    const box = Module.canvas.getBoundingClientRect();
+    return Math.floor((clientX - box.left) * width / box.width);
+});
+
+EM_JS(int, symed_canvas_y, (int clientY, int height), {
+    const box = Module.canvas.getBoundingClientRect();
+    return Math.floor((clientY - box.top) * height / box.height);
+});
+
+// The browser's own question before the page is closed or reloaded, asked only while there is
+// unsaved work.
+EM_JS(void, symed_unsaved_work, (int unsaved), {
+    Module.symedUnsaved = unsaved !== 0;
+    if (Module.symedAsksBeforeUnload) return;
+    Module.symedAsksBeforeUnload = true;
+    window.addEventListener("beforeunload", event => {
+        if (!Module.symedUnsaved) return;
+        event.preventDefault();
+        event.returnValue = "";
+    });
+});
+
+EM_JS(void, symed_text_wanted, (int wanted), {
+    if (Module.symedTextWanted) Module.symedTextWanted(wanted !== 0);
+});
+
+EM_JS(void, symed_show_pointer, (int shown), {
+    Module.canvas.style.cursor = shown ? "default" : "none";
+});
+// clang-format on
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+struct ButtonRow {
+    unsigned short browserButton;
+    int bit;
+};
+// MouseEvent.button numbers the middle button 1 and the right one 2; the mouse driver's bits
+// are 1 left, 2 right, 4 middle.
+constexpr ButtonRow kButtons[] = {{0, kLeftButton}, {1, kMiddleButton}, {2, kRightButton}};
+
+int buttonBit(unsigned short browserButton) {
+    for (const ButtonRow& row : kButtons)
+        if (row.browserButton == browserButton)
+            return row.bit;
+    return 0;
+}
+
+} // namespace
+
+struct WebHost::Impl {
+    bool fresh = false; // events came since the last pump
+    int buttons = 0;
+    int cursorShown = -1; // unknown until the first showCursor
+    web::BrowserKeys keys;
+    std::vector<std::uint32_t> rgba =
+        std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
+
+    void arrived() {
+        fresh = true;
+        symed_wake();
+    }
+
+    // Where the event is over the screen, in its 640 x 480 whatever the scale; past its edges
+    // off the canvas.
+    static int screenX(const EmscriptenMouseEvent* e) {
+        return symed_canvas_x(int(e->clientX), kScreenWidth);
+    }
+    static int screenY(const EmscriptenMouseEvent* e) {
+        return symed_canvas_y(int(e->clientY), kScreenHeight);
+    }
+
+    void buttonsChanged(const EmscriptenMouseEvent* e, int buttonsNow) {
+        buttons = buttonsNow;
+        mouseButtonsChanged(buttons, screenX(e), screenY(e));
+        arrived();
+    }
+
+    static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
+        if (e->metaKey || symed_key_is_pages(e->key))
+            return EM_FALSE; // the system's and the browser's own shortcuts, the page's controls
+        auto* impl = static_cast<Impl*>(self);
+        web::BrowserKeyResult result = impl->keys.keyDown(
+            {e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
+        for (std::uint16_t keystroke : result.keystrokes)
+            pushKeystroke(keystroke);
+        if (!result.keystrokes.empty())
+            impl->arrived();
+        return result.handled ? EM_TRUE : EM_FALSE;
+    }
+
+    // Presses count on the canvas only; moves and releases anywhere on the page while a
+    // button is held, as a window keeps the mouse it was pressed in, running past its edges.
+    static EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        int bit = buttonBit(e->button);
+        if (bit == 0)
+            return EM_FALSE;
+        symed_focus_canvas();
+        impl->buttonsChanged(e, impl->buttons | bit);
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        int bit = buttonBit(e->button);
+        if (bit == 0 || (impl->buttons & bit) == 0)
+            return EM_FALSE;
+        impl->buttonsChanged(e, impl->buttons & ~bit);
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        int x = screenX(e), y = screenY(e);
+        bool over = x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+        if (!over && impl->buttons == 0)
+            return EM_FALSE;
+        mouseMoved(x, y);
+        impl->arrived();
+        return EM_FALSE;
+    }
+
+    void listen(bool on) {
+        void* self = on ? this : nullptr;
+        const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+        emscripten_set_keydown_callback(doc, self, EM_TRUE, on ? &onKeyDown : nullptr);
+        emscripten_set_mousedown_callback(kCanvas, self, EM_TRUE, on ? &onMouseDown : nullptr);
+        emscripten_set_mouseup_callback(doc, self, EM_TRUE, on ? &onMouseUp : nullptr);
+        emscripten_set_mousemove_callback(doc, self, EM_TRUE, on ? &onMouseMove : nullptr);
+    }
+};
+
+WebHost::WebHost() : impl_(std::make_unique<Impl>()) {
+    setMousePresent(true);
+    emscripten_set_canvas_element_size(kCanvas, kScreenWidth, kScreenHeight);
+    symed_init_canvas(kScreenWidth, kScreenHeight);
+    impl_->listen(true);
+}
+
+WebHost::~WebHost() {
+    impl_->listen(false);
+    if (attachedHost() == this)
+        attachHost(nullptr);
+}
+
+bool WebHost::pump() {
+    bool any = impl_->fresh;
+    impl_->fresh = false;
+    return any;
+}
+
+void WebHost::waitEvent() {
+    if (!impl_->fresh)
+        symed_wait_for_event();
+    pump();
+}
+
+void WebHost::present(const Framebuffer& fb, int bkcolor) {
+    convertFrameRgba(fb, bkcolor, impl_->rgba);
+    symed_put_frame(reinterpret_cast<const std::uint8_t*>(impl_->rgba.data()), kScreenWidth,
+                    kScreenHeight);
+}
+
+void WebHost::showCursor(bool shown) {
+    if (impl_->cursorShown == int(shown))
+        return;
+    impl_->cursorShown = int(shown);
+    symed_show_pointer(shown);
+}
+
+bool WebHost::fileNamed(const std::string& path) {
+    if (!web::isFolderName(path))
+        return false;
+    web::refreshLibraryFolder();
+    return true;
+}
+
+bool WebHost::fileSaved(const std::string& path) {
+    // Offered whatever the storage does: the download is the copy the user always has.
+    const bool stored = web::storeFile(path);
+    const bool offered = web::offerDownload(path);
+    return stored || offered;
+}
+
+void WebHost::unsavedWork(bool unsaved) {
+    symed_unsaved_work(unsaved ? 1 : 0);
+}
+
+void WebHost::textWanted(bool wanted) {
+    symed_text_wanted(wanted ? 1 : 0);
+}
+
+} // namespace platform

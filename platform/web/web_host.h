@@ -1,0 +1,43 @@
+#pragma once
+// The host of the web page: the canvas with the id "canvas" (the page also gives it to the
+// program as Module.canvas), showing the 640 x 480 screen at the largest whole scale that
+// fits the page (at least 1), with square, crisp pixels, or smaller on a page narrower than
+// the screen. The page is told when the program waits for typed text (Module.symedTextWanted),
+// for a touch screen's keyboard. Keys of the page (web_keymap.h) and
+// the mouse over the canvas feed the same keyboard buffer and mouse driver as the window's;
+// the program's waits return to the browser until the next event (Asyncify). Files live in a
+// folder kept in the browser's storage (web_files.h); a name outside it is refused. The
+// browser asks before the page is closed with unsaved work. F11 is left to the browser,
+// which turns it into full screen; the page never closes the program.
+
+#include <memory>
+
+#include "platform/devices/host.h"
+
+namespace platform {
+
+class WebHost : public Host {
+  public:
+    // Takes the page's events from here on.
+    WebHost();
+    ~WebHost() override;
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    bool pump() override;
+    void waitEvent() override;
+    void present(const Framebuffer& fb, int bkcolor) override;
+    void showCursor(bool shown) override;
+    bool closed() const override { return false; }
+    bool fileNamed(const std::string& path) override;
+    bool fileSaved(const std::string& path) override;
+    void unsavedWork(bool unsaved) override;
+    void textWanted(bool wanted) override;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform
