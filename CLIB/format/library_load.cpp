@@ -11,12 +11,12 @@ LibraryLoad refused(LibraryVerdict verdict, std::string reason) {
     return LibraryLoad{verdict, std::move(reason), LibraryParse{ElementList{}, -1, 0, {}}};
 }
 
-LibraryVerdict verdictOf(FileError error, const std::string& reason) {
-    switch (error) {
+LibraryVerdict verdictOf(const FileContents& file) {
+    switch (file.error) {
     case FileError::None:
         return LibraryVerdict::Loaded;
     case FileError::NotRegular:
-        return reason == kDirectoryReason ? LibraryVerdict::Missing : LibraryVerdict::NotRegular;
+        return file.directory ? LibraryVerdict::Missing : LibraryVerdict::NotRegular;
     case FileError::Read:
         return LibraryVerdict::ReadFailed;
     case FileError::TooLarge:
@@ -36,7 +36,7 @@ LibraryLoad loadLibraryFile(const std::string& path, LibraryLeftovers* leftovers
     const std::uint64_t largest = std::uint64_t(library_format::kMaxFileBytes);
     FileContents file = readBoundedFile(path, largest);
     if (!file.ok()) {
-        const LibraryVerdict verdict = verdictOf(file.error, file.reason);
+        const LibraryVerdict verdict = verdictOf(file);
         return refused(verdict, std::move(file.reason));
     }
     try {

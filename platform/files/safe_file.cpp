@@ -158,7 +158,7 @@ bool readUpTo(int fd, std::uint8_t* at, std::size_t size, std::size_t& got) {
 // What a name that is no regular file stands for, as a message names it.
 const char* kindOf(mode_t mode) {
     if (S_ISDIR(mode))
-        return kDirectoryReason;
+        return "a directory";
     if (S_ISFIFO(mode))
         return "a FIFO";
     if (S_ISCHR(mode))
@@ -183,7 +183,7 @@ FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool r
     if (::stat(path.c_str(), &st) != 0)
         return FileContents{FileError::CannotOpen, std::strerror(errno), {}};
     if (!S_ISREG(st.st_mode))
-        return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}};
+        return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}, S_ISDIR(st.st_mode)};
     // Non-blocking, should the name have become a FIFO since.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0)
@@ -191,7 +191,7 @@ FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool r
     if (::fstat(file.fd, &st) != 0)
         return FileContents{FileError::Read, std::strerror(errno), {}};
     if (!S_ISREG(st.st_mode))
-        return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}};
+        return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}, S_ISDIR(st.st_mode)};
     const std::uint64_t size = std::uint64_t(st.st_size);
     if (refuseLarger && size > keep)
         return FileContents{FileError::TooLarge, std::strerror(EFBIG), {}};

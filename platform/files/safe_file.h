@@ -31,8 +31,6 @@ struct FileResult {
     bool ok() const { return error == FileError::None; }
 };
 
-// The reason NotRegular gives for a directory, which a caller may tell apart from a device.
-inline constexpr const char* kDirectoryReason = "a directory";
 // The reason Busy gives.
 inline constexpr const char* kBusyReason = "another program is writing files into this folder";
 // What commitBatch adds to the reason of a failure: whether the files it had replaced could
@@ -44,6 +42,9 @@ struct FileContents {
     FileError error;
     std::string reason;
     std::vector<std::uint8_t> bytes;
+    // With NotRegular: the name is a directory (which a loader may call missing, where a
+    // device or FIFO is refused as what it is).
+    bool directory = false;
     bool ok() const { return error == FileError::None; }
 };
 

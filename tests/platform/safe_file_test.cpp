@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -709,6 +710,7 @@ TEST_F(SafeFile, WhatIsNoRegularFileIsRefusedAtOnceWithWhatItIs) {
         FileContents file = readWholeFile(path, 300 * 1024);
         EXPECT_EQ(file.error, FileError::NotRegular) << path;
         EXPECT_EQ(file.reason, kind) << path;
+        EXPECT_EQ(file.directory, path == std::string_view("adir")) << path;
         EXPECT_TRUE(file.bytes.empty()) << path;
     }
 }
