@@ -28,6 +28,10 @@ enum : std::int16_t {
     kEventSaveCurrent = 0x2004, // Ctrl+S: save to the current file
     kEventLoadDropped = 0x2005, // a file dropped on the window
     kEventDelete = 0x3004,      // Del: delete the current element
+    kEventCopy = 0x3005,        // Ctrl+C: the current element to the clipboard
+    kEventPaste = 0x3006,       // Ctrl+V: the clipboard's elements after the current one
+    kEventFind = 0x4006,        // Ctrl+F: the next element whose type name holds a text
+    kEventGoTo = 0x4007,        // Ctrl+G: the element of a number
     kEventUndo = 0x5001,        // Ctrl+Z
     kEventRedo = 0x5002,        // Ctrl+Y, Ctrl+Shift+Z
     kEventTerminate = 0x5003,   // the session ends under the editor (SIGTERM, SIGHUP)

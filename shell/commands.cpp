@@ -1,6 +1,6 @@
 // The commands: menus, New, Load, Save, Insert, Change, Scale, navigation and Exit, and those
-// of the keys without a button: save to the current file, undo, redo, delete, and the load of
-// a dropped file.
+// of the keys without a button: save to the current file, undo, redo, delete, find, go to,
+// copy, paste (find_commands.cpp, clipboard_commands.cpp), and the load of a dropped file.
 
 #include "shell/commands.h"
 
@@ -20,7 +20,9 @@
 #include "screen/message_box.h"
 #include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"
+#include "shell/clipboard_commands.h"
 #include "shell/editor.h"
+#include "shell/find_commands.h"
 #include "shell/history.h"
 #include "shell/recovery.h"
 #include "shell/unsaved_work.h"
@@ -139,13 +141,6 @@ void askScale() {
     showMouse();
 }
 
-bool haveElements() {
-    if (felem != nullptr)
-        return true;
-    CMsgBox(1, "Нет элементов."_cp866);
-    return false;
-}
-
 // Del: the current element goes after the question; the next one becomes current, or the
 // previous one when it was the last. Without elements left the library is empty, as after
 // a failed load.
@@ -228,6 +223,7 @@ bool changesLibrary(int code) {
     case kEventInsert:
     case kEventChange:
     case kEventDelete:
+    case kEventPaste:
     case kEventUndo:
     case kEventRedo:
         return true;
@@ -292,6 +288,18 @@ void runOne(int code) {
     case kEventRedo:
         redoChange();
         break;
+    case kEventFind:
+        findElementByName();
+        break;
+    case kEventGoTo:
+        goToElementNumber();
+        break;
+    case kEventCopy:
+        copyElement();
+        break;
+    case kEventPaste:
+        pasteElements();
+        break;
     case kEventTerminate:
         terminateEditor();
         break;
@@ -301,6 +309,13 @@ void runOne(int code) {
 }
 
 } // namespace
+
+bool haveElements() {
+    if (felem != nullptr)
+        return true;
+    CMsgBox(1, "Нет элементов."_cp866);
+    return false;
+}
 
 void runCommand(int code) {
     if (changesLibrary(code))

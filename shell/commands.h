@@ -9,3 +9,6 @@ void loadNamedLibrary(const char* utf8Name);
 // When the library holds unsaved work, writes it to a recovery file and names that on
 // standard error (or says why it could not); false when work was there and is lost.
 bool keepUnsavedWork();
+// True when the library holds elements; else says "Нет элементов." and gives false, as the
+// commands that work on the current element do.
+bool haveElements();

@@ -54,12 +54,16 @@ struct KeystrokeCommand {
     std::int16_t event;
 };
 using platform::keystroke;
-constexpr std::array<KeystrokeCommand, 5> kKeystrokeCommands = {{
+constexpr std::array<KeystrokeCommand, 9> kKeystrokeCommands = {{
     {keystroke(scan::S, platform::ascii::CtrlS), ShiftHeld::Either, kEventSaveCurrent},
     {keystroke(scan::Z, platform::ascii::CtrlZ), ShiftHeld::No, kEventUndo},
     {keystroke(scan::Z, platform::ascii::CtrlZ), ShiftHeld::Yes, kEventRedo},
     {keystroke(scan::Y, platform::ascii::CtrlY), ShiftHeld::Either, kEventRedo},
     {keystroke(scan::Del), ShiftHeld::Either, kEventDelete},
+    {keystroke(scan::F, platform::ascii::CtrlF), ShiftHeld::Either, kEventFind},
+    {keystroke(scan::G, platform::ascii::CtrlG), ShiftHeld::Either, kEventGoTo},
+    {keystroke(scan::C, platform::ascii::CtrlC), ShiftHeld::Either, kEventCopy},
+    {keystroke(scan::V, platform::ascii::CtrlV), ShiftHeld::Either, kEventPaste},
 }};
 
 bool matches(const KeystrokeCommand& k, CKeystroke pressed) {

@@ -1,5 +1,8 @@
 #include "CLIB/dialogs/file_dialog.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
 #include "platform/draw/colours.h"
@@ -18,13 +21,18 @@ constexpr int kNameColour = colours::kLightGreen;
 constexpr int kLeftColour = colours::kWhite; // the drawing colour the dialog leaves
 
 constexpr int kLabelIndent = 7;
-constexpr int kFieldIndent = 88;
+// The field stands where the label ends, less the indent: 88 behind "File name: ", so that
+// its first character, 8 pixels into the field, follows the label's blank.
+constexpr int kFieldIndentPerChar = 8;
+constexpr const char* kNameLabel = "File name: ";
 constexpr int kNameSize = 23; // up to 22 characters
 
 } // namespace
 
+CLSDialog::CLSDialog(int just) : CLSDialog(just, kNameLabel, kNameSize) {}
+
 // Centred is the only placement there is; every caller asks for it with just = 1.
-CLSDialog::CLSDialog([[maybe_unused]] int just)
+CLSDialog::CLSDialog([[maybe_unused]] int just, const char* label, int size)
     : left(0), top(0), right(0), bottom(0), s{}, sLen(0) {
     hideMouse();
     left = std::int16_t(getmaxx() / 2 - kHalfWidth);
@@ -37,10 +45,11 @@ CLSDialog::CLSDialog([[maybe_unused]] int just)
 
     const int row = top + (bottom - top) / 2;
     setcolor(kLabelColour);
-    outtextxy(left + kLabelIndent, row, "File name: ");
+    outtextxy(left + kLabelIndent, row, label);
     // s starts empty and the field leaves it terminated, however it ends.
     setcolor(kNameColour);
-    sLen = std::int16_t(getgname(left + kFieldIndent, row, s, kNameSize));
+    const int fieldX = left + kFieldIndentPerChar * int(std::strlen(label));
+    sLen = std::int16_t(getgname(fieldX, row, s, std::min(size, kNameSize)));
 }
 
 CLSDialog::~CLSDialog() {

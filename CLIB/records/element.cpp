@@ -1,6 +1,7 @@
 #include "CLIB/records/element.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 // GCC says it builds for AddressSanitizer one way, clang the other.
@@ -215,6 +216,64 @@ void deleteKontacts(CElement* e) {
     }
     e->firstKont = nullptr;
     e->curKont = nullptr;
+}
+
+namespace {
+
+// A copy of e's values and pins in `arena`, linked to nothing; nullptr when memory runs out.
+CElement* detachedCopy(ElementArena& arena, const CElement& e) {
+    CElement* copy = addElement(arena);
+    if (copy == nullptr)
+        return nullptr;
+    std::copy(std::begin(e.stringID), std::end(e.stringID), copy->stringID);
+    copy->eHight = e.eHight;
+    for (int line = 0; line < 4; ++line)
+        std::copy(std::begin(e.eInfo[line]), std::end(e.eInfo[line]), copy->eInfo[line]);
+    copy->kNum = e.kNum;
+    std::copy(std::begin(e.extInfo), std::end(e.extInfo), copy->extInfo);
+    int pins = 0;
+    for (const CKontact* k = e.firstKont; k != nullptr; k = k->next)
+        ++pins;
+    if (pins == 0)
+        return copy;
+    CKontact* to = appendKontacts(copy, pins);
+    if (to == nullptr)
+        return nullptr;
+    for (const CKontact* k = e.firstKont; k != nullptr; k = k->next, to = to->next) {
+        to->IsInput = k->IsInput;
+        to->kHight = k->kHight;
+    }
+    return copy;
+}
+
+} // namespace
+
+CElement* insertCopiesAfter(CElement* at, const CElement* from) {
+    ElementArena& arena = *nodeOf(at)->arena;
+    CElement* first = nullptr;
+    CElement* last = nullptr;
+    // Made first and linked in only once all are there; copies left over by a failure stay
+    // in the arena, unreachable, until the list is freed.
+    for (const CElement* e = from; e != nullptr; e = e->next) {
+        CElement* copy = detachedCopy(arena, *e);
+        if (copy == nullptr)
+            return nullptr;
+        if (last != nullptr) {
+            last->next = copy;
+            copy->prev = last;
+        } else {
+            first = copy;
+        }
+        last = copy;
+    }
+    if (first == nullptr)
+        return nullptr;
+    last->next = at->next;
+    if (at->next != nullptr)
+        at->next->prev = last;
+    at->next = first;
+    first->prev = at;
+    return first;
 }
 
 CElement* unlinkElement(CElement* e) {

@@ -84,6 +84,11 @@ CKontact* appendKontacts(CElement* e, int n);
 // the list is freed; until then it is marked unusable for AddressSanitizer.
 void deleteKontacts(CElement* e);
 
+// Copies every element of the list from `from`, which holds one at least (its texts,
+// numbers and pins), into the list holding `at`, right behind `at`, in their order; returns
+// the first copy. All or nothing: nullptr, the list unchanged, when memory runs out.
+CElement* insertCopiesAfter(CElement* at, const CElement* from);
+
 // Takes e out of its list, which must hold another element, and returns the element that
 // followed it, or the one before when it was the last. Its memory and its pins' return when
 // the list is freed (through any element left in it).

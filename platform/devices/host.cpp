@@ -69,6 +69,14 @@ void showTitle(const std::string& titleUtf8) {
         gHost->setTitle(titleUtf8);
 }
 
+bool putOnClipboard(const std::string& textUtf8) {
+    return gHost != nullptr && gHost->setClipboardText(textUtf8);
+}
+
+std::string clipboardText() {
+    return gHost != nullptr ? gHost->clipboardText() : std::string();
+}
+
 bool announceFileName(const std::string& path) {
     return gHost == nullptr || gHost->fileNamed(path);
 }

@@ -51,6 +51,14 @@ class Host {
     // Names the window after the library in it (UTF-8); a host without a title bar has
     // nothing to do.
     virtual void setTitle(const std::string& titleUtf8) { (void)titleUtf8; }
+    // The desktop's clipboard as UTF-8 text: puts `textUtf8` on it (false when the host has
+    // none or could not), and gives what it holds ("" when it holds no text). A web page
+    // has the text of the browser's last paste event instead.
+    virtual bool setClipboardText(const std::string& textUtf8) {
+        (void)textUtf8;
+        return false;
+    }
+    virtual std::string clipboardText() { return {}; }
 };
 
 // The host the device calls use; none is attached for offscreen drawing. Attaching one
@@ -69,6 +77,10 @@ bool announceSavedFile(const std::string& path);
 void announceUnsavedWork(bool unsaved);
 // Gives the attached host the window's title.
 void showTitle(const std::string& titleUtf8);
+// The attached host's clipboard (Host::setClipboardText, Host::clipboardText); without a
+// host there is none: false, and "".
+bool putOnClipboard(const std::string& textUtf8);
+std::string clipboardText();
 
 // A file dropped on the window (UTF-8 path), for the program to load once it is back on its
 // main screen: the latest drop waits, and taking it forgets it.

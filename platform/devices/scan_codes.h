@@ -17,7 +17,7 @@ inline constexpr std::uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, 
                               End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 inline constexpr std::uint8_t ShiftF1 = 0x54, CtrlF8 = 0x65, CtrlF9 = 0x66;
 // Letter keys the program's Ctrl combinations use.
-inline constexpr std::uint8_t S = 0x1F, Y = 0x15, Z = 0x2C;
+inline constexpr std::uint8_t C = 0x2E, F = 0x21, G = 0x22, S = 0x1F, V = 0x2F, Y = 0x15, Z = 0x2C;
 } // namespace scan
 
 // The characters of the control keys the program answers: the low byte of their keystrokes,
@@ -25,7 +25,8 @@ inline constexpr std::uint8_t S = 0x1F, Y = 0x15, Z = 0x2C;
 namespace ascii {
 inline constexpr std::uint8_t Backspace = 8, Enter = 13, Esc = 27;
 // The control characters of Ctrl with a letter: the letter's place in the alphabet.
-inline constexpr std::uint8_t CtrlS = 19, CtrlY = 25, CtrlZ = 26;
+inline constexpr std::uint8_t CtrlC = 3, CtrlF = 6, CtrlG = 7, CtrlS = 19, CtrlV = 22, CtrlY = 25,
+                              CtrlZ = 26;
 } // namespace ascii
 
 // A keystroke as the BIOS keyboard service gives it: the scan code in the high byte, the

@@ -51,6 +51,12 @@ void HeadlessHost::setTitle(const std::string& titleUtf8) {
     title_ = titleUtf8;
 }
 
+bool HeadlessHost::setClipboardText(const std::string& textUtf8) {
+    if (clipboardWorks)
+        clipboard = textUtf8;
+    return clipboardWorks;
+}
+
 HeadlessHost& HeadlessHost::key(std::uint16_t keystroke, std::uint8_t shiftFlags) {
     steps_.push_back([keystroke, shiftFlags] { pushKeystroke(keystroke, shiftFlags); });
     return *this;

@@ -52,6 +52,9 @@ class HeadlessHost : public Host {
 
     // A start without a mouse driver (the program must stop with its message).
     bool mouseInstalled = true;
+    // The scripted desktop's clipboard: the text it holds, and whether it takes a new one.
+    std::string clipboard;
+    bool clipboardWorks = true;
 
     // What the host showed: the last frame presented and how many frames there were.
     const Framebuffer& lastFrame() const { return lastFrame_; }
@@ -72,6 +75,8 @@ class HeadlessHost : public Host {
     void showCursor(bool shown) override { cursorShown_ = shown; }
     bool closed() const override { return closed_; }
     void setTitle(const std::string& titleUtf8) override;
+    bool setClipboardText(const std::string& textUtf8) override;
+    std::string clipboardText() override { return clipboard; }
 
   private:
     void runNextStep();
@@ -109,7 +114,11 @@ inline constexpr std::uint16_t ShiftF1 = keystroke(scan::ShiftF1), CtrlF8 = keys
                                CtrlF9 = keystroke(scan::CtrlF9);
 inline constexpr std::uint16_t CtrlS = keystroke(scan::S, ascii::CtrlS),
                                CtrlY = keystroke(scan::Y, ascii::CtrlY),
-                               CtrlZ = keystroke(scan::Z, ascii::CtrlZ);
+                               CtrlZ = keystroke(scan::Z, ascii::CtrlZ),
+                               CtrlC = keystroke(scan::C, ascii::CtrlC),
+                               CtrlF = keystroke(scan::F, ascii::CtrlF),
+                               CtrlG = keystroke(scan::G, ascii::CtrlG),
+                               CtrlV = keystroke(scan::V, ascii::CtrlV);
 } // namespace keys
 
 } // namespace platform

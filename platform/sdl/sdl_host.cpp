@@ -480,6 +480,21 @@ void SdlHost::setTitle(const std::string& titleUtf8) {
     sdl::setLegacyTitle(impl_->window, titleUtf8.c_str());
 }
 
+bool SdlHost::setClipboardText(const std::string& textUtf8) {
+    return SDL_SetClipboardText(textUtf8.c_str()) == 0;
+}
+
+std::string SdlHost::clipboardText() {
+    // SDL gives an empty text, never null, when the clipboard holds no text; it is freed
+    // with SDL's own call.
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr)
+        return {};
+    std::string copy(text);
+    SDL_free(text);
+    return copy;
+}
+
 // A window never runs dry: its close is a request the program answers (host.h).
 bool SdlHost::closed() const {
     return false;

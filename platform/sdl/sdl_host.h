@@ -39,6 +39,8 @@ class SdlHost : public Host {
     void showCursor(bool shown) override;
     bool closed() const override;
     void setTitle(const std::string& titleUtf8) override;
+    bool setClipboardText(const std::string& textUtf8) override;
+    std::string clipboardText() override;
 
     struct Impl;
 

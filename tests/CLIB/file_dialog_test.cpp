@@ -11,7 +11,9 @@
 #include "CLIB/dialogs/file_dialog.h"
 #include "IO/text_field.h"
 #include "platform/devices/host.h"
+#include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
+#include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
 #include "platform/headless/headless_host.h"
 #include "support/screen_checks.h"
@@ -80,6 +82,43 @@ TEST_F(FileDialog, TheLengthCountsTheZeroAFunctionKeyStores) {
     auto dialog = std::make_unique<CLSDialog>(1);
     EXPECT_EQ(dialog->sLen, 4);
     EXPECT_EQ(std::string_view(dialog->s, 4), std::string_view("AB\0;", 4));
+}
+
+// The editor's other questions in the same box: their label in place of the file name's,
+// the field right behind it, as long as the caller asks.
+struct LabelCase {
+    const char* label; // code page 866
+    int size;
+    std::string_view typed;
+    std::string_view kept;
+    int textLeft; // where the first character kept is drawn
+};
+const LabelCase kLabelCases[] = {
+    {"Найти: "_cp866, 20, "74LS00 AND MORE NAMES", "74LS00 AND MORE NAM", 237},
+    {"Номер элемента: "_cp866, 6, "3276800", "32768", 309},
+};
+
+TEST_F(FileDialog, OtherQuestionsTakeTheBoxWithTheirOwnLabel) {
+    for (const LabelCase& c : kLabelCases) {
+        fillSentinel();
+        pushText(c.typed);
+        pushKeys({keys::Enter});
+        auto dialog = std::make_unique<CLSDialog>(1, c.label, c.size);
+        EXPECT_EQ(std::string_view(dialog->s), c.kept);
+        EXPECT_TRUE(screenIs(expectedScreen(kSentinel,
+                                            {
+                                                {{178, 269, 470, 274}, kGrey},
+                                                {{465, 214, 470, 274}, kGrey},
+                                                {{173, 209, 465, 269}, kRed},
+                                            },
+                                            {
+                                                {180, kRowTop, c.label, kYellow},
+                                                {c.textLeft, kRowTop, c.kept, kGreen},
+                                            })));
+        dialog.reset();
+        EXPECT_TRUE(onlyAreas({{173, 209, 470, 274}}, 9, kSentinel));
+        platform::clearKeyboard();
+    }
 }
 
 struct NameCase {

@@ -98,6 +98,14 @@ const ShiftedKeyCase kNewKeyCases[] = {
     {"Ctrl+Shift+Z", CtrlZ, kCtrl | kLeftShift, kEventRedo},
     {"Ctrl+Shift+Z, right Shift", CtrlZ, kCtrl | platform::shift_flags::RightShift, kEventRedo},
     {"Ctrl+Y", CtrlY, kCtrl, kEventRedo},
+    {"Ctrl+F", CtrlF, kCtrl, kEventFind},
+    {"Ctrl+G", CtrlG, kCtrl, kEventGoTo},
+    {"Ctrl+C", CtrlC, kCtrl, kEventCopy},
+    {"Ctrl+Shift+C", CtrlC, kCtrl | kLeftShift, kEventCopy},
+    {"Ctrl+V", CtrlV, kCtrl, kEventPaste},
+    {"Ctrl+Shift+V", CtrlV, kCtrl | kLeftShift, kEventPaste},
+    {"F", 0x2146, kLeftShift, kEventNoButton},
+    {"v", 0x2F76, 0, kEventNoButton},
     {"Z", 0x2C5A, kLeftShift, kEventNoButton},
     {"y", 0x1579, 0, kEventNoButton},
     {"keypad point", 0x532E, 0, kEventNoButton},
@@ -121,7 +129,8 @@ TEST_F(KeyTable, PrintableCharactersKeepTheirMeaning) {
         if (commandCharacters.find(char(character)) != std::string::npos)
             continue;
         for (std::uint8_t scanCode : {std::uint8_t(0), platform::scan::S, platform::scan::Z,
-                                      platform::scan::Y, platform::scan::Del}) {
+                                      platform::scan::Y, platform::scan::Del, platform::scan::C,
+                                      platform::scan::F, platform::scan::G, platform::scan::V}) {
             for (std::uint8_t flags : {std::uint8_t(0), kLeftShift}) {
                 const auto keystroke = std::uint16_t(scanCode << 8 | character);
                 EXPECT_EQ(poll(keystroke, flags), kEventNoButton) << std::hex << keystroke;
