@@ -1,5 +1,6 @@
 #include "shell/clipboard_commands.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,19 @@ bool looksLikeJson(std::string_view text) {
 }
 
 // The first fault of the form as one line of a message box: where it is, as the reader
-// names the place ("$.elements[2].eHight"), what is wrong being symlib's to tell in full.
-std::string faultMessage(const std::string& fault) {
+// names the place ("$.elements[2].eHight"), or the line and column of text that is no JSON;
+// what is wrong is symlib's to tell in full.
+std::string faultMessage(std::string_view fault) {
     std::string message = "Ошибка в буфере обмена: "_cp866;
-    message += cp866::fromUtf8(std::string_view(fault).substr(0, fault.find(": ")));
+    const std::size_t placeEnd = fault.find(": ");
+    int line = 0, column = 0;
+    if (placeEnd != std::string_view::npos &&
+        std::sscanf(std::string(fault.substr(placeEnd + 2)).c_str(), "at line %d, column %d", &line,
+                    &column) == 2)
+        message +=
+            "строка "_cp866 + std::to_string(line) + ", столбец "_cp866 + std::to_string(column);
+    else
+        message += cp866::fromUtf8(fault.substr(0, placeEnd));
     if (message.size() > kMessageChars)
         message.resize(kMessageChars);
     return message;
