@@ -1,8 +1,21 @@
 #include "CLIB/records/element_search.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
+
+// lowerCaseCp866 of every byte, looked up instead of tested in the search's inner loop.
+constexpr std::array<unsigned char, 256> kLower = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[std::size_t(c)] = lowerCaseCp866(static_cast<unsigned char>(c));
+    return table;
+}();
+
+unsigned char lowered(char c) {
+    return kLower[static_cast<unsigned char>(c)];
+}
 
 // The type name as stored: up to its terminator, at most the field's bytes.
 std::string_view storedName(const CElement& e) {
@@ -21,10 +34,23 @@ std::string lowerCaseCp866(std::string_view text) {
 
 bool nameContains(const CElement& e, std::string_view lowerText) {
     const std::string_view name = storedName(e);
-    char lower[sizeof e.stringID];
-    for (std::size_t i = 0; i < name.size(); ++i)
-        lower[i] = static_cast<char>(lowerCaseCp866(static_cast<unsigned char>(name[i])));
-    return std::string_view(lower, name.size()).find(lowerText) != std::string_view::npos;
+    if (lowerText.empty())
+        return true;
+    if (lowerText.size() > name.size())
+        return false;
+    const unsigned char head = static_cast<unsigned char>(lowerText.front());
+    const std::size_t lastStart = name.size() - lowerText.size();
+    for (std::size_t at = 0; at <= lastStart; ++at) {
+        if (lowered(name[at]) != head)
+            continue;
+        std::size_t i = 1;
+        while (i < lowerText.size() &&
+               lowered(name[at + i]) == static_cast<unsigned char>(lowerText[i]))
+            ++i;
+        if (i == lowerText.size())
+            return true;
+    }
+    return false;
 }
 
 CElement* findElement(CElement* first, CElement* current, std::string_view text) {
