@@ -124,9 +124,12 @@ struct KeyName {
     std::uint16_t keystroke;
 };
 constexpr KeyName kKeyNames[] = {
-    {"Return", keys::Enter}, {"Escape", keys::Esc}, {"Insert", keys::Ins},  {"Home", keys::Home},
-    {"End", keys::End},      {"Left", keys::Left},  {"Right", keys::Right}, {"F1", keys::F1},
-    {"F2", keys::F2},        {"F3", keys::F3},      {"F10", keys::F10},
+    {"Return", keys::Enter}, {"Escape", keys::Esc},   {"Insert", keys::Ins},
+    {"Home", keys::Home},    {"End", keys::End},      {"Left", keys::Left},
+    {"Right", keys::Right},  {"F1", keys::F1},        {"F2", keys::F2},
+    {"F3", keys::F3},        {"F10", keys::F10},      {"ctrl+f", keys::CtrlF},
+    {"ctrl+g", keys::CtrlG}, {"ctrl+c", keys::CtrlC}, {"ctrl+v", keys::CtrlV},
+    {"ctrl+s", keys::CtrlS},
 };
 
 std::optional<std::uint16_t> keystrokeOf(std::string_view xName) {
@@ -906,6 +909,110 @@ INSTANTIATE_TEST_SUITE_P(
                     StartFile{"Missing", std::nullopt, kNotFoundMessage},
                     StartFile{"Damaged", std::vector<std::uint8_t>{0}, kDamagedMessage}),
     [](const testing::TestParamInfo<StartFile>& info) { return std::string(info.param.name); });
+
+// Ctrl+F and Ctrl+G in the window, Ctrl+C read back from the desktop's clipboard by another
+// program, and Ctrl+V of it in a second window, which then saves it.
+TEST_F(EditingTest, FindGoToAndCopyIntoASecondWindow) {
+    if (!e2e::onPath("xclip"))
+        GTEST_SKIP() << "xclip is not installed";
+    std::vector<std::uint8_t> library{3, 0};
+    for (const char* name : {"AND2", "OR3", "XOR4", "NAND5"}) {
+        const auto r = record(name, 4, '&');
+        library.insert(library.end(), r.begin(), r.end());
+    }
+    writeLibrary("lib.sym", library);
+    ASSERT_NO_FATAL_FAILURE(startSymed("lib.sym"));
+    const int labelTop = cellTop(kBoxTextRow);
+
+    key("ctrl+f");
+    type("xo");
+    Framebuffer fb = expectReplayedScreen();
+    EXPECT_TRUE(textIs(fb, 180, labelTop, "Найти: "_cp866, kYellow, kRed));
+    EXPECT_TRUE(textIs(fb, 237, labelTop, "xo", kLightGreen, kRed));
+    key("Return");
+    EXPECT_TRUE(panelNames(expectReplayedScreen(), "XOR4"));
+    key("ctrl+f");
+    answer("and");
+    EXPECT_TRUE(panelNames(expectReplayedScreen(), "NAND5")) << "the next one, not AND2";
+    key("ctrl+f");
+    answer("and");
+    EXPECT_TRUE(panelNames(expectReplayedScreen(), "AND2")) << "past the end";
+    key("ctrl+f");
+    answer("zz");
+    expectMessageBox(expectReplayedScreen(), "Не найдено."_cp866);
+    key("Return");
+
+    key("ctrl+g");
+    fb = expectReplayedScreen();
+    EXPECT_TRUE(textIs(fb, 180, labelTop, "Номер элемента: "_cp866, kYellow, kRed));
+    answer("9");
+    expectMessageBox(expectReplayedScreen(), "Нет такого элемента."_cp866);
+    key("Return");
+    key("ctrl+g");
+    answer("2");
+    EXPECT_TRUE(panelNames(expectReplayedScreen(), "OR3"));
+
+    key("ctrl+c");
+    const std::string expected = R"({
+  "format": "symlib library",
+  "version": 1,
+  "elements": [
+    {
+      "stringID": "OR3",
+      "eHight": 4,
+      "eInfo": ["&", "", "", ""],
+      "kNum": 0,
+      "pins": [],
+      "extInfo": ""
+    }
+  ]
+}
+)";
+    std::optional<std::string> copied;
+    for (auto deadline = e2e::Clock::now() + e2e::kStepTimeout;
+         copied != expected && e2e::Clock::now() < deadline; std::this_thread::sleep_for(50ms))
+        copied = e2e::toolOutput({"xclip", "-selection", "clipboard", "-o"}, x_->environment());
+    EXPECT_EQ(copied, expected);
+
+    // The second window, on top of the first, takes the keys from here on.
+    const std::string second = testing_support::makeScratchDir("symed-e2e-second").string();
+    ASSERT_FALSE(second.empty()) << std::strerror(errno);
+    std::vector<std::uint8_t> other{0, 0};
+    const auto x1 = record("X1", 5, 'x');
+    other.insert(other.end(), x1.begin(), x1.end());
+    writeBytes(fs::path(second) / "other.sym", other);
+    std::string error;
+    auto pasting = e2e::Process::start({binary_, "other.sym"}, e2e::programEnvironment(x_.get()),
+                                       &error, -1, second);
+    ASSERT_TRUE(pasting) << error;
+    ASSERT_TRUE(x_->waitForWindow(pasting->pid())) << pasting->stderrText();
+    ASSERT_TRUE(x_->waitForPixel(window_.x + kBackgroundSpot.x, window_.y + kBackgroundSpot.y,
+                                 e2e::rgb(kLightBlue, 0)));
+    ASSERT_TRUE(x_->xdotool({"key", "--delay", "15", "ctrl+v", "ctrl+s"}));
+    std::vector<std::uint8_t> saved;
+    for (auto deadline = e2e::Clock::now() + e2e::kStepTimeout;
+         saved.size() < kCountBytes + 2 * kRecordBytes && e2e::Clock::now() < deadline;
+         std::this_thread::sleep_for(20ms))
+        saved = readBytes(fs::path(second) / "other.sym");
+    ASSERT_EQ(saved.size(), kCountBytes + 2 * kRecordBytes);
+    EXPECT_EQ(wordAt(saved, 0), 1);
+    EXPECT_EQ(textAt(saved, kCountBytes + kNameOffset, 20), "X1");
+    EXPECT_EQ(textAt(saved, kCountBytes + kRecordBytes + kNameOffset, 20), "OR3");
+    EXPECT_EQ(wordAt(saved, kCountBytes + kRecordBytes + kHeightOffset), 4);
+    EXPECT_EQ(textAt(saved, kCountBytes + kRecordBytes + kInfoOffset, 4), "&");
+    EXPECT_TRUE(panelNames(
+        e2e::indexedPicture(
+            x_->capture(window_.x, window_.y, platform::kScreenWidth, platform::kScreenHeight), 1),
+        "OR3"));
+    ASSERT_TRUE(x_->xdotool({"key", "F10"}));
+    ASSERT_NO_FATAL_FAILURE(e2e::expectExit(*pasting, 0));
+    EXPECT_EQ(pasting->stderrText(), "");
+    testing_support::removeScratchDir(second);
+
+    // The first window has nothing unsaved: its close ends it at once.
+    x_->sendDeleteWindow(window_.id);
+    ASSERT_NO_FATAL_FAILURE(expectExit(0));
+}
 
 // The command line takes one library file at most; what else it is given is refused before
 // any window opens.
