@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/devices/keyboard.h"
@@ -134,6 +135,47 @@ EM_JS(void, symed_text_wanted, (int wanted), {
 EM_JS(void, symed_show_pointer, (int shown), {
     Module.canvas.style.cursor = shown ? "default" : "none";
 });
+// The browser's copy and paste while the screen has the focus, and no dialog of the page's
+// is up: each presses the program's Ctrl key of it, a paste handing over its text first.
+EM_JS(void, symed_listen_clipboard, (), {
+    if (Module.symedClipboardListening) return;
+    Module.symedClipboardListening = true;
+    const screenHasIt = () => document.activeElement === Module.canvas &&
+                              !document.querySelector("dialog[open]");
+    document.addEventListener("copy", e => {
+        if (!screenHasIt()) return;
+        e.preventDefault();
+        _symed_web_press_ctrl(67); /* C */
+    });
+    document.addEventListener("paste", e => {
+        if (!screenHasIt()) return;
+        e.preventDefault();
+        Module.symedPasted = e.clipboardData ? e.clipboardData.getData("text/plain") : "";
+        _symed_web_press_ctrl(86); /* V */
+    });
+    Module.symedPressCtrl = letter => _symed_web_press_ctrl(letter.charCodeAt(0));
+});
+
+// The copy comes from the program a moment after the copy event: the browser's own clipboard
+// call writes it, as the page may just after the user's key.
+EM_JS(int, symed_put_clipboard, (const char* text), {
+    Module.symedCopied = UTF8ToString(text);
+    if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+    navigator.clipboard.writeText(Module.symedCopied).catch(() => {
+        if (Module.symedReport) Module.symedReport("copyFailed", {});
+    });
+    return 1;
+});
+
+// The text of the last paste as UTF-8: its size first, then its bytes into the program's.
+EM_JS(int, symed_pasted_size, (), {
+    Module.symedPastedBytes = new TextEncoder().encode(Module.symedPasted || "");
+    return Module.symedPastedBytes.length;
+});
+EM_JS(void, symed_pasted_bytes, (char* to), {
+    HEAPU8.set(Module.symedPastedBytes, to);
+    Module.symedPastedBytes = null;
+});
 // clang-format on
 
 namespace platform {
@@ -242,15 +284,23 @@ struct WebHost::Impl {
     }
 };
 
+namespace {
+WebHost::Impl* gListening = nullptr; // the host the page's clipboard and controls press keys in
+} // namespace
+
 WebHost::WebHost() : impl_(std::make_unique<Impl>()) {
     setMousePresent(true);
     emscripten_set_canvas_element_size(kCanvas, kScreenWidth, kScreenHeight);
     symed_init_canvas(kScreenWidth, kScreenHeight);
     impl_->listen(true);
+    gListening = impl_.get();
+    symed_listen_clipboard();
 }
 
 WebHost::~WebHost() {
     impl_->listen(false);
+    if (gListening == impl_.get())
+        gListening = nullptr;
     if (attachedHost() == this)
         attachHost(nullptr);
 }
@@ -302,4 +352,26 @@ void WebHost::textWanted(bool wanted) {
     symed_text_wanted(wanted ? 1 : 0);
 }
 
+bool WebHost::setClipboardText(const std::string& textUtf8) {
+    return symed_put_clipboard(textUtf8.c_str()) != 0;
+}
+
+std::string WebHost::clipboardText() {
+    std::string pasted(std::size_t(symed_pasted_size()), '\0');
+    symed_pasted_bytes(pasted.data());
+    return pasted;
+}
+
 } // namespace platform
+
+// Ctrl with the letter key `letter` ('A'..'Z'), as the keyboard gives it, for the page's
+// clipboard events and controls.
+extern "C" EMSCRIPTEN_KEEPALIVE void symed_web_press_ctrl(int letter) {
+    if (letter < 'A' || letter > 'Z' || platform::gListening == nullptr)
+        return;
+    const SDL_Scancode code = SDL_Scancode(SDL_SCANCODE_A + (letter - 'A'));
+    const std::uint16_t keystroke =
+        platform::biosKeystroke(platform::pc_keyboard::pcKey(code).scan, platform::Modifier::Ctrl);
+    platform::pushKeystroke(keystroke, platform::shift_flags::Ctrl);
+    platform::gListening->arrived();
+}

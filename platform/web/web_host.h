@@ -9,6 +9,13 @@
 // folder kept in the browser's storage (web_files.h); a name outside it is refused. The
 // browser asks before the page is closed with unsaved work. F11 is left to the browser,
 // which turns it into full screen; the page never closes the program.
+//
+// The clipboard is the browser's: Ctrl+C and Ctrl+V are left to it, and its copy and paste
+// events, while the screen has the focus, are the program's Ctrl+C and Ctrl+V. A paste hands
+// over the text pasted (clipboardText gives it); a copy writes the program's text with the
+// browser's clipboard call, and keeps it in Module.symedCopied. The page's controls press
+// the program's Ctrl keys that the browser keeps (Ctrl+F, Ctrl+G) with
+// Module.symedPressCtrl("F").
 
 #include <memory>
 
@@ -33,6 +40,8 @@ class WebHost : public Host {
     bool fileSaved(const std::string& path) override;
     void unsavedWork(bool unsaved) override;
     void textWanted(bool wanted) override;
+    bool setClipboardText(const std::string& textUtf8) override;
+    std::string clipboardText() override;
 
     struct Impl;
 

@@ -84,6 +84,8 @@ constexpr ShortcutRow kBrowserShortcuts[] = {
     {"F5", ShortcutRow::Any},              // reload
     {"F6", ShortcutRow::Any},              // the address bar
     {"KeyR", ShortcutRow::Ctrl},           // reload
+    {"KeyC", ShortcutRow::Ctrl},           // copy: the page's copy event (web_host.h)
+    {"KeyV", ShortcutRow::Ctrl},           // paste: the page's paste event
     {"KeyF", ShortcutRow::Ctrl},           // find
     {"KeyG", ShortcutRow::Ctrl},           // find again
     {"KeyP", ShortcutRow::Ctrl},           // print

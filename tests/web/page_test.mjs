@@ -7,7 +7,8 @@
 // for 10 s: the program must not wake without input, and the CPU time Chromium used is
 // printed. Then, beside the script: the keyboard's focus and the browser's keys, a full
 // storage, two tabs saving at once and the question before unloading, a dropped JSON file, the
-// page's language, a browser without WebAssembly and one without storage.
+// page's language, a browser without WebAssembly and one without storage, and the editor's
+// find, go-to, copy and paste through the page's controls and the browser's clipboard.
 //
 //     node page_test.mjs URL EXPECTED_DIR OUT_DIR [SCREENSHOT.png]
 
@@ -407,7 +408,8 @@ async function checkQuota(browser, downloads) {
 }
 
 // Tab reaches "Open…", Enter on it opens the file chooser, Tab goes on to the screen; the
-// browser's shortcuts are left to it, the editor's keys are the editor's.
+// browser's shortcuts are left to it (Ctrl+C and Ctrl+V too, whose copy and paste events are
+// the editor's), the editor's keys are the editor's.
 async function checkKeys(browser) {
   const page = await openEditor(browser);
   await page.evaluate(() => document.activeElement?.blur());
@@ -441,6 +443,7 @@ async function checkKeys(browser) {
   else fail("Tab never reaches the screen");
   const taken = await page.evaluate(() => {
     const presses = [["F5", "F5", {}], ["KeyR", "r", {ctrlKey: true}], ["KeyF", "f", {ctrlKey: true}],
+      ["KeyG", "g", {ctrlKey: true}], ["KeyC", "c", {ctrlKey: true}], ["KeyV", "v", {ctrlKey: true}],
       ["KeyP", "p", {ctrlKey: true}], ["KeyL", "l", {ctrlKey: true}], ["Equal", "=", {ctrlKey: true}],
       ["Minus", "-", {ctrlKey: true}], ["Digit0", "0", {ctrlKey: true}],
       ["ArrowLeft", "ArrowLeft", {altKey: true}], ["Tab", "Tab", {}], ["Home", "Home", {}]];
@@ -453,6 +456,90 @@ async function checkKeys(browser) {
   await idle(page);
   if (taken.length === 1 && taken[0] === " Home") console.log("ok   the browser keeps its shortcuts, Home is the editor's");
   else fail("the page takes these keys: " + JSON.stringify(taken) + " (only Home should be)");
+  await page.close();
+}
+
+// The editor's find and go-to from the page's controls (the browser keeps Ctrl+F and Ctrl+G),
+// and its copy and paste through the browser's copy and paste events while the screen has the
+// focus: a library pasted from the clipboard, an element found, reached and copied back onto
+// it, a damaged clipboard refused, and the browser's own copy left alone elsewhere.
+async function checkClipboard(browser) {
+  await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+    ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+  const page = await openEditor(browser);
+  const element = name => ({stringID: name, eHight: 4, eInfo: ["&", "", "", ""], kNum: 0,
+                            pins: [], extInfo: ""});
+  const library = names => JSON.stringify({format: "symlib library", version: 1,
+                                           elements: names.map(element)});
+  const setClipboard = text => page.evaluate(t => navigator.clipboard.writeText(t), text);
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  const withCtrl = async (code, command) => {
+    await page.keyboard.down("Control");
+    await page.keyboard.press(code, {commands: [command]});
+    await page.keyboard.up("Control");
+    await idle(page);
+  };
+  const copiedName = async () => {
+    await page.evaluate(() => navigator.clipboard.writeText(""));
+    await withCtrl("KeyC", "copy");
+    const text = await clipboard();
+    try {
+      const elements = JSON.parse(text).elements;
+      return elements.length === 1 ? elements[0].stringID : "(" + elements.length + " elements)";
+    } catch {
+      return "(no library: " + JSON.stringify(text.slice(0, 40)) + ")";
+    }
+  };
+  const ask = async (control, answer) => {
+    await page.click(control);
+    await idle(page);
+    await typeName(page, answer);
+    await press(page, "Enter");
+  };
+  const redAt = (x, y) => page.evaluate((x, y) => {
+    const c = document.getElementById("canvas");
+    const [r, g, b] = c.getContext("2d").getImageData(x, y, 1, 1).data;
+    return r > 150 && g < 60 && b < 60;
+  }, x, y);
+
+  await page.focus("#canvas");
+  await setClipboard(library(["AND2", "OR3", "XOR4", "NAND5"]));
+  await withCtrl("KeyV", "paste");
+  const steps = [["pasted into the empty editor", null, null, "AND2"],
+                 ["Find… xo", "#find", "xo", "XOR4"], ["Find… and, on from there", "#find", "and", "NAND5"],
+                 ["Find… and, past the end", "#find", "and", "AND2"], ["Go to… 3", "#go-to", "3", "XOR4"]];
+  for (const [what, control, answer, expected] of steps) {
+    if (control) await ask(control, answer);
+    const name = await copiedName();
+    if (name === expected) console.log(`ok   ${what}: ${expected}, as Ctrl+C copies it`);
+    else fail(`${what}: Ctrl+C copied ${name}, not ${expected}`);
+  }
+  // What was copied pastes back behind it: XOR4 twice, then NAND5.
+  await withCtrl("KeyV", "paste");
+  await ask("#go-to", "5");
+  const after = await copiedName();
+  if (after === "NAND5") console.log("ok   Ctrl+V put the copied element behind the current one");
+  else fail(`after pasting the copy, element 5 is ${after}, not NAND5`);
+  await setClipboard("{\"format\": \"symlib library\", \"version\": 1, \"elements\": [");
+  await withCtrl("KeyV", "paste");
+  const refused = await redAt(319, 220);
+  await press(page, "Enter");
+  const gone = !(await redAt(319, 220));
+  if (refused && gone) console.log("ok   a damaged clipboard is told in a message box until Enter");
+  else fail(`a damaged clipboard: message box shown ${refused}, gone after Enter ${gone}`);
+  await ask("#go-to", "5");
+  const kept = await copiedName();
+  if (kept === "NAND5") console.log("ok   the damaged clipboard changed nothing");
+  else fail(`after the damaged clipboard, element 5 is ${kept}, not NAND5`);
+  // Elsewhere on the page a copy is the browser's.
+  await page.evaluate(() => document.activeElement.blur());
+  const taken = await page.evaluate(() => {
+    const e = new ClipboardEvent("copy", {bubbles: true, cancelable: true});
+    document.body.dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  if (!taken) console.log("ok   a copy outside the screen is left to the browser");
+  else fail("a copy outside the screen was taken by the editor");
   await page.close();
 }
 
@@ -537,7 +624,8 @@ try {
   // The keys first: run after the tabs and the full storage, headless Chromium has opened no
   // file chooser for Enter on "Open…", with the button focused and the page activated by the
   // user, for reasons not found yet.
-  for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
+  for (const check of [() => checkKeys(browser), () => checkClipboard(browser),
+                       () => checkQuota(browser, downloads),
                        () => checkTabs(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
