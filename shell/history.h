@@ -1,9 +1,9 @@
 #pragma once
 // The library's past for undo and redo, its current file, and whether it holds unsaved work.
 //
-// Every command that changes the library (New, Insert, Change, Load, Delete) leaves a state
-// behind: the library as its file's bytes, the element that was current, and the library's
-// file as of that state. Undo and redo step through these states and rebuild the library
+// Every command that changes the library (New, Insert, Change, Load, Delete, Paste) leaves a
+// state behind: the library as its file's bytes, the element that was current, and the
+// library's file as of that state. Undo and redo step through these states and rebuild the library
 // from them. The states kept take at most a bound of memory; the oldest are dropped first.
 // Nothing else clears them while the editor runs.
 
