@@ -1,10 +1,14 @@
 #include "CLIB/records/element.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/memory_limit.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -254,3 +258,67 @@ TEST(ElementList, UnlinkedPinsAndFreedListsAreUnusableForTheSanitizer) {
 #endif
 
 } // namespace
+
+namespace {
+
+// A list of elements named by `names`, each with `pins` pins, the i-th pin at height i.
+ElementList namedList(std::initializer_list<const char*> names, int pins = 0) {
+    ElementList list;
+    CElement* last = nullptr;
+    for (const char* name : names) {
+        last = insertElement(last);
+        if (!list)
+            list.reset(last);
+        std::strncpy(last->stringID, name, sizeof last->stringID - 1);
+        last->kNum = std::int16_t(pins);
+        CKontact* k = appendKontacts(last, pins);
+        for (int i = 0; k != nullptr; ++i, k = k->next)
+            k->kHight = std::int16_t(i);
+    }
+    return list;
+}
+
+std::vector<std::string> names(CElement* first) {
+    std::vector<std::string> out;
+    for (CElement* e : forwards(first))
+        out.emplace_back(e->stringID);
+    return out;
+}
+
+} // namespace
+
+TEST(ElementList, CopiesGoInBehindTheGivenElementWithTheirPins) {
+    ElementList list = namedList({"A", "B"});
+    const ElementList from = namedList({"X", "Y"}, 3);
+    CElement* first = insertCopiesAfter(list.get(), from.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(names(list.get()), (std::vector<std::string>{"A", "X", "Y", "B"}));
+    expectLinked(forwards(list.get()));
+    EXPECT_STREQ(first->stringID, "X");
+    EXPECT_NE(first, from.get()) << "a copy, in the list's own arena";
+    int pins = 0;
+    for (const CKontact& k : numberedPins(*first))
+        EXPECT_EQ(k.kHight, pins++);
+    EXPECT_EQ(pins, 3);
+    // Behind the last one too.
+    ASSERT_NE(insertCopiesAfter(list.get()->next->next->next, from.get()), nullptr);
+    EXPECT_EQ(names(list.get()), (std::vector<std::string>{"A", "X", "Y", "B", "X", "Y"}));
+    expectLinked(forwards(list.get()));
+}
+
+// Copies that do not all fit in memory leave the list as it was.
+TEST(ElementList, CopiesThatDoNotFitChangeNothing) {
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    ElementList list = namedList({"A", "B"});
+    // 64 elements of 32 767 pins to copy, some 50 MB, with 16 MB to copy them in.
+    const ElementList from = namedList({"X", "Y", "Z", "W", "V", "U", "T", "S"}, 32767);
+    for (int i = 0; i < 3; ++i) // doubled three times
+        ASSERT_NE(insertCopiesAfter(from.get(), from.get()), nullptr);
+    EXPECT_TRUE(testing_support::passesWithMemoryLimit(16u << 20, [&] {
+        const bool refused = insertCopiesAfter(list.get(), from.get()) == nullptr;
+        expectLinked(forwards(list.get()));
+        return refused && names(list.get()) == std::vector<std::string>{"A", "B"} &&
+               !testing::Test::HasFailure();
+    }));
+}
