@@ -21,8 +21,9 @@ constexpr int kNameColour = colours::kLightGreen;
 constexpr int kLeftColour = colours::kWhite; // the drawing colour the dialog leaves
 
 constexpr int kLabelIndent = 7;
-// The field stands where the label ends, less the indent: 88 behind "File name: ", so that
-// its first character, 8 pixels into the field, follows the label's blank.
+// The field stands 8 pixels a character of its label in from the box's left edge (88 for
+// "File name: "): its first character, drawn 8 pixels into the field, follows the label's
+// closing blank.
 constexpr int kFieldIndentPerChar = 8;
 constexpr const char* kNameLabel = "File name: ";
 constexpr int kNameSize = 23; // up to 22 characters
