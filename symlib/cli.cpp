@@ -53,6 +53,17 @@ constexpr CommandText kCommands[] = {
      "lib_1.kicad_sym, lib_2.kicad_sym, ...\n"},
     {"import", "Write a library file from its JSON form, after checking it",
      "  symlib import lib.json -o lib.sym\n"},
+    {"find", "List the elements whose type name holds a text, in any case (exit 1: none)",
+     "  symlib find lib.sym ла3\n"
+     "  symlib find lib.sym --regex '^k155(ла|ле)'\n"},
+    {"merge", "Write one library of the elements of several, in turn",
+     "  symlib merge ttl.sym cmos.sym -o all.sym\n"
+     "  symlib merge all.sym new.sym --unique -o all.sym\n"},
+    {"pick", "Write a library of some of the elements, by number",
+     "  symlib pick lib.sym 3,7-9,20- -o some.sym\n"
+     "  symlib pick lib.sym --except 1,5 -o rest.sym\n"},
+    {"diff", "Show what changed from one library to another (exit 1: they differ)",
+     "  symlib diff old.sym new.sym\n"},
 };
 
 std::string allExamples() {
@@ -119,16 +130,16 @@ CLI::Validator textRule(std::string (*problem)(std::string_view)) {
     return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
 }
 
-int usageError(std::ostream& err, const std::string& what) {
-    err << "symlib: " << what << "\n" << kHint;
-    return kExitError;
-}
-
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 } // namespace
+
+int usageError(std::ostream& err, const std::string& what) {
+    err << "symlib: " << what << "\n" << kHint;
+    return kExitError;
+}
 
 bool writeToStandardOutput(std::ostream& out, std::string_view bytes, std::ostream& err) {
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -224,6 +235,40 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
         ->add_option("-o,--output", import.output, "Library file to write, '-' for standard output")
         ->required();
 
+    FindOptions find;
+    CLI::App* searchCommand = addCommand(app, *findCommand("find"));
+    searchCommand->add_option("LIB", find.library, "Library file")->required();
+    searchCommand->add_option("TEXT", find.text, "Text the type name holds, in any case")
+        ->required();
+    searchCommand->add_flag("--regex", find.regex,
+                            "TEXT is an extended regular expression (as grep -E), in any case");
+
+    MergeOptions merge;
+    CLI::App* mergeCommand = addCommand(app, *findCommand("merge"));
+    mergeCommand->add_option("LIB", merge.libraries, "Library files, in order")->required();
+    mergeCommand
+        ->add_option("-o,--output", merge.output, "Library file to write, '-' for standard output")
+        ->required();
+    mergeCommand->add_flag("--unique", merge.unique,
+                           "Leave out elements equal to one already taken, and say how many");
+
+    PickOptions pick;
+    std::string pickExcept;
+    CLI::App* pickCommand = addCommand(app, *findCommand("pick"));
+    pickCommand->add_option("LIB", pick.library, "Library file")->required();
+    CLI::Option* pickList = pickCommand->add_option(
+        "LIST", pick.list, "Elements by number from 1, in the order given: 3,7-9,20-");
+    CLI::Option* exceptOption = pickCommand->add_option(
+        "--except", pickExcept, "Keep every element but those of this list");
+    pickCommand
+        ->add_option("-o,--output", pick.output, "Library file to write, '-' for standard output")
+        ->required();
+
+    DiffOptions diff;
+    CLI::App* diffCommand = addCommand(app, *findCommand("diff"));
+    diffCommand->add_option("A", diff.a, "Library file as it was")->required();
+    diffCommand->add_option("B", diff.b, "Library file as it is")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -269,7 +314,22 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                                        "directory, not to standard output (-o -)");
             return runExport(exportOptions, out, err);
         }
-        return runImport(import, out, err);
+        if (*importCommand)
+            return runImport(import, out, err);
+        if (*searchCommand)
+            return runFind(find, out, err);
+        if (*mergeCommand)
+            return runMerge(merge, out, err);
+        if (*pickCommand) {
+            if ((pickList->count() > 0) == (exceptOption->count() > 0))
+                return usageError(err, "pick: give the LIST of elements to keep, or --except "
+                                       "LIST for those to leave out, not both");
+            pick.except = exceptOption->count() > 0;
+            if (pick.except)
+                pick.list = pickExcept;
+            return runPick(pick, out, err);
+        }
+        return runDiff(diff, out, err);
     };
     // Memory may run out anywhere in a command (a list too long to format, a picture
     // too large for what is left): the command ends, saying so, instead of aborting.
@@ -277,12 +337,20 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                               : *checkCommand  ? check.library
                               : *renderCommand ? render.library
                               : *exportCommand ? exportOptions.library
-                                               : import.json;
+                              : *importCommand ? import.json
+                              : *searchCommand ? find.library
+                              : *mergeCommand  ? merge.output
+                              : *pickCommand   ? pick.library
+                                               : diff.b;
     const char* what = *listCommand     ? "list it"
                        : *checkCommand  ? "check it"
                        : *renderCommand ? "render it"
                        : *exportCommand ? "export it"
-                                        : "import it";
+                       : *importCommand ? "import it"
+                       : *searchCommand ? "search it"
+                       : *mergeCommand  ? "merge into it"
+                       : *pickCommand   ? "pick from it"
+                                        : "compare with it";
     try {
         return run();
     } catch (const std::bad_alloc&) {

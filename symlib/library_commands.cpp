@@ -12,8 +12,6 @@
 
 namespace symlib {
 
-namespace {
-
 bool openLibrary(const std::string& path, LoadedLibrary& library, std::ostream& err) {
     const LoadResult result = loadLibrary(path, library);
     if (result.ok())
@@ -35,8 +33,6 @@ bool writeOutput(const std::string& path, std::span<const std::uint8_t> bytes, s
     }
     return true;
 }
-
-} // namespace
 
 int runList(const ListOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;

@@ -97,6 +97,36 @@ std::size_t arenaBytes(std::size_t size, long count) {
     return listBytes(elements, pins);
 }
 
+// One element's record.
+void putRecord(Output& out, const CElement& e) {
+    putText(out, e.stringID);
+    putInt16(out, e.eHight);
+    for (const auto& line : e.eInfo)
+        putText(out, line);
+    std::size_t kNumAt = out.size;
+    putInt16(out, e.kNum);
+    int pins = 0;
+    for (const CKontact& k : numberedPins(e)) {
+        std::uint8_t* pin = take(out, kPinSize);
+        storeInt16(pin, k.IsInput);
+        storeInt16(pin + 2, k.kHight);
+        ++pins;
+    }
+    if (e.kNum > 0 && pins < e.kNum)
+        storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
+    putText(out, e.extInfo);
+}
+
+// The finished file of `records` records.
+std::vector<std::uint8_t> finish(Output& out, long records) {
+    storeInt16(out.bytes.data(), std::int16_t(records - 1));
+    out.bytes.resize(out.size);
+    // A count far above the list's length must not leave its guess of memory behind.
+    if (out.bytes.capacity() > 2 * out.bytes.size())
+        out.bytes.shrink_to_fit();
+    return std::move(out.bytes);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
@@ -110,30 +140,20 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
     out.bytes.resize(kCountSize + std::size_t(limit) * kRecordSize);
     take(out, kCountSize);
     long records = 0;
-    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records) {
-        putText(out, e->stringID);
-        putInt16(out, e->eHight);
-        for (const auto& line : e->eInfo)
-            putText(out, line);
-        std::size_t kNumAt = out.size;
-        putInt16(out, e->kNum);
-        int pins = 0;
-        for (const CKontact& k : numberedPins(*e)) {
-            std::uint8_t* pin = take(out, kPinSize);
-            storeInt16(pin, k.IsInput);
-            storeInt16(pin + 2, k.kHight);
-            ++pins;
-        }
-        if (e->kNum > 0 && pins < e->kNum)
-            storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
-        putText(out, e->extInfo);
-    }
-    storeInt16(out.bytes.data(), std::int16_t(records - 1));
-    out.bytes.resize(out.size);
-    // A count far above the list's length must not leave its guess of memory behind.
-    if (out.bytes.capacity() > 2 * out.bytes.size())
-        out.bytes.shrink_to_fit();
-    return std::move(out.bytes);
+    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records)
+        putRecord(out, *e);
+    return finish(out, records);
+}
+
+std::vector<std::uint8_t> encodeElements(std::span<const CElement* const> elements) {
+    if (elements.empty() || elements.size() > std::size_t(kMaxCount) + 1)
+        return {};
+    Output out;
+    out.bytes.resize(kCountSize + elements.size() * kRecordSize);
+    take(out, kCountSize);
+    for (const CElement* e : elements)
+        putRecord(out, *e);
+    return finish(out, long(elements.size()));
 }
 
 const char* library_format::textFieldName(TextField field) {

@@ -49,6 +49,19 @@ constexpr int fromUnicode(char32_t c) {
     return -1;
 }
 
+// The small letter of a Latin or Cyrillic capital (Ё, Є, Ї and Ў included), any other
+// byte as it is: the code page's letters sit in fixed blocks, А..П and Р..Я 0x20 and 0x50
+// below their small letters, and the four others in pairs from 0xF0.
+constexpr std::uint8_t toLower(std::uint8_t byte) {
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0x80 && byte <= 0x8F))
+        return std::uint8_t(byte + 0x20);
+    if (byte >= 0x90 && byte <= 0x9F)
+        return std::uint8_t(byte + 0x50);
+    if (byte >= 0xF0 && byte <= 0xF7 && byte % 2 == 0)
+        return std::uint8_t(byte + 1);
+    return byte;
+}
+
 // Decodes one UTF-8 sequence at text[pos], advancing pos; malformed input gives U+FFFD.
 constexpr char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return std::uint8_t(text[i]); };

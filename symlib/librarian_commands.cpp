@@ -1,0 +1,199 @@
+// symlib find, merge and pick: an element found by its type name, libraries put together,
+// and a library of some of another's elements.
+
+#include <charconv>
+#include <ostream>
+#include <regex>
+#include <unordered_map>
+
+#include "CLIB/format/library_codec.h"
+#include "platform/draw/cp866.h"
+#include "platform/language/translations.h"
+#include "symlib/commands.h"
+#include "symlib/element_match.h"
+#include "symlib/library_io.h"
+#include "symlib/list_command.h"
+#include "symlib/output_files.h"
+#include "symlib/text_display.h"
+
+namespace symlib {
+
+using language::fill;
+
+namespace {
+
+constexpr std::size_t kMaxElements = std::size_t(library_format::kMaxCount) + 1;
+
+std::string folded(std::string_view cp866Bytes) {
+    std::string out(cp866Bytes);
+    for (char& c : out)
+        c = char(cp866::toLower(std::uint8_t(c)));
+    return out;
+}
+
+// The elements the library is to hold, in order: written unless there are none or more
+// than a library holds.
+int writeElements(const std::string& command, const std::vector<const CElement*>& elements,
+                  const std::string& output, std::ostream& out, std::ostream& err) {
+    if (elements.empty()) {
+        err << "symlib: " << command << ": "
+            << _("no element is left, and a library holds at least one") << "\n";
+        return kExitError;
+    }
+    if (elements.size() > kMaxElements) {
+        err << "symlib: " << command << ": "
+            << fill(_("{} elements, more than the {} a library holds; nothing written"),
+                    {std::to_string(elements.size()), std::to_string(kMaxElements)})
+            << "\n";
+        return kExitError;
+    }
+    return writeOutput(output, encodeElements(elements), out, err) ? kExitOk : kExitError;
+}
+
+} // namespace
+
+int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
+    bool lossless = true;
+    const std::string text = folded(cp866::fromUtf8(options.text, &lossless));
+    std::regex pattern;
+    if (options.regex) {
+        if (!lossless)
+            return usageError(err,
+                              _("find: the expression holds characters that no type name can"));
+        try {
+            // The names and the expression in code page 866, a character a byte, both in
+            // small letters.
+            pattern = std::regex(text, std::regex::extended | std::regex::nosubs);
+        } catch (const std::regex_error& e) {
+            return usageError(err, fill(_("find: '{}' is not an extended regular expression: {}"),
+                                        {shortUtf8(options.text), e.what()}));
+        }
+    }
+    LoadedLibrary library;
+    if (!openLibrary(options.library, library, err))
+        return kExitError;
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < library.elements.size(); ++i) {
+        const std::string name = folded(fieldText(library.elements[i]->stringID));
+        if (options.regex ? std::regex_search(name, pattern)
+                          : lossless && name.find(text) != std::string::npos)
+            found.push_back(i);
+    }
+    const std::string rows = found.empty() ? "" : listText(library.elements, found, false);
+    if (!writeToStandardOutput(out, rows, err))
+        return kExitError;
+    return found.empty() ? kExitDifferent : kExitOk;
+}
+
+int runMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) {
+    std::vector<LoadedLibrary> libraries(options.libraries.size());
+    std::vector<const CElement*> taken;
+    // Each hash with the elements taken of it, to find an equal one at once.
+    std::unordered_multimap<std::uint64_t, const CElement*> seen;
+    std::size_t leftOut = 0;
+    for (std::size_t k = 0; k < libraries.size(); ++k) {
+        if (!openLibrary(options.libraries[k], libraries[k], err))
+            return kExitError;
+        for (const CElement* e : libraries[k].elements) {
+            if (options.unique) {
+                const std::uint64_t hash = elementHash(*e);
+                const auto [from, to] = seen.equal_range(hash);
+                bool equal = false;
+                for (auto it = from; it != to && !equal; ++it)
+                    equal = sameElement(*it->second, *e);
+                if (equal) {
+                    ++leftOut;
+                    continue;
+                }
+                seen.emplace(hash, e);
+            }
+            taken.push_back(e);
+        }
+    }
+    if (options.unique)
+        err << "symlib: merge: "
+            << language::counted(N_("left out {} element equal to one before it"),
+                                 N_("left out {} elements equal to ones before them"), leftOut)
+            << "\n";
+    return writeElements("merge", taken, options.output, out, err);
+}
+
+namespace {
+
+// The elements (from 0) that `list` names in a library of `count`: numbers from 1 and
+// ranges "7-9" or "20-" (to the end), separated by commas, in the order given; "" when the
+// list names them all, else what is wrong with it.
+std::string readElementList(std::string_view list, std::size_t count,
+                            std::vector<std::size_t>& elements) {
+    if (list.empty())
+        return _("the list names no element; give numbers and ranges such as 3,7-9,20-");
+    auto number = [&](std::string_view text, std::size_t& value) -> std::string {
+        std::uint64_t n = 0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (text.empty() || stop != text.data() + text.size() ||
+            (error != std::errc() && error != std::errc::result_out_of_range))
+            return fill(_("'{}' is not an element number or a range such as 7-9"),
+                        {shortUtf8(text)});
+        if (n == 0)
+            return _("0 is not an element number; elements are numbered from 1");
+        if (error == std::errc::result_out_of_range || n > count)
+            return fill(_("there is no element {}: the library has {}"),
+                        {shortUtf8(text), std::to_string(count)});
+        value = std::size_t(n - 1);
+        return {};
+    };
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string_view::npos)
+            comma = list.size();
+        const std::string_view item = list.substr(start, comma - start);
+        const std::size_t dash = item.find('-');
+        std::size_t first = 0, last = 0;
+        std::string problem = number(item.substr(0, dash), first);
+        if (problem.empty() && dash == std::string_view::npos)
+            last = first;
+        else if (problem.empty() && dash + 1 == item.size())
+            last = count - 1;
+        else if (problem.empty())
+            problem = number(item.substr(dash + 1), last);
+        if (!problem.empty())
+            return problem;
+        if (last < first)
+            return fill(_("{}: a range runs upwards, as {}-{}"),
+                        {item, std::to_string(last + 1), std::to_string(first + 1)});
+        if (elements.size() + (last - first + 1) > kMaxElements)
+            return fill(_("the list names more than the {} elements a library holds"),
+                        {std::to_string(kMaxElements)});
+        for (std::size_t i = first; i <= last; ++i)
+            elements.push_back(i);
+        start = comma + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+int runPick(const PickOptions& options, std::ostream& out, std::ostream& err) {
+    LoadedLibrary library;
+    if (!openLibrary(options.library, library, err))
+        return kExitError;
+    std::vector<std::size_t> named;
+    if (const std::string problem = readElementList(options.list, library.elements.size(), named);
+        !problem.empty())
+        return usageError(err, "pick: " + problem);
+    std::vector<const CElement*> picked;
+    if (options.except) {
+        std::vector<bool> left(library.elements.size(), true);
+        for (std::size_t i : named)
+            left[i] = false;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (left[i])
+                picked.push_back(library.elements[i]);
+    } else {
+        for (std::size_t i : named)
+            picked.push_back(library.elements[i]);
+    }
+    return writeElements("pick", picked, options.output, out, err);
+}
+
+} // namespace symlib
