@@ -134,7 +134,7 @@ std::string readElementList(std::string_view list, std::size_t count,
             (error != std::errc() && error != std::errc::result_out_of_range))
             return fill(_("'{}' is not an element number or a range such as 7-9"),
                         {shortUtf8(text)});
-        if (n == 0)
+        if (error == std::errc() && n == 0)
             return _("0 is not an element number; elements are numbered from 1");
         if (error == std::errc::result_out_of_range || n > count)
             return fill(_("there is no element {}: the library has {}"),
