@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CLIB/format/library_codec.h"
+#include "platform/language/translations.h"
 #include "symlib/commands.h"
 #include "symlib/element_match.h"
 #include "symlib/library_io.h"
@@ -22,15 +23,15 @@ std::string quoted(std::string_view cp866Bytes) {
 
 // "input at 2", "output at 4", or "output (IsInput 7) at 4" for a value neither 0 nor 1.
 std::string pinText(const CKontact& k) {
-    std::string side = isInputPin(k) ? "input" : "output";
+    std::string side = isInputPin(k) ? _("input") : _("output");
     if (storedIsInput(k) != 0 && storedIsInput(k) != 1)
         side += " (IsInput " + std::to_string(storedIsInput(k)) + ")";
-    return side + " at " + std::to_string(k.kHight);
+    return side + _(" at ") + std::to_string(k.kHight);
 }
 
 void textChange(std::ostream& out, TextField field, std::string_view was, std::string_view is) {
     if (was != is)
-        out << "  " << library_format::textFieldName(field) << ": " << quoted(was) << " -> "
+        out << "  " << _(library_format::textFieldName(field)) << ": " << quoted(was) << " -> "
             << quoted(is) << "\n";
 }
 
@@ -38,7 +39,7 @@ void textChange(std::ostream& out, TextField field, std::string_view was, std::s
 void fieldChanges(std::ostream& out, const CElement& a, const CElement& b) {
     textChange(out, TextField::TypeName, fieldText(a.stringID), fieldText(b.stringID));
     if (a.eHight != b.eHight)
-        out << "  height: " << a.eHight << " -> " << b.eHight << "\n";
+        out << "  " << _("height: ") << a.eHight << " -> " << b.eHight << "\n";
     for (std::size_t i = 0; i < 4; ++i)
         textChange(out, TextField(std::size_t(TextField::InfoLine1) + i), fieldText(a.eInfo[i]),
                    fieldText(b.eInfo[i]));
@@ -46,12 +47,12 @@ void fieldChanges(std::ostream& out, const CElement& a, const CElement& b) {
     auto ia = pa.begin(), ib = pb.begin();
     std::size_t pin = 1;
     for (; ia != pa.end() || ib != pb.end(); ++pin) {
-        const std::string number = "  pin " + std::to_string(pin) + ": ";
+        const std::string number = "  " + language::fill(_("pin {}: "), {std::to_string(pin)});
         if (!(ib != pb.end())) {
-            out << number << "removed, " << pinText(*ia) << "\n";
+            out << number << _("removed, ") << pinText(*ia) << "\n";
             ++ia;
         } else if (!(ia != pa.end())) {
-            out << number << "added, " << pinText(*ib) << "\n";
+            out << number << _("added, ") << pinText(*ib) << "\n";
             ++ib;
         } else {
             if (pinText(*ia) != pinText(*ib))
@@ -68,9 +69,9 @@ struct Libraries {
 };
 
 void changed(std::ostream& out, Libraries lib, std::size_t i, std::size_t j) {
-    out << "changed: " << elementLabel(i, fieldText(lib.a[i]->stringID));
+    out << _("changed: ") << elementLabel(i, fieldText(lib.a[i]->stringID));
     if (i != j)
-        out << ", now element " << j + 1;
+        out << _(", now element ") << j + 1;
     out << "\n";
     fieldChanges(out, *lib.a[i], *lib.b[j]);
 }
@@ -94,9 +95,9 @@ void reportGap(std::ostream& out, Libraries lib, std::size_t aLo, std::size_t aH
         for (; i < aEnd && j < bEnd; ++i, ++j)
             changed(out, lib, i, j);
         for (; i < aEnd; ++i)
-            out << "removed: " << elementLabel(i, fieldText(lib.a[i]->stringID)) << "\n";
+            out << _("removed: ") << elementLabel(i, fieldText(lib.a[i]->stringID)) << "\n";
         for (; j < bEnd; ++j)
-            out << "added: " << elementLabel(j, fieldText(lib.b[j]->stringID)) << "\n";
+            out << _("added: ") << elementLabel(j, fieldText(lib.b[j]->stringID)) << "\n";
         if (i < aHi && j < bHi)
             changed(out, lib, i++, j++);
     }

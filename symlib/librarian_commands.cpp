@@ -112,8 +112,8 @@ int runMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
     }
     if (options.unique)
         err << "symlib: merge: "
-            << language::counted(N_("left out {} element equal to one before it"),
-                                 N_("left out {} elements equal to ones before them"), leftOut)
+            << language::counted("left out {} element equal to one before it",
+                                 "left out {} elements equal to ones before them", leftOut)
             << "\n";
     return writeElements("merge", taken, options.output, out, err);
 }

@@ -26,15 +26,21 @@ void useTranslations() {
     // points whatever the language.
     std::setlocale(LC_MESSAGES, "");
     std::setlocale(LC_CTYPE, "");
-    // The translations lie in share/locale beside the program's bin folder, installed or in
-    // the build, so that a program moved with its folders keeps them.
+    // The translations lie in share/locale beside the program's folder (bin when installed)
+    // or, in the build, beside the program itself, so that a program moved with its folders
+    // keeps them.
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path folder = program.parent_path().parent_path() / "share" / "locale";
-    if (!error && std::filesystem::is_directory(folder, error))
-        bindtextdomain(kTextDomain, folder.c_str());
-    else
-        bindtextdomain(kTextDomain, SYMED_LOCALE_DIR);
+    for (const std::filesystem::path& top :
+         {program.parent_path().parent_path(), program.parent_path()}) {
+        const std::filesystem::path folder = top / "share" / "locale";
+        std::error_code missing;
+        if (!error && std::filesystem::is_directory(folder, missing)) {
+            bindtextdomain(kTextDomain, folder.c_str());
+            return;
+        }
+    }
+    bindtextdomain(kTextDomain, SYMED_LOCALE_DIR);
 #endif
 }
 

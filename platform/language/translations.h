@@ -30,7 +30,7 @@ inline constexpr const char* kTextDomain = "symed";
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // The form of a text for the number `n`: "1 element", "3 elements", in languages of more
-// forms the one the number takes.
+// forms the one the number takes. Its two English forms are what the translations list.
 inline std::string counted(const char* one, const char* many, std::size_t n) {
     return fill(SYMED_NGETTEXT(one, many, static_cast<unsigned long>(n)), {std::to_string(n)});
 }
