@@ -55,16 +55,16 @@ constexpr CommandText kCommands[] = {
     {"import", N_("Write a library file from its JSON form, after checking it"),
      "  symlib import lib.json -o lib.sym\n"},
     {"find", N_("List the elements whose type name holds a text, in any case (exit 1: none)"),
-     "  symlib find lib.sym ла3\n"
-     "  symlib find lib.sym --regex '^k155(ла|ле)'\n"},
-    {"merge", N_("Write one library of the elements of several, in turn"),
-     "  symlib merge ttl.sym cmos.sym -o all.sym\n"
-     "  symlib merge all.sym new.sym --unique -o all.sym\n"},
+     "  symlib find lib.sym ла\n"
+     "  symlib find lib.sym --regex '^к155(ла|ле)'\n"},
     {"pick", N_("Write a library of some of the elements, by number"),
-     "  symlib pick lib.sym 3,7-9,20- -o some.sym\n"
-     "  symlib pick lib.sym --except 1,5 -o rest.sym\n"},
+     "  symlib pick lib.sym 3,5-6,8- -o some.sym\n"
+     "  symlib pick lib.sym --except 1,2 -o rest.sym\n"},
+    {"merge", N_("Write one library of the elements of several, in turn"),
+     "  symlib merge some.sym rest.sym -o all.sym\n"
+     "  symlib merge lib.sym all.sym --unique -o all.sym\n"},
     {"diff", N_("Show what changed from one library to another (exit 1: they differ)"),
-     "  symlib diff old.sym new.sym\n"},
+     "  symlib diff lib.sym some.sym\n"},
 };
 
 std::string allExamples() {

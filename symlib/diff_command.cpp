@@ -15,6 +15,8 @@ namespace symlib {
 
 namespace {
 
+constexpr std::string_view kNoLibrary = "/dev/null";
+
 using library_format::TextField;
 
 std::string quoted(std::string_view cp866Bytes) {
@@ -130,8 +132,12 @@ bool reportDifferences(const std::vector<CElement*>& a, const std::vector<CEleme
 }
 
 int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
+    // /dev/null stands for no library, as git names the side of a file added or removed.
+    auto open = [&](const std::string& path, LoadedLibrary& library) {
+        return path == kNoLibrary || openLibrary(path, library, err);
+    };
     LoadedLibrary a, b;
-    if (!openLibrary(options.a, a, err) || !openLibrary(options.b, b, err))
+    if (!open(options.a, a) || !open(options.b, b))
         return kExitError;
     const bool differ = reportDifferences(a.elements, b.elements, out);
     if (!writeToStandardOutput(out, {}, err))
