@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/language/translations.h"
+
 using namespace library_format;
 
 namespace {
 
 // The names of the text fields in file order, as messages call them.
-constexpr const char* kTextFieldNames[kTextFields] = {
-    "type name", "info line 1", "info line 2", "info line 3", "info line 4", "additional field"};
+// Marked for the translations of the messages that name them.
+constexpr const char* kTextFieldNames[kTextFields] = {N_("type name"),   N_("info line 1"),
+                                                      N_("info line 2"), N_("info line 3"),
+                                                      N_("info line 4"), N_("additional field")};
 
 // The file being written: bytes taken in order from a buffer that grows by doubling. Every
 // byte is 0 until it is written, so a text field needs only its text copied. One bounds test
