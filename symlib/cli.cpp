@@ -2,8 +2,10 @@
 #include <climits>
 #include <new>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -131,6 +133,37 @@ CLI::Validator wholeNumber(int min, int max, std::string outOfRange) {
 // A text option checked by `problem`, which says why a text will not do ("" when it will).
 CLI::Validator textRule(std::string (*problem)(std::string_view)) {
     return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
+}
+
+// The parser's complaint in the user's language: its usual sentences, their parts kept.
+std::string parserMessage(const std::string& what) {
+    struct Sentence {
+        const char* pattern;
+        const char* text; // {} for each part, in order
+    };
+    static const Sentence kSentences[] = {
+        {"(.+) is required", N_("{} is required")},
+        {"The following argument was not expected: (.+)",
+         N_("The following argument was not expected: {}")},
+        {"The following arguments were not expected: (.+)",
+         N_("The following arguments were not expected: {}")},
+        {"(.+): (.+) not in (\\{.*\\})", N_("{}: {} not in {}")},
+        {"(.+): 1 required (.+) missing", N_("{}: 1 required {} missing")},
+        {"(.+): At Most 1 required but received ([0-9]+)",
+         N_("{}: At Most 1 required but received {}")},
+    };
+    for (const Sentence& sentence : kSentences) {
+        std::smatch parts;
+        if (!std::regex_match(what, parts, std::regex(sentence.pattern)))
+            continue;
+        std::vector<std::string> texts(parts.begin() + 1, parts.end());
+        std::string text = _(sentence.text);
+        for (const std::string& part : texts)
+            if (const std::size_t at = text.find("{}"); at != std::string::npos)
+                text.replace(at, 2, part == "INT" || part == "TEXT" ? _(part.c_str()) : part);
+        return text;
+    }
+    return what;
 }
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -288,7 +321,7 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0)
             return app.exit(e, out, err);
-        return usageError(err, e.what());
+        return usageError(err, parserMessage(e.what()));
     }
 
     const auto run = [&]() -> int {

@@ -6,6 +6,7 @@
 #include "platform/language/translations.h"
 
 using namespace library_format;
+using language::fill;
 
 namespace {
 
@@ -76,12 +77,12 @@ template <std::size_t N> TextRead getText(char (&text)[N], const std::uint8_t* a
 }
 
 std::string elementName(long index) {
-    return "element " + std::to_string(index + 1);
+    return _("element ") + std::to_string(index + 1);
 }
 
 LibraryParse failure(std::size_t offset, std::string sentence) {
     return LibraryParse{ElementList{}, -1, offset,
-                        std::move(sentence) + " at byte " + std::to_string(offset)};
+                        std::move(sentence) + _(" at byte ") + std::to_string(offset)};
 }
 
 LibraryParse noMemory(std::size_t offset, std::string sentence) {
@@ -168,11 +169,11 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
     if (size < kCountSize)
-        return failure(0, size == 0 ? "file ends before the element count"
-                                    : "file ends inside the element count");
+        return failure(0, size == 0 ? _("file ends before the element count")
+                                    : _("file ends inside the element count"));
     const std::int16_t count = getInt16(data);
     if (count < 0)
-        return failure(0, "element count " + std::to_string(count) + " is negative");
+        return failure(0, fill(_("element count {} is negative"), {std::to_string(count)}));
 
     const std::size_t arena = arenaBytes(size, count);
     ElementList list; // a fault returns early, and the list read so far goes with it
@@ -182,14 +183,14 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         const std::size_t left = size - pos;
         const std::uint8_t* record = data + pos;
         if (left < kPinsOffset)
-            return failure(pos, "file ends inside " + elementName(i) + " of " +
-                                    std::to_string(count + 1));
+            return failure(pos, fill(_("file ends inside {} of {}"),
+                                     {elementName(i), std::to_string(count + 1)}));
         // Given the last element, insertElement appends without walking the list. Made
         // before its fields are checked, so that each text is looked at once, as it is
         // copied.
         CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
         if (e == nullptr)
-            return noMemory(pos, "no memory for " + elementName(i));
+            return noMemory(pos, fill(_("no memory for {}"), {elementName(i)}));
         if (!list)
             list = ElementList(e);
         last = e;
@@ -202,8 +203,8 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
             return read != TextRead::NoTerminator;
         };
         auto unterminated = [&](std::size_t offset, TextField field) {
-            return failure(pos + offset, std::string("the ") + textFieldName(field) + " of " +
-                                             elementName(i) + " has no terminating 0");
+            return failure(pos + offset, fill(_("the {} of {} has no terminating 0"),
+                                              {_(textFieldName(field)), elementName(i)}));
         };
         if (!readText(e->stringID, kStringIdOffset, TextField::TypeName))
             return unterminated(kStringIdOffset, TextField::TypeName);
@@ -218,18 +219,19 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
         const std::size_t pinBytes = pins * kPinSize;
         if (left - kPinsOffset < pinBytes)
-            return failure(pos + kPinsOffset, "file ends inside the " + std::to_string(pins) +
-                                                  " pins of " + elementName(i));
+            return failure(pos + kPinsOffset, fill(_("file ends inside the {} pins of {}"),
+                                                   {std::to_string(pins), elementName(i)}));
         const std::size_t extAt = kPinsOffset + pinBytes;
         if (left - extAt < kExtInfoSize)
-            return failure(pos + extAt,
-                           "file ends inside the additional field of " + elementName(i));
+            return failure(pos + extAt, fill(_("file ends inside the additional field of {}"),
+                                             {elementName(i)}));
         if (!readText(e->extInfo, extAt, TextField::Additional))
             return unterminated(extAt, TextField::Additional);
         e->kNum = kNum;
         CKontact* k = appendKontacts(e, int(pins));
         if (pins > 0 && k == nullptr)
-            return noMemory(pos + kPinsOffset, "no memory for the pins of " + elementName(i));
+            return noMemory(pos + kPinsOffset,
+                            fill(_("no memory for the pins of {}"), {elementName(i)}));
         for (const std::uint8_t* pin = record + kPinsOffset; k != nullptr;
              k = k->next, pin += kPinSize) {
             // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol

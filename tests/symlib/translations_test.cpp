@@ -49,6 +49,9 @@ TEST_F(Russian, SymlibSpeaksRussian) {
     writeBytes(path("two.sym"), fileOf({element("A", 4), element("B", 4)}));
     writeBytes(path("five.sym"), fileOf(LibraryData(5, element("A", 4))));
     writeBytes(path("21.sym"), fileOf(LibraryData(21, element("A", 4))));
+    writeBytes(path("damaged.sym"), Bytes{1, 0});
+    writeText(path("bad.json"), R"({"elements": [{"stringID": "A", "eHight": 99999, "eInfo":
+        ["", "", "", ""], "kNum": 0, "pins": [], "extInfo": ""}]})");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -76,6 +79,26 @@ TEST_F(Russian, SymlibSpeaksRussian) {
          0,
          "",
          "symlib: merge: пропущено 4 элемента, равных прежним\n"},
+        {{"list"}, 2, "", "symlib: не задан LIB\nКоманды и их параметры: 'symlib --help'.\n"},
+        {{"check", path("two.sym"), "--colour"},
+         2,
+         "",
+         "symlib: лишний аргумент: --colour\nКоманды и их параметры: 'symlib --help'.\n"},
+        {{"check", path("missing.sym")},
+         2,
+         "",
+         "symlib: " + path("missing.sym") + ": не открывается: "},
+        {{"check", path("damaged.sym")},
+         2,
+         path("damaged.sym") +
+             ": повреждена: файл кончается внутри элемента: элемент 1 из 2 на байте 2\n",
+         ""},
+        {{"import", path("bad.json"), "-o", path("x.sym")},
+         2,
+         "",
+         "symlib: " + path("bad.json") +
+             ": $.elements[0].eHight: 99999 вне 16-битного диапазона -32768..32767\nsymlib: " +
+             path("x.sym") + ": не записан\n"},
         {{"frobnicate"},
          2,
          "",
@@ -91,7 +114,11 @@ TEST_F(Russian, SymlibSpeaksRussian) {
         const Outcome russian = run(SYMLIB_BINARY, c.args);
         EXPECT_EQ(russian.status, c.status);
         EXPECT_EQ(russian.out, c.out);
-        EXPECT_EQ(russian.err, c.err);
+        // Where the system's own reason closes the line, what comes before it.
+        if (c.err.empty() || c.err.back() == '\n')
+            EXPECT_EQ(russian.err, c.err);
+        else
+            EXPECT_EQ(russian.err.substr(0, c.err.size()), c.err);
     }
 
     const Outcome help = run(SYMLIB_BINARY, {"--help"});
