@@ -130,6 +130,12 @@ CLI::Validator wholeNumber(int min, int max, std::string outOfRange) {
         "");
 }
 
+// -o: the library file a command writes.
+void addLibraryOutput(CLI::App& command, std::string& output) {
+    command.add_option("-o,--output", output, _("Library file to write, '-' for standard output"))
+        ->required();
+}
+
 // A text option checked by `problem`, which says why a text will not do ("" when it will).
 CLI::Validator textRule(std::string (*problem)(std::string_view)) {
     return CLI::Validator([problem](std::string& text) { return problem(text); }, "");
@@ -275,10 +281,7 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     CLI::App* importCommand = addCommand(app, *findCommand("import"));
     importCommand->add_option("JSON", import.json, _("JSON file made by export --to json"))
         ->required();
-    importCommand
-        ->add_option("-o,--output", import.output,
-                     _("Library file to write, '-' for standard output"))
-        ->required();
+    addLibraryOutput(*importCommand, import.output);
 
     FindOptions find;
     CLI::App* searchCommand = addCommand(app, *findCommand("find"));
@@ -291,10 +294,7 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     MergeOptions merge;
     CLI::App* mergeCommand = addCommand(app, *findCommand("merge"));
     mergeCommand->add_option("LIB", merge.libraries, _("Library files, in order"))->required();
-    mergeCommand
-        ->add_option("-o,--output", merge.output,
-                     _("Library file to write, '-' for standard output"))
-        ->required();
+    addLibraryOutput(*mergeCommand, merge.output);
     mergeCommand->add_flag("--unique", merge.unique,
                            _("Leave out elements equal to one already taken, and say how many"));
 
@@ -306,10 +306,7 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
         "LIST", pick.list, _("Elements by number from 1, in the order given: 3,7-9,20-"));
     CLI::Option* exceptOption = pickCommand->add_option(
         "--except", pickExcept, _("Keep every element but those of this list"));
-    pickCommand
-        ->add_option("-o,--output", pick.output,
-                     _("Library file to write, '-' for standard output"))
-        ->required();
+    addLibraryOutput(*pickCommand, pick.output);
 
     DiffOptions diff;
     CLI::App* diffCommand = addCommand(app, *findCommand("diff"));

@@ -286,26 +286,32 @@ TEST_F(TempDirTest, EachCommandsHelpShowsItsOwnExamples) {
     }
 }
 
+// A git repository in `repo` where git reads libraries through symlib as `config` says (a
+// `git config` command's words), holding `library` as lib.sym in its one commit: the
+// command that runs git there, symlib on the PATH.
+std::string committedRepository(const std::string& repo, const std::string& config,
+                                const Bytes& library) {
+    std::filesystem::create_directories(repo);
+    writeText(repo + "/.gitattributes", "*.sym diff=symlib\n");
+    writeBytes(repo + "/lib.sym", library);
+    const std::string git = "cd " + shellQuoted(repo) + " && PATH=" +
+                            shellQuoted(std::filesystem::path(SYMLIB_BINARY).parent_path()) +
+                            ":$PATH git ";
+    const std::string quiet = " >/dev/null 2>&1";
+    for (const std::string& command :
+         {std::string("init -q"), "config " + config, std::string("add ."),
+          std::string("-c user.name=t -c user.email=t@example.org commit -q -m one")})
+        EXPECT_EQ(std::system((git + command + quiet).c_str()), 0) << command;
+    return git;
+}
+
 // The README's recipe for reading library changes in `git diff` as the JSON form, in a
 // real repository.
 TEST_F(TempDirTest, GitDiffShowsLibrariesAsTextThroughTheJsonForm) {
     const std::string repo = path("repo");
-    std::filesystem::create_directories(repo);
-    writeText(repo + "/.gitattributes", "*.sym diff=symlib\n");
-    writeBytes(repo + "/lib.sym", fileOf({element("OLD", 4, {in(1)})}));
-    const std::string git = "git -C " + shellQuoted(repo) + " ";
-    const std::string quiet = " >/dev/null 2>&1";
-    ASSERT_EQ(std::system((git + "init -q" + quiet).c_str()), 0);
-    ASSERT_EQ(
-        std::system((git + "config diff.symlib.textconv " +
-                     shellQuoted(shellQuoted(SYMLIB_BINARY) + " export --to json -o -") + quiet)
-                        .c_str()),
-        0);
-    ASSERT_EQ(std::system((git + "add ." + quiet).c_str()), 0);
-    ASSERT_EQ(
-        std::system(
-            (git + "-c user.name=t -c user.email=t@example.org commit -q -m one" + quiet).c_str()),
-        0);
+    const std::string git =
+        committedRepository(repo, "diff.symlib.textconv 'symlib export --to json -o -'",
+                            fileOf({element("OLD", 4, {in(1)})}));
     writeBytes(repo + "/lib.sym", fileOf({element("NEW", 4, {in(1)})}));
     ASSERT_EQ(std::system((git + "diff >" + shellQuoted(path("diff.txt")) + " 2>&1").c_str()), 0);
     const std::string diff = readText(path("diff.txt"));
@@ -329,8 +335,8 @@ TEST_F(TempDirTest, EveryExampleOfTheHelpRunsAsWritten) {
         ++examples;
         const std::string example = line.substr(2);
         SCOPED_TRACE(example);
-        const std::string command = "cd " + shellQuoted(dir.string()) + " && PATH=" +
-                                    shellQuoted(folder) + ":$PATH " + example +
+        const std::string command = "cd " + shellQuoted(dir.string()) +
+                                    " && PATH=" + shellQuoted(folder) + ":$PATH " + example +
                                     " </dev/null >/dev/null 2>" + shellQuoted(path("err.txt"));
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
@@ -344,25 +350,13 @@ TEST_F(TempDirTest, EveryExampleOfTheHelpRunsAsWritten) {
 // driver: a changed library and an added one, in a real repository.
 TEST_F(TempDirTest, GitDiffComparesLibrariesThroughSymlibDiff) {
     const std::string repo = path("repo");
-    std::filesystem::create_directories(repo);
-    writeText(repo + "/.gitattributes", "*.sym diff=symlib\n");
-    writeBytes(repo + "/lib.sym", fileOf({element("A", 4), element("OLD", 4, {in(1)})}));
-    const std::string git = "cd " + shellQuoted(repo) + " && PATH=" +
-                            shellQuoted(std::filesystem::path(SYMLIB_BINARY).parent_path()) +
-                            ":$PATH git ";
     const std::string quiet = " >/dev/null 2>&1";
-    ASSERT_EQ(std::system((git + "init -q" + quiet).c_str()), 0);
     // As the README gives it.
-    ASSERT_EQ(std::system((git + "config diff.symlib.command 'sh -c '\\''echo \"diff $1\"; "
-                                 "symlib diff \"$2\" \"$5\" || [ $? = 1 ]'\\'' symlib-diff'" +
-                           quiet)
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system((git + "add ." + quiet).c_str()), 0);
-    ASSERT_EQ(
-        std::system(
-            (git + "-c user.name=t -c user.email=t@example.org commit -q -m one" + quiet).c_str()),
-        0);
+    const std::string git = committedRepository(
+        repo,
+        "diff.symlib.command 'sh -c '\\''echo \"diff $1\"; symlib diff \"$2\" \"$5\" || "
+        "[ $? = 1 ]'\\'' symlib-diff'",
+        fileOf({element("A", 4), element("OLD", 4, {in(1)})}));
     writeBytes(repo + "/lib.sym",
                fileOf({element("NEW", 2), element("A", 4), element("OLD", 6, {in(1)})}));
     writeBytes(repo + "/more.sym", fileOf({element("M", 1)}));
