@@ -1,9 +1,13 @@
 // symlib find, merge and pick: an element found by its type name, libraries put together,
 // and a library of some of another's elements.
 
+#include <locale.h>
+#include <regex.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ostream>
-#include <regex>
 #include <unordered_map>
 
 #include "CLIB/format/library_codec.h"
@@ -52,22 +56,68 @@ int writeElements(const std::string& command, const std::vector<const CElement*>
 
 } // namespace
 
+namespace {
+
+// An extended regular expression of the C library, which matches in time polynomial in the
+// name whatever the expression (a backtracking matcher takes exponential time on such as
+// (a|aa)*c), under the C locale: a character a byte, as code page 866 has them.
+class Expression {
+  public:
+    Expression() : c_(newlocale(LC_ALL_MASK, "C", locale_t(0))) {}
+    ~Expression() {
+        if (compiled_)
+            inC([&] { regfree(&regex_); });
+        if (c_ != locale_t(0))
+            freelocale(c_);
+    }
+    Expression(const Expression&) = delete;
+    Expression& operator=(const Expression&) = delete;
+
+    // "" when `pattern` compiles, else why not.
+    std::string compile(const std::string& pattern) {
+        if (c_ == locale_t(0))
+            return std::strerror(errno);
+        int error = 0;
+        inC([&] { error = regcomp(&regex_, pattern.c_str(), REG_EXTENDED | REG_NOSUB); });
+        if (error == 0) {
+            compiled_ = true;
+            return {};
+        }
+        char reason[256];
+        inC([&] { regerror(error, &regex_, reason, sizeof reason); });
+        return reason;
+    }
+    bool found(const std::string& text) {
+        bool match = false;
+        inC([&] { match = regexec(&regex_, text.c_str(), 0, nullptr, 0) == 0; });
+        return match;
+    }
+
+  private:
+    template <typename F> void inC(F work) {
+        const locale_t previous = uselocale(c_);
+        work();
+        uselocale(previous);
+    }
+    locale_t c_;
+    regex_t regex_{};
+    bool compiled_ = false;
+};
+
+} // namespace
+
 int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
     bool lossless = true;
     const std::string text = folded(cp866::fromUtf8(options.text, &lossless));
-    std::regex pattern;
+    Expression expression;
     if (options.regex) {
         if (!lossless)
             return usageError(err,
                               _("find: the expression holds characters that no type name can"));
-        try {
-            // The names and the expression in code page 866, a character a byte, both in
-            // small letters.
-            pattern = std::regex(text, std::regex::extended | std::regex::nosubs);
-        } catch (const std::regex_error& e) {
+        // The names and the expression in code page 866, both in small letters.
+        if (const std::string problem = expression.compile(text); !problem.empty())
             return usageError(err, fill(_("find: '{}' is not an extended regular expression: {}"),
-                                        {shortUtf8(options.text), e.what()}));
-        }
+                                        {shortUtf8(options.text), problem}));
     }
     LoadedLibrary library;
     if (!openLibrary(options.library, library, err))
@@ -75,7 +125,7 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < library.elements.size(); ++i) {
         const std::string name = folded(fieldText(library.elements[i]->stringID));
-        if (options.regex ? std::regex_search(name, pattern)
+        if (options.regex ? expression.found(name)
                           : lossless && name.find(text) != std::string::npos)
             found.push_back(i);
     }

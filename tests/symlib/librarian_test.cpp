@@ -100,6 +100,17 @@ TEST_F(TempDirTest, FindExitsAsGrepDoes) {
     }
 }
 
+// An expression that sends a backtracking matcher into exponential time, over a full
+// library of names it nearly matches, ends well within its bound, as grep's would.
+TEST_F(TempDirTest, FindByAHostileExpressionEndsInBoundedTime) {
+    writeBytes(path("lib.sym"), fileOf(LibraryData(32768, element(std::string(19, 'a'), 2))));
+    const std::string command = "timeout 30 " + shellQuoted(SYMLIB_BINARY) + " find " +
+                                shellQuoted(path("lib.sym")) + " --regex '(a|aa)*c' >/dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1); // 124: cut short by the bound
+}
+
 // What pick writes: the elements the list names, in its order, or all but those.
 struct PickCase {
     const char* name;
