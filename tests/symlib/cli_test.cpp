@@ -207,6 +207,8 @@ const StandardOutputCase kStandardOutput[] = {
     {"sheet_png", {"render", "lib.sym", "--sheet", "-o", "OUT"}},
     {"sheet_svg", {"render", "lib.sym", "--sheet", "--format", "svg", "-o", "OUT"}},
     {"import", {"import", "lib.json", "-o", "OUT"}},
+    {"pick", {"pick", "lib.sym", "2,1", "-o", "OUT"}},
+    {"merge", {"merge", "lib.sym", "lib.sym", "-o", "OUT"}},
 };
 
 class StandardOutput : public TempDirTest,
@@ -246,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, StandardOutput, ::testing::ValuesIn(kStandard
 // included, and exits 2.
 TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
     writeBytes(path("lib.sym"), fileOf({element("TM2", 6, {in(1), out(5)}, "S")}));
+    writeBytes(path("other.sym"), fileOf({element("TM9", 6, {in(1), out(5)}, "S")}));
     ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}).status,
               0);
     const std::vector<std::vector<std::string>> commands = {
@@ -255,6 +258,10 @@ TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
         {"export", path("lib.sym"), "--to", "kicad", "-o", "-"},
         {"render", path("lib.sym"), "--sheet", "-o", "-"},
         {"import", path("lib.json"), "-o", "-"},
+        {"find", path("lib.sym"), "TM"},
+        {"pick", path("lib.sym"), "1", "-o", "-"},
+        {"merge", path("lib.sym"), path("lib.sym"), "-o", "-"},
+        {"diff", path("lib.sym"), path("other.sym")},
     };
     for (const auto& args : commands) {
         std::string command = shellQuoted(SYMLIB_BINARY);
