@@ -30,11 +30,12 @@ class Russian : public TempDirTest {
     }
 
     // `program` with `args` under the locale `lang`, as a user's shell starts it.
+    // `unset` names more variables the run goes without, as "-u DISPLAY".
     Outcome run(const std::string& program, const std::vector<std::string>& args,
-                const std::string& lang = "ru_RU.UTF-8") {
-        std::string command =
-            "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH=" + shellQuoted(path("locales")) +
-            " LANG=" + lang + " " + shellQuoted(program);
+                const std::string& lang = "ru_RU.UTF-8", const std::string& unset = "") {
+        std::string command = "env " + unset + " -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH=" +
+                              shellQuoted(path("locales")) + " LANG=" + lang + " " +
+                              shellQuoted(program);
         for (const std::string& a : args)
             command += " " + shellQuoted(a);
         command += " >" + shellQuoted(path("out.txt")) + " 2>" + shellQuoted(path("err.txt")) +
@@ -171,6 +172,11 @@ TEST_F(Russian, TheEditorSpeaksRussianOnItsTerminal) {
     EXPECT_EQ(russian.status, 2);
     EXPECT_EQ(russian.err, "symed: неизвестный параметр --frobnicate\n"
                            "вызов: symed [ФАЙЛ]\n       symed --help | --version\n");
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    const Outcome window = run(SYMED_BINARY, {}, "ru_RU.UTF-8", noDisplay);
+    EXPECT_EQ(window.status, 2);
+    EXPECT_EQ(window.err, "symed: окно не открыть: нет дисплея (DISPLAY не задана, "
+                          "WAYLAND_DISPLAY не задана)\n");
     const Outcome english = run(SYMED_BINARY, {"a.sym", "b.sym"}, "C");
     EXPECT_EQ(english.err, "symed: one library file at most\n"
                            "usage: symed [FILE]\n       symed --help | --version\n");
