@@ -17,6 +17,7 @@
 #include "platform/draw/colours.h"
 #include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
+#include "platform/language/translations.h"
 #include "screen/message_box.h"
 #include "screen/shadowed_box.h"
 #include "screen/symbol_view.h"
@@ -331,9 +332,9 @@ bool keepUnsavedWork() {
         return true;
     const Recovery kept = writeRecoveryFile(maxENum, felem, currentFile());
     if (kept.written)
-        std::fprintf(stderr, "symed: the unsaved library was kept in %s\n", kept.path.c_str());
+        std::fprintf(stderr, _("symed: the unsaved library was kept in %s\n"), kept.path.c_str());
     else
-        std::fprintf(stderr, "symed: the unsaved library could not be kept: %s\n",
+        std::fprintf(stderr, _("symed: the unsaved library could not be kept: %s\n"),
                      kept.error.c_str());
     return kept.written;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/devices/host.h"
+#include "platform/language/translations.h"
 #include "platform/sdl/sdl_host.h"
 #include "shell/commands.h"
 #include "shell/editor.h"
@@ -21,13 +22,13 @@ constexpr int kDisplayLost = 3; // the display went away while the editor ran
 constexpr int kExitUsage = 2;   // a command line it cannot take
 
 [[noreturn]] void displayLost(const char* what) {
-    std::fprintf(stderr, "symed: lost the connection to %s\n", what);
+    std::fprintf(stderr, _("symed: lost the connection to %s\n"), what);
     keepUnsavedWork();
     std::fflush(stderr);
     std::_Exit(kDisplayLost);
 }
 
-constexpr const char* kUsage = "usage: symed [FILE]\n       symed --help | --version\n";
+constexpr const char* kUsage = N_("usage: symed [FILE]\n       symed --help | --version\n");
 
 void terminationSignal(int) {
     platform::requestTermination();
@@ -47,10 +48,11 @@ void catchTerminationSignals() {
 
 // `symed [FILE]`: FILE, a library file, is loaded at start as Load would load it.
 int main(int argc, char** argv) {
+    language::useTranslations();
     const char* library = nullptr;
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+        std::fputs(_(kUsage), stdout);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -60,11 +62,11 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--") == 0)
         first = 2;
     else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
-        std::fprintf(stderr, "symed: unknown option %s\n%s", argv[1], kUsage);
+        std::fprintf(stderr, _("symed: unknown option %s\n%s"), argv[1], _(kUsage));
         return kExitUsage;
     }
     if (argc - first > 1) {
-        std::fprintf(stderr, "symed: one library file at most\n%s", kUsage);
+        std::fprintf(stderr, _("symed: one library file at most\n%s"), _(kUsage));
         return kExitUsage;
     }
     if (argc - first == 1)

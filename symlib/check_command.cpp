@@ -6,12 +6,14 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/language/translations.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
 
 namespace {
 
+using language::fill;
 using library_format::TextField;
 using library_format::textFieldName;
 
@@ -30,11 +32,11 @@ enum class Kind {
 constexpr const char* kMore[] = {
     "",
     "",
-    "pins with an IsInput neither 1 nor 0",
-    "pins outside the body",
-    "pins at a position another pin of their side holds",
-    "texts holding bytes that are not printable",
-    "texts with bytes other than 0 after their terminator",
+    N_("pins with an IsInput neither 1 nor 0"),
+    N_("pins outside the body"),
+    N_("pins at a position another pin of their side holds"),
+    N_("texts holding bytes that are not printable"),
+    N_("texts with bytes other than 0 after their terminator"),
 };
 static_assert(std::size(kMore) == std::size_t(Kind::Count));
 
@@ -48,7 +50,9 @@ class ElementLines {
     ~ElementLines() {
         for (std::size_t k = 0; k < counts_.size(); ++k)
             if (counts_[k] > kLinesPerKind)
-                out_ << moreLead_ << "and " << counts_[k] - kLinesPerKind << " more " << kMore[k]
+                out_ << moreLead_
+                     << fill(_("and {} more {}"),
+                             {std::to_string(counts_[k] - kLinesPerKind), _(kMore[k])})
                      << "\n";
     }
 
@@ -79,14 +83,15 @@ void checkText(std::string_view text, TextField field, ElementLines& lines) {
     for (char c : text)
         if (!printableByte(std::uint8_t(c))) {
             if (std::ostream* o = lines.add(Kind::Unprintable))
-                *o << "the " << textFieldName(field) << " holds the byte "
-                   << hexByte(std::uint8_t(c)) << ", which is not printable\n";
+                *o << fill(_("the {} holds the byte {}, which is not printable"),
+                           {_(textFieldName(field)), hexByte(std::uint8_t(c))})
+                   << "\n";
             return;
         }
 }
 
 const char* side(bool input) {
-    return input ? "input" : "output";
+    return input ? _("input") : _("output");
 }
 
 // The first pin at each position of each side, by number from 1 (0 for none); entries are
@@ -109,19 +114,26 @@ void checkPins(const CElement& e, Positions& positions, ElementLines& lines) {
         const bool input = isInputPin(k);
         if (storedIsInput(k) != 0 && storedIsInput(k) != 1)
             if (std::ostream* o = lines.add(Kind::IsInput))
-                *o << "pin " << number << " has IsInput " << storedIsInput(k)
-                   << ", neither 1 (input) nor 0 (output); it is drawn as an output\n";
+                *o << fill(_("pin {} has IsInput {}, neither 1 (input) nor 0 (output); it is "
+                             "drawn as an output"),
+                           {std::to_string(number), std::to_string(storedIsInput(k))})
+                   << "\n";
         if (k.kHight < 0 || k.kHight > e.eHight)
             if (std::ostream* o = lines.add(Kind::Outside))
-                *o << "pin " << number << " (" << side(input) << ") at position " << k.kHight
-                   << " lies outside the body, 0.." << e.eHight << "\n";
+                *o << fill(_("pin {} ({}) at position {} lies outside the body, 0..{}"),
+                           {std::to_string(number), side(input), std::to_string(k.kHight),
+                            std::to_string(e.eHight)})
+                   << "\n";
         int& first = positions.at(input, k.kHight);
         if (first == 0)
             first = number;
         else if (std::ostream* o = lines.add(Kind::SharedPosition))
-            *o << "pins " << first << " and " << number << " are both " << side(input)
-               << "s at position " << k.kHight
-               << "; schematic tools take them for one connection\n";
+            *o << fill(input ? _("pins {} and {} are both inputs at position {}; schematic "
+                                 "tools take them for one connection")
+                             : _("pins {} and {} are both outputs at position {}; schematic "
+                                 "tools take them for one connection"),
+                       {std::to_string(first), std::to_string(number), std::to_string(k.kHight)})
+               << "\n";
     }
     for (const CKontact& k : numberedPins(e))
         positions.at(isInputPin(k), k.kHight) = 0;
@@ -142,9 +154,11 @@ void checkSize(const CElement& e, ElementLines& lines) {
     const long tall = (bottom - top) * kMicrometresPerUnit;
     if (tall > kLargestSheetMicrometres)
         if (std::ostream* o = lines.add(Kind::TallerThanASheet))
-            *o << "the symbol is " << (bottom - top) << " units tall, " << tall / 1000
-               << " mm in KiCad, taller than its largest sheet (A0, "
-               << kLargestSheetMicrometres / 1000 << " mm)\n";
+            *o << fill(_("the symbol is {} units tall, {} mm in KiCad, taller than its largest "
+                         "sheet (A0, {} mm)"),
+                       {std::to_string(bottom - top), std::to_string(tall / 1000),
+                        std::to_string(kLargestSheetMicrometres / 1000)})
+               << "\n";
 }
 
 std::size_t checkElement(const CElement& e, std::size_t index, Positions& positions,
@@ -154,7 +168,9 @@ std::size_t checkElement(const CElement& e, std::size_t index, Positions& positi
     ElementLines lines(out, lead, lead);
     if (e.eHight <= 0)
         if (std::ostream* o = lines.add(Kind::Height))
-            *o << "height " << e.eHight << " is 0 or less, so the body has no height to draw\n";
+            *o << fill(_("height {} is 0 or less, so the body has no height to draw"),
+                       {std::to_string(e.eHight)})
+               << "\n";
     checkSize(e, lines);
     checkPins(e, positions, lines);
     checkText(fieldText(e.stringID), TextField::TypeName, lines);
@@ -170,17 +186,21 @@ void printNotes(const LoadedLibrary& library, std::string_view file, std::ostrea
     for (std::size_t i = 0; i < padded.size();) {
         const std::size_t element = padded[i].element;
         // The element is named inside the sentence: "the type name of element 1 has ...".
-        const std::string lead = std::string(file) + ": note: ";
-        ElementLines lines(out, lead, lead + "element " + std::to_string(element + 1) + ": ");
+        const std::string lead = std::string(file) + ": " + _("note: ");
+        ElementLines lines(out, lead, lead + _("element ") + std::to_string(element + 1) + ": ");
         for (; i < padded.size() && padded[i].element == element; ++i)
             if (std::ostream* o = lines.add(Kind::PaddedText))
-                *o << "the " << textFieldName(padded[i].field) << " of element " << element + 1
-                   << " has bytes other than 0 after its terminator; they are not kept when "
-                      "the library is written back\n";
+                *o << fill(_("the {} of element {} has bytes other than 0 after its terminator; "
+                             "they are not kept when the library is written back"),
+                           {_(textFieldName(padded[i].field)), std::to_string(element + 1)})
+                   << "\n";
     }
     if (library.leftovers.trailingBytes > 0)
-        out << file << ": note: " << library.leftovers.trailingBytes
-            << " bytes after the last element are not part of the library and are ignored\n";
+        out << file << ": " << _("note: ")
+            << fill(_("{} bytes after the last element are not part of the library and are "
+                      "ignored"),
+                    {std::to_string(library.leftovers.trailingBytes)})
+            << "\n";
 }
 
 } // namespace

@@ -3,18 +3,25 @@
 // the exit status.
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "CLIB/records/element.h"
 #include "screen/symbol_layout.h"
 #include "symlib/export_fields.h"
 
 namespace symlib {
 
+struct LoadedLibrary;
+
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitWarnings = 1; // check: a well-formed library that draws badly
-inline constexpr int kExitError = 2;    // usage, unreadable or damaged files, failed writes
+inline constexpr int kExitWarnings = 1;  // check: a well-formed library that draws badly
+inline constexpr int kExitError = 2;     // usage, unreadable or damaged files, failed writes
+inline constexpr int kExitDifferent = 1; // find: nothing found; diff: the libraries differ
 
 inline constexpr int kDefaultScale = kDefaultStep;  // the editor's own starting step
 inline constexpr int kMinScale = 1, kMaxScale = 99; // what the editor's Scale prompt takes
@@ -59,15 +66,57 @@ struct ImportOptions {
     std::string output;
 };
 
+struct FindOptions {
+    std::string library;
+    std::string text; // UTF-8, as typed
+    bool regex = false;
+};
+
+struct MergeOptions {
+    std::vector<std::string> libraries;
+    std::string output;
+    bool unique = false;
+};
+
+struct PickOptions {
+    std::string library;
+    std::string list; // "3,7-9,20-"
+    bool except = false;
+    std::string output;
+};
+
+struct DiffOptions {
+    std::string a, b;
+};
+
 int runList(const ListOptions& options, std::ostream& out, std::ostream& err);
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err);
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
+int runFind(const FindOptions& options, std::ostream& out, std::ostream& err);
+int runMerge(const MergeOptions& options, std::ostream& out, std::ostream& err);
+int runPick(const PickOptions& options, std::ostream& out, std::ostream& err);
+int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err);
+
+// What changed from `a` to `b`, element by element, a line each, to `out`; false when
+// nothing did.
+bool reportDifferences(const std::vector<CElement*>& a, const std::vector<CElement*>& b,
+                       std::ostream& out);
+
+// Loads the library at `path` into `library`; false, said on `err`, when it cannot be read.
+bool openLibrary(const std::string& path, LoadedLibrary& library, std::ostream& err);
+// The command's one output: standard output for "-", else the file, written as the editor
+// saves; false, said on `err`, when it could not be written.
+bool writeOutput(const std::string& path, std::span<const std::uint8_t> bytes, std::ostream& out,
+                 std::ostream& err);
 
 // Writes `bytes` to `out`, standard output; false, said on `err`, when they could not all
 // be written.
 bool writeToStandardOutput(std::ostream& out, std::string_view bytes, std::ostream& err);
+
+// Says on `err` what is wrong with the command line, and where help is; returns kExitError.
+int usageError(std::ostream& err, const std::string& what);
 
 // The whole command line: parses argv, runs the command, returns the exit status.
 int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -1,4 +1,5 @@
 #include "symlib/export_fields.h"
+#include "platform/language/translations.h"
 
 namespace symlib {
 
@@ -14,10 +15,10 @@ bool controlCode(char c) {
 
 std::string referenceProblem(std::string_view prefix) {
     if (prefix.empty())
-        return "a reference prefix cannot be empty";
+        return _("a reference prefix cannot be empty");
     for (char c : prefix)
         if (controlCode(c) || kForbiddenInReference.find(c) != std::string_view::npos)
-            return "a reference prefix holds no blanks, control codes or any of " +
+            return _("a reference prefix holds no blanks, control codes or any of ") +
                    std::string(kForbiddenInReference.substr(1));
     return {};
 }
@@ -25,7 +26,7 @@ std::string referenceProblem(std::string_view prefix) {
 std::string footprintProblem(std::string_view footprint) {
     for (char c : footprint)
         if (controlCode(c))
-            return "a footprint holds no control codes or line breaks";
+            return _("a footprint holds no control codes or line breaks");
     return {};
 }
 

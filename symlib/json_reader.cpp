@@ -13,6 +13,7 @@
 
 #include "CLIB/format/library_codec.h"
 #include "platform/draw/cp866.h"
+#include "platform/language/translations.h"
 #include "symlib/json_form.h"
 #include "symlib/text_display.h"
 
@@ -269,8 +270,8 @@ std::string location(std::string_view text, std::size_t offset) {
     const std::size_t lines = std::size_t(std::count(before.begin(), before.end(), '\n'));
     const std::size_t lineStart = before.rfind('\n');
     const std::size_t column = lineStart == before.npos ? offset + 1 : offset - lineStart;
-    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column) + " (byte " +
-           std::to_string(offset) + ")";
+    return _("line ") + std::to_string(lines + 1) + _(", column ") + std::to_string(column) +
+           _(" (byte ") + std::to_string(offset) + ")";
 }
 
 // The JSON reader's message with the byte of its line and column, said as the reader's
@@ -336,7 +337,7 @@ class FormReader {
         return scalar({Scalar::Kind::Float, 0, written});
     }
     bool string(json::string_t& s) { return scalar({Scalar::Kind::String, 0, s}); }
-    bool binary(json::binary_t&) { return fatal(valuePath(), "binary data"); }
+    bool binary(json::binary_t&) { return fatal(valuePath(), _("binary data")); }
     bool start_object(std::size_t) { return open(false); }
     bool start_array(std::size_t) { return open(true); }
     bool end_object() { return close(); }
@@ -348,10 +349,10 @@ class FormReader {
         case TokenScan::Stop::TokenTooLong:
             return tokenTooLong();
         case TokenScan::Stop::GapTooLong:
-            return stoppedAt("over " + std::to_string(kMaxGapBytes) +
-                             " bytes of white space and brackets in a row");
+            return stoppedAt(_("over ") + std::to_string(kMaxGapBytes) +
+                             _(" bytes of white space and brackets in a row"));
         case TokenScan::Stop::Nul:
-            return stoppedAt("a NUL byte, which JSON allows only inside a string, as \\u0000");
+            return stoppedAt(_("a NUL byte, which JSON allows only inside a string, as \\u0000"));
         default:
             // The reader counts the byte it stopped at from 1.
             return fatal(valuePath(),
@@ -390,11 +391,11 @@ class FormReader {
     void fault(std::string_view what) { faults_.add(valuePath(), what); }
     // "at line 2, column 5 (byte 17): <what>", of the byte where the reading was stopped.
     bool stoppedAt(const std::string& what) {
-        return fatal(valuePath(), "at " + location(text_, scan_.stopOffset) + ": " + what);
+        return fatal(valuePath(), _("at ") + location(text_, scan_.stopOffset) + ": " + what);
     }
     bool tokenTooLong() {
-        return fatal(valuePath(), "a token longer than " + std::to_string(kMaxTokenBytes) +
-                                      " bytes, longer than any value of a library");
+        return fatal(valuePath(), _("a token longer than ") + std::to_string(kMaxTokenBytes) +
+                                      _(" bytes, longer than any value of a library"));
     }
 
     Place nextPlace() const;
@@ -421,10 +422,10 @@ void FormReader::checkTail() {
         return;
     std::size_t next = at;
     cp866::decodeUtf8(text_, next);
-    const std::string what = text_[at] == '\0' ? std::string("a NUL byte")
+    const std::string what = text_[at] == '\0' ? std::string(_("a NUL byte"))
                                                : "'" + shortUtf8(text_.substr(at, next - at)) + "'";
-    fatal("$", "at " + location(text_, at) + ": " + what +
-                   " after the document; only white space may follow it");
+    fatal("$", _("at ") + location(text_, at) + ": " + what +
+                   _(" after the document; only white space may follow it"));
 }
 
 std::string FormReader::path(std::size_t frames) const {
@@ -463,13 +464,13 @@ bool FormReader::admit(Place place) {
     const std::size_t index = stack_.empty() ? 0 : stack_.back().index;
     if (place == Place::Element && index >= kMaxElements)
         return fatal(valuePath(),
-                     "a library holds at most " + std::to_string(kMaxElements) + " elements");
+                     _("a library holds at most ") + std::to_string(kMaxElements) + _(" elements"));
     if (place == Place::Pin && index >= std::size_t(library_format::kMaxPins))
-        return fatal(valuePath(), "an element holds at most " +
-                                      std::to_string(library_format::kMaxPins) + " pins");
+        return fatal(valuePath(), _("an element holds at most ") +
+                                      std::to_string(library_format::kMaxPins) + _(" pins"));
     if (place == Place::EInfoLine && index >= kInfoLines)
         return fatal(path(stack_.size() - 1),
-                     expectation(Place::EInfo) + ", found [" + infoShown_ + ",...]");
+                     expectation(Place::EInfo) + _(", found [") + infoShown_ + ",...]");
     return true;
 }
 
@@ -496,14 +497,14 @@ bool FormReader::key(json::string_t& key) {
         if (key != fields[i].key)
             continue;
         if (top.given & (1u << i)) {
-            fault("given twice");
+            fault(_("given twice"));
         } else {
             top.given |= 1u << i;
             top.child = fields[i].place;
         }
         return true;
     }
-    fault("unknown field");
+    fault(_("unknown field"));
     return true;
 }
 
@@ -517,21 +518,22 @@ bool FormReader::scalar(const Scalar& v) {
     CElement* e = last_;
     switch (place) {
     case Place::Root:
-        fault(expectation(place) + ", found " + std::string(typeName(v)));
+        fault(expectation(place) + _(", found ") + std::string(typeName(v)));
         break;
     case Place::Format:
         if (v.kind != Scalar::Kind::String || v.text != kFormatName)
-            fault(expectation(place) + ", found " + shown(v));
+            fault(expectation(place) + _(", found ") + shown(v));
         break;
     case Place::Version:
         if (v.kind != Scalar::Kind::Integer || v.integer != kFormatVersion)
-            fault(expectation(place) + ", found " + shown(v) + "; this symlib reads version 1");
+            fault(expectation(place) + _(", found ") + shown(v) +
+                  _("; this symlib reads version 1"));
         break;
     case Place::Elements:
-        fault(expectation(place) + ", found " + std::string(typeName(v)));
+        fault(expectation(place) + _(", found ") + std::string(typeName(v)));
         break;
     case Place::Element:
-        fault(expectation(place) + ", found " + shown(v));
+        fault(expectation(place) + _(", found ") + shown(v));
         break;
     case Place::StringID:
         readText(v, e->stringID);
@@ -540,7 +542,7 @@ bool FormReader::scalar(const Scalar& v) {
         readInt16(v, e->eHight);
         break;
     case Place::EInfo:
-        fault(expectation(place) + ", found " + shown(v));
+        fault(expectation(place) + _(", found ") + shown(v));
         break;
     case Place::EInfoLine: {
         // At most four, each quoted short: the message stays short.
@@ -553,10 +555,10 @@ bool FormReader::scalar(const Scalar& v) {
         kNumRead_ = readInt16(v, e->kNum);
         break;
     case Place::Pins:
-        fault(expectation(place) + ", found " + shown(v));
+        fault(expectation(place) + _(", found ") + shown(v));
         break;
     case Place::Pin:
-        fault(expectation(place) + ", found " + shown(v));
+        fault(expectation(place) + _(", found ") + shown(v));
         break;
     case Place::IsInput:
         isInputRead_ = readInt16(v, isInput_);
@@ -577,27 +579,27 @@ bool FormReader::scalar(const Scalar& v) {
 std::string expectation(Place place) {
     switch (place) {
     case Place::Root:
-        return "expected an object with \"elements\"";
+        return _("expected an object with \"elements\"");
     case Place::Format:
-        return "expected \"" + std::string(kFormatName) + "\"";
+        return _("expected \"") + std::string(kFormatName) + "\"";
     case Place::Version:
-        return "expected " + std::to_string(kFormatVersion);
+        return _("expected ") + std::to_string(kFormatVersion);
     case Place::Elements:
-        return "expected an array of elements";
+        return _("expected an array of elements");
     case Place::Element:
-        return "expected an element object";
+        return _("expected an element object");
     case Place::EInfo:
-        return "expected an array of 4 strings";
+        return _("expected an array of 4 strings");
     case Place::Pins:
-        return "expected an array of pins";
+        return _("expected an array of pins");
     case Place::Pin:
-        return "expected a pin {\"IsInput\": 1, \"kHight\": 0}";
+        return _("expected a pin {\"IsInput\": 1, \"kHight\": 0}");
     case Place::StringID:
     case Place::EInfoLine:
     case Place::ExtInfo:
-        return "expected a string";
+        return _("expected a string");
     default:
-        return "expected an integer";
+        return _("expected an integer");
     }
 }
 
@@ -611,12 +613,13 @@ bool FormReader::open(bool array) {
     if (place != Place::Unknown && !(array ? arrayPlace : objectPlace)) {
         // Root and elements name the type, as a reader of the form would.
         const bool byType = place == Place::Root || place == Place::Elements;
-        return fatal(valuePath(), expectation(place) + ", found " + (byType ? "" : "an ") +
-                                      (array ? "array" : "object"));
+        const char* found =
+            byType ? (array ? _("array") : _("object")) : (array ? _("an array") : _("an object"));
+        return fatal(valuePath(), expectation(place) + _(", found ") + found);
     }
     if (stack_.size() == kMaxDepth)
-        return fatal(valuePath(), "nested deeper than the " + std::to_string(kMaxDepth) +
-                                      " levels of a library");
+        return fatal(valuePath(), _("nested deeper than the ") + std::to_string(kMaxDepth) +
+                                      _(" levels of a library"));
     if (place == Place::Element && !startElement())
         return false;
     if (place == Place::Pin)
@@ -653,14 +656,14 @@ bool FormReader::close() {
         break;
     case Place::Elements:
         if (closed.index == 0)
-            fault("empty; a library holds at least one element");
+            fault(_("empty; a library holds at least one element"));
         break;
     case Place::Element:
         finishElement(closed);
         break;
     case Place::EInfo:
         if (closed.index != kInfoLines)
-            fault(expectation(Place::EInfo) + ", found [" + infoShown_ + "]");
+            fault(expectation(Place::EInfo) + _(", found [") + infoShown_ + "]");
         break;
     case Place::Pins:
         pinsRead_ = true;
@@ -680,7 +683,7 @@ void FormReader::missingFields(const Frame& object) {
     const std::span<const Field> fields = fieldsOf(object.place);
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].required && !(object.given & (1u << i)))
-            faults_.add(valuePath() + "." + fields[i].key, "missing");
+            faults_.add(valuePath() + "." + fields[i].key, _("missing"));
 }
 
 void FormReader::finishElement(const Frame& element) {
@@ -693,10 +696,11 @@ void FormReader::finishElement(const Frame& element) {
     if (pinsGiven_ == wanted)
         return;
     const std::string given = std::to_string(pinsGiven_), kNum = std::to_string(e.kNum);
-    faults_.add(valuePath() + ".pins", e.kNum > 0 ? given + " pins, but kNum is " + kNum
-                                                  : "kNum is " + kNum +
-                                                        ", so the element has no pins, but " +
-                                                        given + " are given");
+    faults_.add(valuePath() + ".pins",
+                e.kNum > 0
+                    ? language::fill(_("{} pins, but kNum is {}"), {given, kNum})
+                    : language::fill(_("kNum is {}, so the element has no pins, but {} are given"),
+                                     {kNum, given}));
 }
 
 void FormReader::finishPin(const Frame& pin) {
@@ -714,11 +718,11 @@ void FormReader::finishPin(const Frame& pin) {
 
 bool FormReader::readInt16(const Scalar& v, std::int16_t& out) {
     if (v.kind != Scalar::Kind::Integer && v.kind != Scalar::Kind::Huge) {
-        fault("expected an integer, found " + shown(v));
+        fault(_("expected an integer, found ") + shown(v));
         return false;
     }
     if (v.kind == Scalar::Kind::Huge || v.integer < -32768 || v.integer > 32767) {
-        fault(shown(v) + " is outside the 16-bit range -32768..32767");
+        fault(shown(v) + _(" is outside the 16-bit range -32768..32767"));
         return false;
     }
     out = std::int16_t(v.integer);
@@ -734,7 +738,7 @@ std::string codePoint(char32_t c) {
 // A text for a field of N bytes: code page 866 characters, at most N - 1 of them, no NUL.
 template <std::size_t N> bool FormReader::readText(const Scalar& v, char (&out)[N]) {
     if (v.kind != Scalar::Kind::String) {
-        fault("expected a string, found " + shown(v));
+        fault(_("expected a string, found ") + shown(v));
         return false;
     }
     const std::string_view utf8 = v.text;
@@ -745,12 +749,12 @@ template <std::size_t N> bool FormReader::readText(const Scalar& v, char (&out)[
         const char32_t c = cp866::decodeUtf8(utf8, pos);
         const int byte = cp866::fromUnicode(c);
         if (c == 0) {
-            fault("holds a NUL character (\\u0000), which would end the text");
+            fault(_("holds a NUL character (\\u0000), which would end the text"));
             return false;
         }
         if (byte < 0) {
-            fault("character \"" + shortUtf8(utf8.substr(start, pos - start)) + "\" (" +
-                  codePoint(c) + ") is not in code page 866");
+            fault(_("character \"") + shortUtf8(utf8.substr(start, pos - start)) + "\" (" +
+                  codePoint(c) + _(") is not in code page 866"));
             return false;
         }
         if (length == N - 1) {
@@ -759,7 +763,7 @@ template <std::size_t N> bool FormReader::readText(const Scalar& v, char (&out)[
                 cp866::decodeUtf8(utf8, pos);
                 ++characters;
             }
-            fault(std::to_string(characters) + " characters, the field holds at most " +
+            fault(std::to_string(characters) + _(" characters, the field holds at most ") +
                   std::to_string(N - 1));
             return false;
         }
@@ -790,7 +794,7 @@ JsonLibrary readLibraryJson(std::string_view text) {
     result.noMemory = noMemory || reader.outOfMemory();
     result.faults = std::move(faults.list);
     if (faults.more > 0)
-        result.faults.push_back("... and " + std::to_string(faults.more) + " more");
+        result.faults.push_back(_("... and ") + std::to_string(faults.more) + _(" more"));
     if (result.faults.empty() && !result.noMemory)
         result.list = reader.takeList();
     return result;

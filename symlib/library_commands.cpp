@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "platform/files/safe_file.h"
+#include "platform/language/translations.h"
 #include "symlib/check_command.h"
 #include "symlib/commands.h"
 #include "symlib/export_command.h"
@@ -11,8 +12,6 @@
 #include "symlib/output_files.h"
 
 namespace symlib {
-
-namespace {
 
 bool openLibrary(const std::string& path, LoadedLibrary& library, std::ostream& err) {
     const LoadResult result = loadLibrary(path, library);
@@ -36,8 +35,6 @@ bool writeOutput(const std::string& path, std::span<const std::uint8_t> bytes, s
     return true;
 }
 
-} // namespace
-
 int runList(const ListOptions& options, std::ostream& out, std::ostream& err) {
     LoadedLibrary library;
     if (!openLibrary(options.library, library, err))
@@ -57,7 +54,7 @@ int checkReport(const CheckOptions& options, std::ostream& out, std::ostream& er
     const LoadResult result = loadLibrary(options.library, library);
     const std::string& file = options.library;
     if (result.error == LoadError::Damaged) {
-        out << file << ": damaged: " << result.message << "\n";
+        out << file << ": " << _("damaged: ") << result.message << "\n";
         return kExitError;
     }
     if (!result.ok()) {
@@ -66,11 +63,12 @@ int checkReport(const CheckOptions& options, std::ostream& out, std::ostream& er
     }
     const std::size_t warnings = checkLibrary(library, file, out);
     const std::size_t count = library.elements.size();
-    out << file << ": well-formed, " << count << (count == 1 ? " element, " : " elements, ");
+    out << file << ": " << _("well-formed, ")
+        << language::counted("{} element", "{} elements", count) << ", ";
     if (warnings == 0)
-        out << "no warnings\n";
+        out << _("no warnings") << "\n";
     else
-        out << warnings << (warnings == 1 ? " warning\n" : " warnings\n");
+        out << language::counted("{} warning", "{} warnings", warnings) << "\n";
     return warnings == 0 ? kExitOk : kExitWarnings;
 }
 
@@ -101,7 +99,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     // tree beside the text and stops at the first value that cannot belong to a library.
     FileContents file = readWholeFile(options.json, std::numeric_limits<std::size_t>::max());
     if (file.error == FileError::NoMemory) {
-        report(err, options.json, "not enough memory to read the file");
+        report(err, options.json, _("not enough memory to read the file"));
         return kExitError;
     }
     if (!file.ok()) {
@@ -112,14 +110,14 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
                                 file.bytes.size());
     JsonLibrary json = readLibraryJson(text);
     if (json.noMemory) {
-        report(err, options.json, "not enough memory to read the library it holds");
-        err << "symlib: " << options.output << ": not written\n";
+        report(err, options.json, _("not enough memory to read the library it holds"));
+        err << "symlib: " << options.output << ": " << _("not written") << "\n";
         return kExitError;
     }
     if (!json.faults.empty()) {
         for (const std::string& fault : json.faults)
             report(err, options.json, fault);
-        err << "symlib: " << options.output << ": not written\n";
+        err << "symlib: " << options.output << ": " << _("not written") << "\n";
         return kExitError;
     }
     const std::vector<std::uint8_t> bytes = encodeStoredLibrary(json.list.get());

@@ -1,4 +1,5 @@
 #include "symlib/library_io.h"
+#include "platform/language/translations.h"
 
 #include "CLIB/format/library_codec.h"
 #include "CLIB/format/library_load.h"
@@ -16,7 +17,7 @@ void takeList(LibraryParse& parse, LoadedLibrary& out) {
 }
 
 LoadResult noMemory() {
-    return {LoadError::NoMemory, "not enough memory to read the library", 0};
+    return {LoadError::NoMemory, _("not enough memory to read the library"), 0};
 }
 
 } // namespace
@@ -33,13 +34,13 @@ LoadResult parseLibraryBytes(std::span<const std::uint8_t> bytes, LoadedLibrary&
 }
 
 std::string loadFailureText(const LoadResult& result) {
-    return result.error == LoadError::Damaged ? "damaged library: " + result.message
+    return result.error == LoadError::Damaged ? _("damaged library: ") + result.message
                                               : result.message;
 }
 
 std::string readFailure(FileError error, const std::string& reason) {
     // A name that is not a regular file gives what it is instead: "cannot open: a FIFO".
-    return (error == FileError::Read ? "cannot read: " : "cannot open: ") + reason;
+    return (error == FileError::Read ? _("cannot read: ") : _("cannot open: ")) + reason;
 }
 
 LoadResult loadLibrary(const std::string& path, LoadedLibrary& out) {
@@ -55,8 +56,8 @@ LoadResult loadLibrary(const std::string& path, LoadedLibrary& out) {
         return noMemory();
     case LibraryVerdict::TooLarge:
         return {LoadError::Unreadable,
-                "larger than " + std::to_string(std::uint64_t(library_format::kMaxFileBytes)) +
-                    " bytes, the largest library the format can describe",
+                _("larger than ") + std::to_string(std::uint64_t(library_format::kMaxFileBytes)) +
+                    _(" bytes, the largest library the format can describe"),
                 0};
     case LibraryVerdict::ReadFailed:
         return {LoadError::Unreadable, readFailure(FileError::Read, load.reason), 0};

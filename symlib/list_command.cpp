@@ -40,11 +40,20 @@ std::string padRight(const std::string& s, std::size_t width, std::size_t length
 } // namespace
 
 std::string listText(const std::vector<CElement*>& elements) {
+    std::vector<std::size_t> all(elements.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return listText(elements, all, true);
+}
+
+std::string listText(const std::vector<CElement*>& elements, std::span<const std::size_t> shown,
+                     bool heading) {
     std::vector<Row> rows;
-    rows.push_back({kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3], kHeadings[4],
-                    kHeadings[5], std::string(kHeadings[1]).size(),
-                    std::string(kHeadings[5]).size()});
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (heading)
+        rows.push_back({kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3], kHeadings[4],
+                        kHeadings[5], std::string(kHeadings[1]).size(),
+                        std::string(kHeadings[5]).size()});
+    for (const std::size_t i : shown) {
         const CElement& e = *elements[i];
         const PinCounts pins = countPins(e);
         const std::string_view name = fieldText(e.stringID), extra = fieldText(e.extInfo);

@@ -2,8 +2,10 @@
 
 #include <iostream>
 
+#include "platform/language/translations.h"
 #include "symlib/commands.h"
 
 int main(int argc, char** argv) {
+    language::useTranslations();
     return symlib::symlibMain(argc, argv, std::cout, std::cerr);
 }

@@ -1,4 +1,5 @@
 #include "symlib/output_files.h"
+#include "platform/language/translations.h"
 
 #include <filesystem>
 #include <ostream>
@@ -26,11 +27,11 @@ std::string failureText(const FileResult& result) {
     case FileError::None:
         return {};
     case FileError::Create:
-        return "cannot create: " + result.reason;
+        return _("cannot create: ") + result.reason;
     case FileError::Busy:
-        return result.reason + "; try again when it is done";
+        return result.reason + _("; try again when it is done");
     default:
-        return "cannot write: " + result.reason;
+        return _("cannot write: ") + result.reason;
     }
 }
 
@@ -72,12 +73,12 @@ std::string danglingLinkTarget(const std::string& path) {
 OutputResult beginOutputFolder(FileBatch& batch) {
     const std::string& folder = batch.directory;
     if (const std::string dangling = danglingLinkTarget(folder); !dangling.empty())
-        return {folder, "cannot create the directory: it is a symbolic link to " + dangling +
-                            ", which does not exist"};
+        return {folder, _("cannot create the directory: it is a symbolic link to ") + dangling +
+                            _(", which does not exist")};
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
     if (failure)
-        return {folder, "cannot create the directory: " + failure.message()};
+        return {folder, _("cannot create the directory: ") + failure.message()};
     return beginOutputs(batch);
 }
 

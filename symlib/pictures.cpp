@@ -1,4 +1,5 @@
 #include "symlib/pictures.h"
+#include "platform/language/translations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,9 @@ std::string pictureSizeProblem(long long width, long long height) {
     if (width <= kMaxPictureSide && height <= kMaxPictureSide &&
         width * height <= kMaxPicturePixels)
         return {};
-    return "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than " + std::to_string(kMaxPicturePixels >> 20) + " megapixels or " +
-           std::to_string(kMaxPictureSide) + " on a side";
+    return _("the picture would be ") + std::to_string(width) + " x " + std::to_string(height) +
+           _(" pixels, more than ") + std::to_string(kMaxPicturePixels >> 20) +
+           _(" megapixels or ") + std::to_string(kMaxPictureSide) + _(" on a side");
 }
 
 SheetLayout layoutSheet(std::vector<SheetCell> cells) {

@@ -9,6 +9,7 @@
 
 #include <sched.h>
 
+#include "platform/language/translations.h"
 #include "symlib/commands.h"
 #include "symlib/file_names.h"
 #include "symlib/library_io.h"
@@ -86,7 +87,7 @@ OutputResult makePictures(const std::vector<PictureJob>& jobs, const RenderOptio
                                            bytesOf(symbolSvg(s, job.area,
                                                              std::string(fieldText(e.stringID)))));
             } catch (const std::bad_alloc&) {
-                result = OutputResult{job.path, "not enough memory to draw it"};
+                result = OutputResult{job.path, _("not enough memory to draw it")};
             }
             if (!result.ok()) {
                 std::lock_guard lock(failureMutex);
@@ -144,7 +145,7 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
     for (std::size_t i = first; i < last; ++i) {
         const CElement& e = *library.elements[i];
         const PixelRect area = pictureArea(symbolLayout(e, options.scale));
-        if (!pictureFits(area, i, e, options, "not drawn", err)) {
+        if (!pictureFits(area, i, e, options, _("not drawn"), err)) {
             status = kExitError;
             continue;
         }
@@ -185,7 +186,7 @@ bool sheetToStandardOutput(const RenderOptions& options, const SheetLayout& layo
         &failure);
     if (encoded)
         return writeToStandardOutput(out, {}, err);
-    err << "symlib: standard output: " << failure << "\n";
+    err << "symlib: " << _("standard output: ") << failure << "\n";
     return false;
 }
 
@@ -196,7 +197,8 @@ int renderSheet(const RenderOptions& options, const LoadedLibrary& library, std:
         report(err, options.library, leftOff);
     const int status = plan.leftOff.empty() ? kExitOk : kExitError;
     if (!plan.problem.empty()) {
-        report(err, options.output, "sheet not drawn: " + plan.problem + "; try a smaller --scale");
+        report(err, options.output,
+               _("sheet not drawn: ") + plan.problem + _("; try a smaller --scale"));
         return kExitError;
     }
     const SheetLayout& layout = plan.layout;
@@ -233,8 +235,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     }
     if (options.element != 0 && std::size_t(options.element) > library.elements.size()) {
         report(err, options.library,
-               "there is no element " + std::to_string(options.element) + "; the library has " +
-                   std::to_string(library.elements.size()));
+               _("there is no element ") + std::to_string(options.element) +
+                   _("; the library has ") + std::to_string(library.elements.size()));
         return kExitError;
     }
     return options.sheet ? renderSheet(options, library, out, err)

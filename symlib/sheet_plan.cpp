@@ -1,4 +1,5 @@
 #include "symlib/sheet_plan.h"
+#include "platform/language/translations.h"
 
 #include "symlib/text_display.h"
 
@@ -24,7 +25,7 @@ SheetPlan planSheet(const std::vector<CElement*>& elements, int scale) {
         if (std::string problem = pictureSizeProblem(area.width(), area.height());
             !problem.empty()) {
             plan.leftOff.push_back(elementLabel(i, fieldText(e.stringID)) +
-                                   " left off the sheet: " + problem);
+                                   _(" left off the sheet: ") + problem);
             continue;
         }
         cells.push_back({i, area, 0, 0, 0, 0, sheetLabel(i, e)});

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/draw/cp866.h"
+#include "platform/language/translations.h"
 
 namespace symlib {
 
@@ -52,7 +53,7 @@ std::string shortUtf8(std::string_view utf8, std::size_t maxChars) {
 }
 
 std::string elementLabel(std::size_t index, std::string_view stringID) {
-    std::string label = "element " + std::to_string(index + 1);
+    std::string label = _("element ") + std::to_string(index + 1);
     if (!stringID.empty())
         label += " (" + displayUtf8(stringID) + ")";
     return label;

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/language/translations.h"
+
 using namespace library_format;
+using language::fill;
 
 namespace {
 
 // The names of the text fields in file order, as messages call them.
-constexpr const char* kTextFieldNames[kTextFields] = {
-    "type name", "info line 1", "info line 2", "info line 3", "info line 4", "additional field"};
+// Marked for the translations of the messages that name them.
+constexpr const char* kTextFieldNames[kTextFields] = {N_("type name"),   N_("info line 1"),
+                                                      N_("info line 2"), N_("info line 3"),
+                                                      N_("info line 4"), N_("additional field")};
 
 // The file being written: bytes taken in order from a buffer that grows by doubling. Every
 // byte is 0 until it is written, so a text field needs only its text copied. One bounds test
@@ -72,12 +77,12 @@ template <std::size_t N> TextRead getText(char (&text)[N], const std::uint8_t* a
 }
 
 std::string elementName(long index) {
-    return "element " + std::to_string(index + 1);
+    return _("element ") + std::to_string(index + 1);
 }
 
 LibraryParse failure(std::size_t offset, std::string sentence) {
     return LibraryParse{ElementList{}, -1, offset,
-                        std::move(sentence) + " at byte " + std::to_string(offset)};
+                        std::move(sentence) + _(" at byte ") + std::to_string(offset)};
 }
 
 LibraryParse noMemory(std::size_t offset, std::string sentence) {
@@ -97,6 +102,36 @@ std::size_t arenaBytes(std::size_t size, long count) {
     return listBytes(elements, pins);
 }
 
+// One element's record.
+void putRecord(Output& out, const CElement& e) {
+    putText(out, e.stringID);
+    putInt16(out, e.eHight);
+    for (const auto& line : e.eInfo)
+        putText(out, line);
+    std::size_t kNumAt = out.size;
+    putInt16(out, e.kNum);
+    int pins = 0;
+    for (const CKontact& k : numberedPins(e)) {
+        std::uint8_t* pin = take(out, kPinSize);
+        storeInt16(pin, k.IsInput);
+        storeInt16(pin + 2, k.kHight);
+        ++pins;
+    }
+    if (e.kNum > 0 && pins < e.kNum)
+        storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
+    putText(out, e.extInfo);
+}
+
+// The finished file of `records` records.
+std::vector<std::uint8_t> finish(Output& out, long records) {
+    storeInt16(out.bytes.data(), std::int16_t(records - 1));
+    out.bytes.resize(out.size);
+    // A count far above the list's length must not leave its guess of memory behind.
+    if (out.bytes.capacity() > 2 * out.bytes.size())
+        out.bytes.shrink_to_fit();
+    return std::move(out.bytes);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
@@ -110,30 +145,20 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
     out.bytes.resize(kCountSize + std::size_t(limit) * kRecordSize);
     take(out, kCountSize);
     long records = 0;
-    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records) {
-        putText(out, e->stringID);
-        putInt16(out, e->eHight);
-        for (const auto& line : e->eInfo)
-            putText(out, line);
-        std::size_t kNumAt = out.size;
-        putInt16(out, e->kNum);
-        int pins = 0;
-        for (const CKontact& k : numberedPins(*e)) {
-            std::uint8_t* pin = take(out, kPinSize);
-            storeInt16(pin, k.IsInput);
-            storeInt16(pin + 2, k.kHight);
-            ++pins;
-        }
-        if (e->kNum > 0 && pins < e->kNum)
-            storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
-        putText(out, e->extInfo);
-    }
-    storeInt16(out.bytes.data(), std::int16_t(records - 1));
-    out.bytes.resize(out.size);
-    // A count far above the list's length must not leave its guess of memory behind.
-    if (out.bytes.capacity() > 2 * out.bytes.size())
-        out.bytes.shrink_to_fit();
-    return std::move(out.bytes);
+    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records)
+        putRecord(out, *e);
+    return finish(out, records);
+}
+
+std::vector<std::uint8_t> encodeElements(std::span<const CElement* const> elements) {
+    if (elements.empty() || elements.size() > std::size_t(kMaxCount) + 1)
+        return {};
+    Output out;
+    out.bytes.resize(kCountSize + elements.size() * kRecordSize);
+    take(out, kCountSize);
+    for (const CElement* e : elements)
+        putRecord(out, *e);
+    return finish(out, long(elements.size()));
 }
 
 const char* library_format::textFieldName(TextField field) {
@@ -144,11 +169,11 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
     if (size < kCountSize)
-        return failure(0, size == 0 ? "file ends before the element count"
-                                    : "file ends inside the element count");
+        return failure(0, size == 0 ? _("file ends before the element count")
+                                    : _("file ends inside the element count"));
     const std::int16_t count = getInt16(data);
     if (count < 0)
-        return failure(0, "element count " + std::to_string(count) + " is negative");
+        return failure(0, fill(_("element count {} is negative"), {std::to_string(count)}));
 
     const std::size_t arena = arenaBytes(size, count);
     ElementList list; // a fault returns early, and the list read so far goes with it
@@ -158,14 +183,14 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         const std::size_t left = size - pos;
         const std::uint8_t* record = data + pos;
         if (left < kPinsOffset)
-            return failure(pos, "file ends inside " + elementName(i) + " of " +
-                                    std::to_string(count + 1));
+            return failure(pos, fill(_("file ends inside {} of {}"),
+                                     {elementName(i), std::to_string(count + 1)}));
         // Given the last element, insertElement appends without walking the list. Made
         // before its fields are checked, so that each text is looked at once, as it is
         // copied.
         CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
         if (e == nullptr)
-            return noMemory(pos, "no memory for " + elementName(i));
+            return noMemory(pos, fill(_("no memory for {}"), {elementName(i)}));
         if (!list)
             list = ElementList(e);
         last = e;
@@ -178,8 +203,8 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
             return read != TextRead::NoTerminator;
         };
         auto unterminated = [&](std::size_t offset, TextField field) {
-            return failure(pos + offset, std::string("the ") + textFieldName(field) + " of " +
-                                             elementName(i) + " has no terminating 0");
+            return failure(pos + offset, fill(_("the {} of {} has no terminating 0"),
+                                              {_(textFieldName(field)), elementName(i)}));
         };
         if (!readText(e->stringID, kStringIdOffset, TextField::TypeName))
             return unterminated(kStringIdOffset, TextField::TypeName);
@@ -194,18 +219,19 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
         const std::size_t pinBytes = pins * kPinSize;
         if (left - kPinsOffset < pinBytes)
-            return failure(pos + kPinsOffset, "file ends inside the " + std::to_string(pins) +
-                                                  " pins of " + elementName(i));
+            return failure(pos + kPinsOffset, fill(_("file ends inside the {} pins of {}"),
+                                                   {std::to_string(pins), elementName(i)}));
         const std::size_t extAt = kPinsOffset + pinBytes;
         if (left - extAt < kExtInfoSize)
-            return failure(pos + extAt,
-                           "file ends inside the additional field of " + elementName(i));
+            return failure(pos + extAt, fill(_("file ends inside the additional field of {}"),
+                                             {elementName(i)}));
         if (!readText(e->extInfo, extAt, TextField::Additional))
             return unterminated(extAt, TextField::Additional);
         e->kNum = kNum;
         CKontact* k = appendKontacts(e, int(pins));
         if (pins > 0 && k == nullptr)
-            return noMemory(pos + kPinsOffset, "no memory for the pins of " + elementName(i));
+            return noMemory(pos + kPinsOffset,
+                            fill(_("no memory for the pins of {}"), {elementName(i)}));
         for (const std::uint8_t* pin = record + kPinsOffset; k != nullptr;
              k = k->next, pin += kPinSize) {
             // Kept as stored: 1 is an input, 0 an output, and any other value, which the symbol

@@ -52,6 +52,9 @@ static_assert((kMaxFileBytes - kCountSize) / (kMaxCount + 1) ==
 // equal files and every file written loads back. Empty when there is nothing to write (no
 // list, or a count below 0).
 std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first);
+// The file of these elements in this order, from any lists: the records as encodeLibrary
+// writes them. Empty for none, or for more than a file holds.
+std::vector<std::uint8_t> encodeElements(std::span<const CElement* const> elements);
 
 // The outcome of parseLibrary. On success `list` holds the new list and `fault` is empty;
 // on failure `list` is empty, nothing stays allocated, and `faultOffset` and `fault` name

@@ -58,8 +58,8 @@ struct DesktopDriver {
     const char* server;
 };
 constexpr DesktopDriver kDesktopDrivers[] = {
-    {"x11", "DISPLAY", "X server"},
-    {"wayland", "WAYLAND_DISPLAY", "Wayland compositor"},
+    {"x11", "DISPLAY", N_("X server")},
+    {"wayland", "WAYLAND_DISPLAY", N_("Wayland compositor")},
 };
 
 const DesktopDriver* desktopDriver(const char* sdlName) {
@@ -73,11 +73,11 @@ const DesktopDriver* desktopDriver(const char* sdlName) {
 // is worth trying. Wayland finds a display that is not a path in XDG_RUNTIME_DIR.
 std::string unreachable(const DesktopDriver& driver, const char* display) {
     if (!display || !*display)
-        return std::string(driver.variable) + " is not set";
+        return std::string(driver.variable) + _(" is not set");
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     if (std::strcmp(driver.name, "wayland") == 0 && display[0] != '/' &&
         (!runtimeDir || !*runtimeDir))
-        return std::string(driver.variable) + "=" + display + " without XDG_RUNTIME_DIR";
+        return std::string(driver.variable) + "=" + display + _(" without XDG_RUNTIME_DIR");
     return {};
 }
 
@@ -106,13 +106,13 @@ bool startVideo(std::string* why) {
             if (SDL_Init(SDL_INIT_VIDEO) == 0)
                 return true;
             SDL_Quit(); // also forgets the hint
-            attempt =
-                std::string("no ") + driver->server + " at " + driver->variable + "=" + display;
+            attempt = _("no ") + std::string(_(driver->server)) + _(" at ") + driver->variable +
+                      "=" + display;
         }
         tried += (tried.empty() ? "" : ", ") + attempt;
     }
-    *why =
-        "no display (" + (tried.empty() ? std::string("SDL has no desktop driver") : tried) + ")";
+    *why = _("no display (") +
+           (tried.empty() ? std::string(_("SDL has no desktop driver")) : tried) + ")";
     return false;
 }
 
@@ -345,7 +345,7 @@ struct SdlHost::Impl {
             break;
         case SDL_SYSWMEVENT:
             if (lost && e.syswm.msg && sdl::windowDestroyed(*e.syswm.msg))
-                lost(sdl::kWindowDestroyed);
+                lost(_(sdl::kWindowDestroyed));
             break;
         default:
             break;
@@ -378,7 +378,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost, 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!startVideo(&why)) {
         if (error)
-            *error = "cannot open a window: " + why;
+            *error = _("cannot open a window: ") + why;
         return nullptr;
     }
     if (lost && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
@@ -395,7 +395,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost, 
                                     kScreenWidth * scale, kScreenHeight * scale,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!impl->window)
-        return fail("cannot open a window: ");
+        return fail(_("cannot open a window: "));
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Every click on the window is for the program, the one that gives it the focus too.
@@ -408,14 +408,14 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost, 
     if (!impl->renderer)
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer)
-        return fail("cannot draw in the window: ");
+        return fail(_("cannot draw in the window: "));
     // The picture is drawn onto the screen's 640 x 480, scaled as redraw says; mouse
     // positions come back in the same 640 x 480.
     SDL_RenderSetLogicalSize(impl->renderer, kScreenWidth, kScreenHeight);
 
     impl->texture = Impl::createTexture(impl->renderer);
     if (!impl->texture)
-        return fail("cannot draw in the window: ");
+        return fail(_("cannot draw in the window: "));
 
     // Only now that the renderer is made: a renderer that needs another kind of window
     // makes SDL create the window anew, which forgets both.

@@ -19,7 +19,7 @@ namespace {
 void (*connectionLost)(const char*) = nullptr;
 
 int handleIOError(Display* x) {
-    std::string what = std::string("the X server ") + DisplayString(x);
+    std::string what = _("the X server ") + std::string(DisplayString(x));
     connectionLost(what.c_str());
     // Xlib ends the program when a handler returns; so does this one, should `lost` return.
     std::_Exit(EXIT_FAILURE);
@@ -42,7 +42,7 @@ int handleXError(Display* x, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->request_code == X_SendEvent)
         return 0;
     if (watched != 0 && e->resourceid == watched && connectionLost != nullptr)
-        connectionLost(kWindowDestroyed);
+        connectionLost(_(kWindowDestroyed));
     return otherErrors ? otherErrors(x, e) : 0;
 }
 

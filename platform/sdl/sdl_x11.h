@@ -5,6 +5,7 @@
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
+#include "platform/language/translations.h"
 namespace platform::sdl {
 
 // Xlib's own handler of a lost connection (the server ended, the client was killed) prints
@@ -15,7 +16,7 @@ void onXConnectionLost(void (*lost)(const char* what));
 // What `lost` is told when another program destroyed the window (xdotool windowclose, a
 // killed frame). From watchWindow on, that destruction, seen as the X event or as an error
 // about the window, ends the program through `lost` in the same way.
-inline constexpr char kWindowDestroyed[] = "the window (another program destroyed it)";
+inline constexpr const char* kWindowDestroyed = N_("the window (another program destroyed it)");
 void watchWindow(SDL_Window* window);
 // Is `message` (SDL's window-system event) the destruction of the watched window?
 bool windowDestroyed(const SDL_SysWMmsg& message);

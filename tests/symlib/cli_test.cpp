@@ -24,7 +24,8 @@ TEST_F(TempDirTest, HelpAndVersion) {
 
     const Outcome help = runSymlib({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"list", "check", "render", "export", "import"})
+    for (const char* command :
+         {"list", "check", "render", "export", "import", "find", "pick", "merge", "diff"})
         EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
 
     const Outcome renderHelp = runSymlib({"render", "--help"});
@@ -206,6 +207,8 @@ const StandardOutputCase kStandardOutput[] = {
     {"sheet_png", {"render", "lib.sym", "--sheet", "-o", "OUT"}},
     {"sheet_svg", {"render", "lib.sym", "--sheet", "--format", "svg", "-o", "OUT"}},
     {"import", {"import", "lib.json", "-o", "OUT"}},
+    {"pick", {"pick", "lib.sym", "2,1", "-o", "OUT"}},
+    {"merge", {"merge", "lib.sym", "lib.sym", "-o", "OUT"}},
 };
 
 class StandardOutput : public TempDirTest,
@@ -245,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, StandardOutput, ::testing::ValuesIn(kStandard
 // included, and exits 2.
 TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
     writeBytes(path("lib.sym"), fileOf({element("TM2", 6, {in(1), out(5)}, "S")}));
+    writeBytes(path("other.sym"), fileOf({element("TM9", 6, {in(1), out(5)}, "S")}));
     ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("lib.json")}).status,
               0);
     const std::vector<std::vector<std::string>> commands = {
@@ -254,6 +258,10 @@ TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
         {"export", path("lib.sym"), "--to", "kicad", "-o", "-"},
         {"render", path("lib.sym"), "--sheet", "-o", "-"},
         {"import", path("lib.json"), "-o", "-"},
+        {"find", path("lib.sym"), "TM"},
+        {"pick", path("lib.sym"), "1", "-o", "-"},
+        {"merge", path("lib.sym"), path("lib.sym"), "-o", "-"},
+        {"diff", path("lib.sym"), path("other.sym")},
     };
     for (const auto& args : commands) {
         std::string command = shellQuoted(SYMLIB_BINARY);
@@ -268,7 +276,8 @@ TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
 
 // A command's --help ends with its own examples, and only those.
 TEST_F(TempDirTest, EachCommandsHelpShowsItsOwnExamples) {
-    for (const char* command : {"list", "check", "render", "export", "import"}) {
+    for (const char* command :
+         {"list", "check", "render", "export", "import", "find", "pick", "merge", "diff"}) {
         SCOPED_TRACE(command);
         const Outcome help = runSymlib({command, "--help"});
         EXPECT_EQ(help.status, 0);
@@ -284,26 +293,32 @@ TEST_F(TempDirTest, EachCommandsHelpShowsItsOwnExamples) {
     }
 }
 
+// A git repository in `repo` where git reads libraries through symlib as `config` says (a
+// `git config` command's words), holding `library` as lib.sym in its one commit: the
+// command that runs git there, symlib on the PATH.
+std::string committedRepository(const std::string& repo, const std::string& config,
+                                const Bytes& library) {
+    std::filesystem::create_directories(repo);
+    writeText(repo + "/.gitattributes", "*.sym diff=symlib\n");
+    writeBytes(repo + "/lib.sym", library);
+    const std::string git = "cd " + shellQuoted(repo) + " && PATH=" +
+                            shellQuoted(std::filesystem::path(SYMLIB_BINARY).parent_path()) +
+                            ":$PATH git ";
+    const std::string quiet = " >/dev/null 2>&1";
+    for (const std::string& command :
+         {std::string("init -q"), "config " + config, std::string("add ."),
+          std::string("-c user.name=t -c user.email=t@example.org commit -q -m one")})
+        EXPECT_EQ(std::system((git + command + quiet).c_str()), 0) << command;
+    return git;
+}
+
 // The README's recipe for reading library changes in `git diff` as the JSON form, in a
 // real repository.
 TEST_F(TempDirTest, GitDiffShowsLibrariesAsTextThroughTheJsonForm) {
     const std::string repo = path("repo");
-    std::filesystem::create_directories(repo);
-    writeText(repo + "/.gitattributes", "*.sym diff=symlib\n");
-    writeBytes(repo + "/lib.sym", fileOf({element("OLD", 4, {in(1)})}));
-    const std::string git = "git -C " + shellQuoted(repo) + " ";
-    const std::string quiet = " >/dev/null 2>&1";
-    ASSERT_EQ(std::system((git + "init -q" + quiet).c_str()), 0);
-    ASSERT_EQ(
-        std::system((git + "config diff.symlib.textconv " +
-                     shellQuoted(shellQuoted(SYMLIB_BINARY) + " export --to json -o -") + quiet)
-                        .c_str()),
-        0);
-    ASSERT_EQ(std::system((git + "add ." + quiet).c_str()), 0);
-    ASSERT_EQ(
-        std::system(
-            (git + "-c user.name=t -c user.email=t@example.org commit -q -m one" + quiet).c_str()),
-        0);
+    const std::string git =
+        committedRepository(repo, "diff.symlib.textconv 'symlib export --to json -o -'",
+                            fileOf({element("OLD", 4, {in(1)})}));
     writeBytes(repo + "/lib.sym", fileOf({element("NEW", 4, {in(1)})}));
     ASSERT_EQ(std::system((git + "diff >" + shellQuoted(path("diff.txt")) + " 2>&1").c_str()), 0);
     const std::string diff = readText(path("diff.txt"));
@@ -311,6 +326,55 @@ TEST_F(TempDirTest, GitDiffShowsLibrariesAsTextThroughTheJsonForm) {
               std::string::npos)
         << diff;
     EXPECT_EQ(diff.find("Binary files"), std::string::npos) << diff;
+}
+
+// The examples of --help run as written, in their order, on the sample library: each
+// succeeds, diff finding differences.
+TEST_F(TempDirTest, EveryExampleOfTheHelpRunsAsWritten) {
+    ASSERT_EQ(runSymlib({"import", SYMED_DATA_DIR "/sample.json", "-o", path("lib.sym")}).status,
+              0);
+    const std::string folder = std::filesystem::path(SYMLIB_BINARY).parent_path().string();
+    std::istringstream lines(runSymlib({"--help"}).out);
+    int examples = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  symlib ", 0) != 0)
+            continue;
+        ++examples;
+        const std::string example = line.substr(2);
+        SCOPED_TRACE(example);
+        const std::string command = "cd " + shellQuoted(dir.string()) +
+                                    " && PATH=" + shellQuoted(folder) + ":$PATH " + example +
+                                    " </dev/null >/dev/null 2>" + shellQuoted(path("err.txt"));
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), example.rfind("symlib diff ", 0) == 0 ? 1 : 0)
+            << readText(path("err.txt"));
+    }
+    EXPECT_GE(examples, 10);
+}
+
+// The README's recipe for `git diff` of libraries through symlib diff, as git's own diff
+// driver: a changed library and an added one, in a real repository.
+TEST_F(TempDirTest, GitDiffComparesLibrariesThroughSymlibDiff) {
+    const std::string repo = path("repo");
+    const std::string quiet = " >/dev/null 2>&1";
+    // As the README gives it.
+    const std::string git = committedRepository(
+        repo,
+        "diff.symlib.command 'sh -c '\\''echo \"diff $1\"; symlib diff \"$2\" \"$5\" || "
+        "[ $? = 1 ]'\\'' symlib-diff'",
+        fileOf({element("A", 4), element("OLD", 4, {in(1)})}));
+    writeBytes(repo + "/lib.sym",
+               fileOf({element("NEW", 2), element("A", 4), element("OLD", 6, {in(1)})}));
+    writeBytes(repo + "/more.sym", fileOf({element("M", 1)}));
+    ASSERT_EQ(std::system((git + "add -N more.sym" + quiet).c_str()), 0);
+    ASSERT_EQ(std::system((git + "diff >" + shellQuoted(path("diff.txt")) + " 2>&1").c_str()), 0);
+    EXPECT_EQ(readText(path("diff.txt")), "diff lib.sym\n"
+                                          "added: element 1 (NEW)\n"
+                                          "changed: element 2 (OLD), now element 3\n"
+                                          "  height: 4 -> 6\n"
+                                          "diff more.sym\n"
+                                          "added: element 1 (M)\n");
 }
 
 TEST_F(TempDirTest, ListShowsOneAlignedLinePerElement) {

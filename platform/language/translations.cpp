@@ -1,0 +1,47 @@
+#include "platform/language/translations.h"
+
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+
+namespace language {
+
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string out;
+    auto next = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "{}") == 0 && next != values.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+void useTranslations() {
+#if !defined(__EMSCRIPTEN__)
+    // The messages and the character set only: numbers in files and pictures keep their
+    // points whatever the language.
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    // The translations lie in share/locale beside the program's folder (bin when installed)
+    // or, in the build, beside the program itself, so that a program moved with its folders
+    // keeps them.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    for (const std::filesystem::path& top :
+         {program.parent_path().parent_path(), program.parent_path()}) {
+        const std::filesystem::path folder = top / "share" / "locale";
+        std::error_code missing;
+        if (!error && std::filesystem::is_directory(folder, missing)) {
+            bindtextdomain(kTextDomain, folder.c_str());
+            return;
+        }
+    }
+    bindtextdomain(kTextDomain, SYMED_LOCALE_DIR);
+#endif
+}
+
+} // namespace language
