@@ -329,17 +329,23 @@ std::string escapedOnce(std::string_view text, bool asName = false) {
     return out;
 }
 
-// The text the netlist is to carry: `utf8` with each "${" made "$^{}{", which is no
-// variable.
-std::string withoutVariables(std::string_view utf8) {
+// `utf8` with an empty superscript "^{}" between each character `isSign` takes and a '{'
+// after it, which KiCad draws as nothing.
+std::string partedFromBraces(std::string_view utf8, bool (*isSign)(char)) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         out += utf8[i];
-        if (utf8[i] == '$' && i + 1 < utf8.size() && utf8[i + 1] == '{')
+        if (isSign(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
             out += kEmptyMarkup;
     }
     return out;
+}
+
+// The text the netlist is to carry: `utf8` with each "${" made "$^{}{", which is no
+// variable.
+std::string withoutVariables(std::string_view utf8) {
+    return partedFromBraces(utf8, [](char c) { return c == '$'; });
 }
 
 std::string kicadName(std::string_view utf8) {
@@ -378,14 +384,7 @@ std::string kicadReading(std::string_view text) {
 }
 
 std::string kicadLiteralText(std::string_view utf8) {
-    std::string shown;
-    shown.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        shown += utf8[i];
-        if (startsMarkup(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
-            shown += kEmptyMarkup;
-    }
-    return escapedOnce(shown);
+    return escapedOnce(partedFromBraces(utf8, startsMarkup));
 }
 
 std::string kicadField(std::string_view utf8) {
