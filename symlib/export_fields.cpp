@@ -25,8 +25,8 @@ std::string referenceProblem(std::string_view prefix) {
 
 std::string footprintProblem(std::string_view footprint) {
     for (char c : footprint)
-        if (controlCode(c))
-            return _("a footprint holds no control codes or line breaks");
+        if (controlCode(c) || c == '{' || c == '}')
+            return _("a footprint holds no control codes, line breaks or braces");
     return {};
 }
 

@@ -26,6 +26,8 @@ constexpr int kTextSize = 6, kPinTextSize = 5, kNameSize = 8;
 
 // Where a text's origin is on it.
 enum Alignment { LowerLeft = 0, MiddleLeft = 1, UpperLeft = 2, LowerRight = 6 };
+// A native symbol's pin numbers stand this far from the body and above the pin.
+constexpr int kNativePinNumberOffset = kUnit / 2;
 
 int milsX(int x) {
     return (x - kViewCentreX) * kPixel;
@@ -73,7 +75,8 @@ void appendInfoText(std::string& out, const SymbolText& t) {
                leptonText(displayUtf8(t.bytes)));
 }
 
-// Each backslash doubled, as the tools read every text, attributes' values included.
+// Each backslash doubled, as the tools read a text they draw ("\\_" marks an overbar). An
+// attribute's value is taken as it stands: netlists and bills of materials copy it.
 std::string backslashesDoubled(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size() + 1);
@@ -86,31 +89,34 @@ std::string backslashesDoubled(std::string_view utf8) {
 }
 
 // Whether the tools take the text for an attribute, name=value: its first '=' has
-// something other than a blank on either side.
+// something other than a blank before it and is last or has no blank after it ("INFO="
+// is an attribute of no value to the checker, and the drawing shows nothing of it).
 bool readsAsAttribute(std::string_view text) {
     const std::size_t equals = text.find('=');
     return equals != std::string_view::npos && equals > 0 && text[equals - 1] != ' ' &&
-           equals + 1 < text.size() && text[equals + 1] != ' ';
+           (equals + 1 == text.size() || text[equals + 1] != ' ');
 }
 
 // The type name as device= holds it: the tools read no value that starts with a blank.
 std::string deviceName(std::string_view name, std::string_view fallback) {
     const std::size_t start = name.find_first_not_of(' ');
-    return start == std::string_view::npos ? std::string(fallback)
-                                           : backslashesDoubled(name.substr(start));
+    return std::string(start == std::string_view::npos ? fallback : name.substr(start));
 }
 
-void appendPin(std::string& out, const PinStroke& p, int number) {
+void appendPin(std::string& out, const PinStroke& p, int number, const ExportFields& fields) {
     // The free end comes first, the end that connects.
-    const int end = p.input ? milsX(p.x1) : milsX(p.x2);
-    const int inner = p.input ? end + kUnit : end - kUnit;
+    const int inner = p.input ? milsX(p.x2) : milsX(p.x1);
+    const int length = fields.pinLength * kUnit;
+    const int end = p.input ? inner - length : inner + length;
     const int y = milsY(p.y);
     out += 'P';
     appendNumbers(out, {end, y, inner, y, kPinColour, 0, 0});
     out += "\n{\n";
     const std::string n = std::to_string(number);
-    const int textX = p.input ? inner - kPixel : inner + kPixel;
-    appendText(out, textX, y + 2 * kPixel, kAttributeColour, kPinTextSize, true, true,
+    const int offset = fields.native ? kNativePinNumberOffset : kPixel;
+    const int textX = p.input ? inner - offset : inner + offset;
+    appendText(out, textX, y + (fields.native ? kNativePinNumberOffset : 2 * kPixel),
+               kAttributeColour, fields.native ? kNameSize : kPinTextSize, true, true,
                p.input ? LowerRight : LowerLeft, "pinnumber=" + n);
     appendText(out, textX, y, kAttributeColour, kPinTextSize, false, true, LowerLeft,
                "pinseq=" + n);
@@ -148,18 +154,27 @@ std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
         appendInfoText(out, t);
     int number = 0;
     for (const PinStroke& p : s.pins)
-        appendPin(out, p, ++number);
-    if (!name.empty())
-        appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false, MiddleLeft,
-                   leptonText(name));
-    appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, MiddleLeft,
-               "refdes=" + fields.reference + "?");
+        appendPin(out, p, ++number, fields);
+    const std::string device = deviceName(name, fallbackName);
+    if (fields.native) {
+        // Texts outside the body start clear of it; the type name is the value too, which
+        // simulators' netlists take.
+        appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, LowerLeft,
+                   "refdes=" + fields.reference + "?");
+        appendText(out, left, bottom - kUnit / 2, kAttributeColour, kNameSize, true, true,
+                   UpperLeft, "value=" + device);
+    } else {
+        if (!name.empty())
+            appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false,
+                       MiddleLeft, leptonText(name));
+        appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, MiddleLeft,
+                   "refdes=" + fields.reference + "?");
+    }
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
-               "device=" + deviceName(name, fallbackName));
+               "device=" + device);
     // The tools require a footprint, and say "unknown" where a symbol has none yet.
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
-               "footprint=" +
-                   backslashesDoubled(fields.footprint.empty() ? kNoFootprint : fields.footprint));
+               "footprint=" + (fields.footprint.empty() ? kNoFootprint : fields.footprint));
     return out;
 }
 

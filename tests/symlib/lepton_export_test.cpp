@@ -3,11 +3,13 @@
 // picture of one showing the body and the pins where the element puts them.
 
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/draw/cp866.h"
 #include "symlib/file_names.h"
+#include "symlib/text_display.h"
 #include "symlib_fixtures.h"
 
 namespace {
@@ -45,6 +47,10 @@ class LeptonExport : public TempDirTest {
         return run(std::string("command -v ") + program).status == 0;
     }
 };
+
+// Lepton's tools read their files as UTF-8 only in a UTF-8 locale, which the test chooses
+// rather than taking the user's.
+const std::string kUtf8 = "LANG=C.UTF-8 LC_ALL=C.UTF-8 ";
 
 std::vector<std::string> all(const std::string& text, const std::string& pattern) {
     std::vector<std::string> found;
@@ -92,6 +98,8 @@ LibraryData awkwardLibrary() {
         element("a=b", 4, {in(1)}, "y=2", "x=1"),
         element("refdes=X", 2, {in(1)}),
         element("device=Q", 2, {in(1)}, "", "="),
+        element("INFO=", 2, {in(1)}, "x=", "a="),
+        element("==", 2, {in(1)}),
         element("\\_Q\\_", 2, {in(1)}, "\\", "\\_"),
         element(" lead", 2, {in(1)}, " ", "   "),
         element("   ", 2, {in(1)}),
@@ -117,8 +125,25 @@ TEST_F(LeptonExport, FilesAreNamedAsPictures) {
     EXPECT_EQ(names, expected);
 }
 
-// Lepton-EDA's checker reports no error and no warning for any file: its exit status is 0
-// and it prints neither.
+// The checker's warnings but its advice to double a backslash in device= (or value=): it checks
+// every text as one it draws, where "\\_" marks an overbar, while netlists and bills of materials
+// copy an attribute's value as it stands, so a type name's backslash is written single there (and
+// only there).
+std::vector<std::string> warningsButBackslashesInDevice(const std::string& out) {
+    static const std::regex backslashAdvice(
+        R"(Warning: Text with (a '\\' in it|a trailing '\\'|unbalanced overbar markers)"
+        R"( '\\_' in it')[^\n]*: (device|value)=[^\n]*\\[^\n]*)");
+    std::vector<std::string> warnings;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Warning") != std::string::npos && !std::regex_match(line, backslashAdvice))
+            warnings.push_back(line);
+    return warnings;
+}
+
+// Lepton-EDA's checker reports no error for any file, and no warning: none at all for the
+// sample library, none but the advice on device= above for the awkward elements, laid out
+// as today's or as native symbols.
 TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
     ASSERT_TRUE(installed("lepton-symcheck"))
         << "lepton-symcheck is missing; scripts/setup test installs it (lepton-eda)";
@@ -127,18 +152,108 @@ TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     LibraryData library = awkwardLibrary();
     writeBytes(path("awkward.sym"), fileOf(library));
-    for (const char* lib : {"sample.sym", "awkward.sym"}) {
-        SCOPED_TRACE(lib);
-        fs::remove_all(dir / "sym");
-        const Outcome exported =
-            runSymlib({"export", path(lib), "--to", "lepton", "-o", path("sym")});
-        ASSERT_EQ(exported.status, 0) << exported.err;
-        const Outcome check = run("lepton-symcheck -vv sym/*.sym");
-        EXPECT_EQ(check.status, 0) << check.out;
-        EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
-        EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
-        EXPECT_NE(check.out.find("No errors found"), std::string::npos) << check.out;
+    for (const char* lib : {"sample.sym", "awkward.sym"})
+        for (const bool native : {false, true}) {
+            SCOPED_TRACE(std::string(lib) + (native ? " native" : ""));
+            fs::remove_all(dir / "sym");
+            std::vector<std::string> args = {"export", path(lib), "--to",
+                                             "lepton", "-o",      path("sym")};
+            if (native)
+                args.insert(args.end(), {"--native", "--pin-length", "3"});
+            const Outcome exported = runSymlib(args);
+            ASSERT_EQ(exported.status, 0) << exported.err;
+            const Outcome check = run(kUtf8 + "lepton-symcheck -vv sym/*.sym");
+            if (lib == std::string("sample.sym")) {
+                EXPECT_EQ(check.status, 0) << check.out;
+                EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
+            }
+            EXPECT_EQ(warningsButBackslashesInDevice(check.out), std::vector<std::string>{})
+                << check.out;
+            EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
+            EXPECT_NE(check.out.find("No errors found"), std::string::npos) << check.out;
+        }
+}
+
+// A schematic that places each exported symbol, embedded, as U1, U2, ...: the symbol's
+// objects between "[" and "]", the refdes attached between braces.
+std::string schematicPlacing(const std::vector<std::string>& symbols) {
+    std::string sch = "v 20210407 2\n";
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const std::string x = std::to_string(2000 * (i + 1));
+        sch += "C " + x + " 1000 1 0 0 EMBEDDEDs" + std::to_string(i + 1) + ".sym\n[\n";
+        sch += symbols[i].substr(symbols[i].find('\n') + 1); // without its version line
+        sch += "]\n{\nT " + x + " 1500 8 8 1 1 0 0 1\nrefdes=U" + std::to_string(i + 1) + "\n}\n";
     }
+    return sch;
+}
+
+// Lepton's netlists of a schematic placing every awkward symbol carry each type name as
+// stored in device= (the gEDA netlist) and in the bill of materials, backslashes and
+// names ending in '=' included; a name of blanks alone is its file's fallback, and a
+// name's leading blanks, which Lepton reads no value with, are dropped.
+TEST_F(LeptonExport, NetlistsCarryTheNamesAsStored) {
+    ASSERT_TRUE(installed("lepton-netlist"))
+        << "lepton-netlist is missing; scripts/setup test installs it (lepton-eda)";
+    const LibraryData library = awkwardLibrary();
+    const auto files = exportLibrary(library);
+    ASSERT_EQ(files.size(), library.size());
+    std::vector<std::string> symbols, expected;
+    for (std::size_t i = 0; i < library.size(); ++i) {
+        const std::string file =
+            symlib::pictureFileName(i, library.size(), library[i].stringID, "sym");
+        symbols.push_back(readText(dir / "sym" / file));
+        const std::string name = symlib::displayUtf8(library[i].stringID);
+        const std::size_t start = name.find_first_not_of(' ');
+        expected.push_back(start == std::string::npos ? "element_" + std::to_string(i + 1)
+                                                      : name.substr(start));
+    }
+    writeText(path("all.sch"), schematicPlacing(symbols));
+    writeText(path("attribs"), "device\n");
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g geda -o geda.net all.sch").status, 0);
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g bom -o bom.txt all.sch").status, 0);
+    const std::string geda = readText(path("geda.net")), bom = readText(path("bom.txt"));
+    for (std::size_t i = 0; i < library.size(); ++i) {
+        SCOPED_TRACE(expected[i]);
+        const std::string refdes = "U" + std::to_string(i + 1);
+        EXPECT_NE(geda.find("\n" + refdes + " device=" + expected[i] + "\n"), std::string::npos)
+            << geda;
+        EXPECT_NE(bom.find("\n" + refdes + "\t" + expected[i] + "\n"), std::string::npos) << bom;
+    }
+}
+
+// As Lepton's own symbols: --pin-length 3 gives 300-mil pins, --native pin numbers of size
+// 8 half a unit from the body and above the pin, the refdes above the body and the type
+// name below it both starting clear of it, and value=, which simulators' netlists read.
+TEST_F(LeptonExport, NativeSymbolsCarryAValue) {
+    const auto names =
+        exportLibrary({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&")},
+                      {"--native", "--pin-length", "3"});
+    ASSERT_EQ(names.size(), 1u);
+    const std::string text = readText(dir / "sym" / names[0]);
+    EXPECT_EQ(all(text, "\nP ([-0-9 ]+)\n"),
+              (std::vector<std::string>{"-300 100 0 100 1 0 0", "-300 -100 0 -100 1 0 0",
+                                        "600 0 300 0 1 0 0"}));
+    EXPECT_NE(text.find("\nT -50 150 5 8 1 1 0 6 1\npinnumber=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nT 350 50 5 8 1 1 0 0 1\npinnumber=3\n"), std::string::npos);
+    EXPECT_NE(text.find("\nT 0 250 8 8 1 1 0 0 1\nrefdes=U?\n"), std::string::npos);
+    EXPECT_NE(text.find("\nT 0 -250 5 8 1 1 0 2 1\nvalue=К155ЛА3\n"), std::string::npos);
+    EXPECT_EQ(text.find("\nК155ЛА3\n"), std::string::npos) << "the name is shown once";
+
+    // spice-sdb takes a component's value from value=; without it, the netlist has no name.
+    ASSERT_TRUE(installed("lepton-netlist"))
+        << "lepton-netlist is missing; scripts/setup test installs it (lepton-eda)";
+    writeText(path("native.sch"), schematicPlacing({text}));
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g spice-sdb -o native.cir native.sch").status, 0);
+    EXPECT_NE(readText(path("native.cir"))
+                  .find("\nU1 unconnected_pin-1 unconnected_pin-2 unconnected_pin-3 К155ЛА3\n"),
+              std::string::npos)
+        << readText(path("native.cir"));
+    fs::remove_all(dir / "sym");
+    const auto plain = exportLibrary({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1)})});
+    writeText(path("plain.sch"), schematicPlacing({readText(dir / "sym" / plain[0])}));
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g spice-sdb -o plain.cir plain.sch").status, 0);
+    EXPECT_EQ(readText(path("plain.cir")).find("К155ЛА3"), std::string::npos)
+        << readText(path("plain.cir"));
 }
 
 bool isGreen(platform::Rgb c) {
@@ -160,7 +275,7 @@ TEST_F(LeptonExport, LeptonDrawsTheBodyAndThePinsInPlace) {
     const std::vector<PinData> pins = {in(1), in(3), out(2), out(4)};
     const auto names = exportLibrary({element("", 5, pins)});
     ASSERT_EQ(names.size(), 1u);
-    ASSERT_EQ(run("lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
+    ASSERT_EQ(run(kUtf8 + "lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
     Picture picture;
     ASSERT_TRUE(readPng(path("picture.png"), picture));
 
