@@ -132,6 +132,12 @@ void recordChange() {
     push(std::move(next));
 }
 
+void recordNewLibrary() {
+    LibraryState state = presentLibrary(history.nextSerial);
+    history.files[state.document] = "";
+    push(std::move(state));
+}
+
 void recordLoad(const std::string& file) {
     push(loadedLibrary(file));
 }

@@ -124,6 +124,10 @@ BOOL saveNamed(int n, CElement* e, const FileName& name) {
 
 } // namespace
 
+const char* noMemoryMessage() {
+    return kNoMemory;
+}
+
 BOOL SaveToFile(int n, CElement* e, std::string* savedName) {
     if (!haveData(n, e))
         return FALSE;

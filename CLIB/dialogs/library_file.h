@@ -7,6 +7,10 @@
 
 #include "CLIB/records/element.h"
 
+// "Недостаточно памяти." in code page 866: what the user is told when there is not memory
+// enough for a library or an element.
+const char* noMemoryMessage();
+
 // Asks for a name and writes the list starting at e with the count n (elements - 1); TRUE
 // when the file was written, its name (UTF-8) then in *savedName when given. A cancel, an
 // empty name and every failure give FALSE, the failures after their message.

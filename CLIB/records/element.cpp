@@ -1,6 +1,7 @@
 #include "CLIB/records/element.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 // GCC says it builds for AddressSanitizer one way, clang the other.
@@ -207,14 +208,50 @@ CKontact* appendKontacts(CElement* e, int n) {
     return first;
 }
 
-void deleteKontacts(CElement* e) {
-    for (CKontact* k = e->firstKont; k != nullptr;) {
+namespace {
+
+// Pins taken out of their element: their memory returns with the list's arena.
+void poisonPins(CKontact* first) {
+    for (CKontact* k = first; k != nullptr;) {
         CKontact* after = k->next;
         SYMED_POISON(k, sizeof *k);
         k = after;
     }
+}
+
+} // namespace
+
+void deleteKontacts(CElement* e) {
+    poisonPins(e->firstKont);
     e->firstKont = nullptr;
     e->curKont = nullptr;
+}
+
+BOOL copyElementData(CElement* to, const CElement& from) {
+    int pins = 0;
+    for (const CKontact* k = from.firstKont; k != nullptr; k = k->next)
+        ++pins;
+    // The new pins are made first, so that a failure leaves the old ones in place.
+    CKontact* const oldFirst = to->firstKont;
+    CKontact* const oldCurrent = to->curKont;
+    to->firstKont = to->curKont = nullptr;
+    CKontact* fresh = appendKontacts(to, pins);
+    if (pins > 0 && fresh == nullptr) {
+        to->firstKont = oldFirst;
+        to->curKont = oldCurrent;
+        return FALSE;
+    }
+    poisonPins(oldFirst);
+    for (const CKontact* k = from.firstKont; k != nullptr; k = k->next, fresh = fresh->next) {
+        fresh->IsInput = k->IsInput;
+        fresh->kHight = k->kHight;
+    }
+    std::memcpy(to->stringID, from.stringID, sizeof to->stringID);
+    to->eHight = from.eHight;
+    std::memcpy(to->eInfo, from.eInfo, sizeof to->eInfo);
+    to->kNum = from.kNum;
+    std::memcpy(to->extInfo, from.extInfo, sizeof to->extInfo);
+    return TRUE;
 }
 
 CElement* unlinkElement(CElement* e) {

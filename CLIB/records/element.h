@@ -84,6 +84,11 @@ CKontact* appendKontacts(CElement* e, int n);
 // the list is freed; until then it is marked unusable for AddressSanitizer.
 void deleteKontacts(CElement* e);
 
+// Gives `to` the data of `from`: its texts and numbers, and pins of the same sides and
+// positions in place of its own. `to` and `from` may lie in different lists. FALSE, `to`
+// unchanged, when memory runs out.
+BOOL copyElementData(CElement* to, const CElement& from);
+
 // Takes e out of its list, which must hold another element, and returns the element that
 // followed it, or the one before when it was the last. Its memory and its pins' return when
 // the list is freed (through any element left in it).

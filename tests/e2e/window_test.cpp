@@ -409,10 +409,8 @@ TEST_F(WindowTest, TypesIntoTheEntryDialog) {
     ASSERT_GT(typeFieldInk(expected), 30) << "the six characters are drawn in the field";
     expectScreen(expected);
 
-    // The window closing in the middle of the dialog ends every field; the element it made
-    // is unsaved, so the editor asks first (its red box), and a second close ends it.
-    x_->sendDeleteWindow(window_.id);
-    ASSERT_TRUE(x_->waitForPixel(100, 220, e2e::rgb(4, 0)));
+    // The window closing in the middle of the dialog ends it; the element never finished is
+    // not kept, so nothing is unsaved and the editor ends at once.
     x_->sendDeleteWindow(window_.id);
     expectExit(0);
 }

@@ -118,6 +118,30 @@ TEST_F(History, CtrlSSavesTheOpenedFileWithoutADialog) {
     EXPECT_EQ(testing_support::namesIn(dir), (std::set<std::string>{"libraries", "other.sym"}));
 }
 
+// New starts a library of its own: the file the editor held before is no longer its file,
+// so Ctrl+S asks for a name instead of writing the new library over it. Undo brings back
+// the library before New with its file.
+TEST_F(History, NewForgetsTheCurrentFile) {
+    host.key(keys::F1);
+    answerEmptyElement(host, "N");
+    host.then([&] {
+        EXPECT_EQ(currentFile(), "");
+        EXPECT_EQ(host.title(), titled("Без имени*"));
+    });
+    host.key(keys::CtrlZ, kCtrl).then([&] {
+        EXPECT_EQ(currentFile(), library.string());
+        EXPECT_EQ(host.title(), titled("logic-and-more.sym"));
+        EXPECT_EQ(held(), fileOf(kBase));
+    });
+    host.key(keys::CtrlY, kCtrl).key(keys::CtrlS, kCtrl).type("fresh.sym").key(keys::Enter);
+    host.then([&] {
+        EXPECT_EQ(readBytes("fresh.sym"), fileOf({element("N", 0)}));
+        EXPECT_EQ(host.title(), titled("fresh.sym"));
+    });
+    run();
+    EXPECT_EQ(readBytes(library), fileOf(kBase));
+}
+
 TEST_F(History, CtrlSWithoutAFileAsksForANameOnceThenSavesThere) {
     host.key(keys::Ins);
     answerEmptyElement(host, "N");
@@ -451,14 +475,87 @@ TEST_F(Termination, UnsavedWorkGoesToARecoveryFile) {
     EXPECT_EQ(readBytes(library), fileOf(kBase));
 }
 
-TEST_F(Termination, InsideADialogTheTypedWorkIsKept) {
-    host.key(keys::Ins).type("HALF").then([] { platform::requestTermination(); });
+// An entry dialog cut short, by the end of the session or by the window closing, leaves
+// the library as it was before the command: no half-typed name, no pins turned into outputs
+// at 0, in the library and in the recovery file alike.
+struct EntryCommand {
+    const char* name;
+    std::uint16_t key;
+    bool asksFirst; // the unsaved question comes before the dialog
+};
+void PrintTo(const EntryCommand& c, std::ostream* out) {
+    *out << c.name;
+}
+enum class CutBy { Termination, WindowClosed };
+
+class CutShort : public Termination,
+                 public testing::WithParamInterface<std::tuple<EntryCommand, CutBy>> {};
+
+TEST_P(CutShort, LeavesTheLibraryAsItWas) {
+    const auto [command, cut] = GetParam();
+    const Bytes before = fileOf({element("B"), element("C")});
+    // Del makes the work unsaved; B is current.
+    host.key(keys::Del).key(keys::Enter).key(command.key);
+    if (command.asksFirst)
+        host.key(keys::Enter);
+    // A name, a height, four info lines, two pins of which one is answered: an input.
+    host.type("HALF").key(keys::Enter).type("7").key(keys::Enter);
+    host.keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter}).type("2").key(keys::Enter);
+    host.type("1");
     testing::internal::CaptureStderr();
+    if (cut == CutBy::Termination) {
+        host.then([] { platform::requestTermination(); });
+        run();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const auto files = recoveryFiles();
+        ASSERT_EQ(files.size(), 1u) << said;
+        EXPECT_EQ(readBytes(files[0]), before);
+        return;
+    }
+    bool asked = false;
+    Bytes kept;
+    std::string current;
+    host.closeWindow().then([&] {
+        asked = bool(screen_checks::messageBoxShows(
+            "Библиотека не сохранена. Enter - продолжить, Esc - отмена."_cp866));
+    });
+    host.key(keys::Esc).then([&] {
+        kept = held();
+        current = currentName();
+    });
     run();
     testing::internal::GetCapturedStderr();
-    const auto files = recoveryFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(readBytes(files[0]).size(), fileOf(kBase).size() + 44);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(kept, before);
+    EXPECT_EQ(current, "B");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CutShort,
+                         testing::Combine(testing::Values(EntryCommand{"Insert", keys::Ins, false},
+                                                          EntryCommand{"Change", keys::F4, false},
+                                                          EntryCommand{"New", keys::F1, true}),
+                                          testing::Values(CutBy::Termination, CutBy::WindowClosed)),
+                         [](const testing::TestParamInfo<std::tuple<EntryCommand, CutBy>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == CutBy::Termination
+                                         ? "ByTermination"
+                                         : "ByTheWindowClosing");
+                         });
+
+// A dialog that ends as it should still changes the library: Change keeps every field ended
+// at once by code 255 and takes the rest as typed.
+TEST_F(History, ChangeFinishedReplacesTheElement) {
+    const char keep = char(platform::kEndOfInput);
+    host.key(keys::F4).type("NEW").key(keys::Enter).type(std::string(1, keep));
+    host.keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter}).type("1").key(keys::Enter);
+    host.type("0").type("3").key(keys::Enter).key(keys::Enter).then([&] {
+        ElementData changed = element("NEW");
+        changed.kNum = 1;
+        changed.pins = {{FALSE, 3}};
+        EXPECT_EQ(held(), fileOf({changed, element("B"), element("C")}));
+        EXPECT_EQ(currentName(), "NEW");
+    });
+    run();
 }
 
 TEST_F(Termination, NothingUnsavedWritesNothing) {

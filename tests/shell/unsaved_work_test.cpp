@@ -234,14 +234,24 @@ TEST(WindowClose, InsideTheEntryDialogEndsTheDialogAndThenAsks) {
     HeadlessHost host;
     bool asked = false;
     std::string name;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
     host.key(keys::Ins).type("AB").closeWindow().then([&] {
         asked = questionUp();
         name = currentName();
     });
-    host.key(keys::Esc).then([&] { name += " kept"; });
+    host.key(keys::Esc).then([&] { name += " kept, " + std::to_string(maxENum + 1); });
     runEditor(host);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(name, "AB kept") << "the element keeps what was typed before the close";
+    EXPECT_EQ(name, "A kept, 1") << "the half-entered element is dropped, the library kept";
+}
+
+TEST(WindowClose, InsideTheFirstEntryDialogLeavesNothingToAskAbout) {
+    HeadlessHost host;
+    bool ranOn = false;
+    host.key(keys::Ins).type("AB").closeWindow().then([&] { ranOn = true; });
+    EXPECT_EQ(runEditor(host), 0);
+    EXPECT_FALSE(ranOn) << "the editor asked about an element never finished";
 }
 
 TEST(WindowClose, WithNothingUnsavedEndsAtOnce) {
