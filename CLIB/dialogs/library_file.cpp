@@ -23,6 +23,7 @@ const char* const kNotFound = "Файл не найден."_cp866;
 const char* const kDamaged = "Файл повреждён."_cp866;
 const char* const kTooLarge = "Файл слишком велик."_cp866;
 const char* const kNoMemory = "Недостаточно памяти."_cp866;
+const char* const kReplaceQuestion = "Файл существует. Enter - заменить, Esc - отмена."_cp866;
 
 // What the user is told when a file gives no library.
 const char* refusal(LibraryVerdict verdict) {
@@ -128,10 +129,14 @@ const char* noMemoryMessage() {
     return kNoMemory;
 }
 
-BOOL SaveToFile(int n, CElement* e, std::string* savedName) {
+BOOL SaveToFile(int n, CElement* e, std::string* savedName, const std::string& ownFile) {
     if (!haveData(n, e))
         return FALSE;
     const FileName name = askFileName();
+    // The dialog looks the same for a load: a name meant to be loaded is not lost unasked.
+    if (name.kind == NameKind::Usable && isAnotherExistingFile(name.utf8, ownFile) &&
+        !CAskBox(kCentred, kReplaceQuestion))
+        return FALSE;
     const BOOL saved = saveNamed(n, e, name);
     if (saved && savedName != nullptr)
         *savedName = name.utf8;

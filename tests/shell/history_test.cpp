@@ -142,6 +142,71 @@ TEST_F(History, NewForgetsTheCurrentFile) {
     EXPECT_EQ(readBytes(library), fileOf(kBase));
 }
 
+// F2 onto an existing file that is not the library's own asks first; Esc writes nothing.
+// The library's own file, under any name that reaches it, is written at once, and a new
+// name too. With no file of its own (after New) every existing name asks.
+struct SaveCase {
+    const char* name;
+    bool afterNew;        // F1 and an element N first
+    const char* typed;    // into F2's dialog
+    bool asks;            // "Файл существует. ..."
+    std::uint16_t answer; // to the question, when it asks
+    const char* written;  // the file the library went to, "" for none
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SaveOver : public History, public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveOver, AsksOnlyBeforeReplacingAnotherFile) {
+    const SaveCase& c = GetParam();
+    fs::create_symlink(library, dir / "own.sym");
+    const Bytes other = readBytes(dir / "other.sym");
+    if (c.afterNew) {
+        host.key(keys::F1);
+        answerEmptyElement(host, "N");
+    } else {
+        host.key(keys::Del).key(keys::Enter);
+    }
+    const Bytes work =
+        c.afterNew ? fileOf({element("N", 0)}) : fileOf({element("B"), element("C")});
+    bool asked = false;
+    host.key(keys::F2).type(c.typed).key(keys::Enter).then([&] {
+        asked = bool(screen_checks::messageBoxShows(
+            "Файл существует. Enter - заменить, Esc - отмена."_cp866));
+    });
+    if (c.asks)
+        host.key(c.answer);
+    std::string fileAfter;
+    host.then([&] { fileAfter = currentFile(); });
+    run();
+    EXPECT_EQ(asked, c.asks);
+    const std::string written = c.written;
+    EXPECT_EQ(readBytes(library), written == "own" ? work : fileOf(kBase));
+    EXPECT_EQ(readBytes(dir / "other.sym"), written == "other.sym" ? work : other);
+    EXPECT_EQ(fs::exists(dir / "new.sym"), written == "new.sym");
+    EXPECT_TRUE(fs::is_symlink(dir / "own.sym"));
+    if (written == "own")
+        EXPECT_EQ(fileAfter, "own.sym");
+    else if (!written.empty())
+        EXPECT_EQ(fileAfter, written);
+    else
+        EXPECT_EQ(fileAfter, c.afterNew ? "" : library.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveOver,
+    testing::Values(SaveCase{"AnotherFileEscKeepsIt", false, "other.sym", true, keys::Esc, ""},
+                    SaveCase{"AnotherFileEnterReplacesIt", false, "other.sym", true, keys::Enter,
+                             "other.sym"},
+                    SaveCase{"TheOwnFileByALinkAsksNothing", false, "own.sym", false, 0, "own"},
+                    SaveCase{"ANewNameAsksNothing", false, "new.sym", false, 0, "new.sym"},
+                    SaveCase{"AfterNewTheFormerFileAsks", true, "own.sym", true, keys::Esc, ""},
+                    SaveCase{"AfterNewANewNameAsksNothing", true, "new.sym", false, 0, "new.sym"}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
 TEST_F(History, CtrlSWithoutAFileAsksForANameOnceThenSavesThere) {
     host.key(keys::Ins);
     answerEmptyElement(host, "N");
