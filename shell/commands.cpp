@@ -109,7 +109,7 @@ void loadDropped() {
 
 void saveLibrary() {
     std::string file;
-    if (SaveToFile(maxENum, felem, &file, currentFile()))
+    if (SaveToFile(maxENum, felem, &file, &currentFile()))
         recordSave(file);
 }
 

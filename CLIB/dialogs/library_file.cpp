@@ -129,13 +129,13 @@ const char* noMemoryMessage() {
     return kNoMemory;
 }
 
-BOOL SaveToFile(int n, CElement* e, std::string* savedName, const std::string& ownFile) {
+BOOL SaveToFile(int n, CElement* e, std::string* savedName, const std::string* ownFile) {
     if (!haveData(n, e))
         return FALSE;
     const FileName name = askFileName();
     // The dialog looks the same for a load: a name meant to be loaded is not lost unasked.
-    if (name.kind == NameKind::Usable && isAnotherExistingFile(name.utf8, ownFile) &&
-        !CAskBox(kCentred, kReplaceQuestion))
+    if (ownFile != nullptr && name.kind == NameKind::Usable &&
+        isAnotherExistingFile(name.utf8, *ownFile) && !CAskBox(kCentred, kReplaceQuestion))
         return FALSE;
     const BOOL saved = saveNamed(n, e, name);
     if (saved && savedName != nullptr)

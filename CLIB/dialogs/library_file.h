@@ -13,11 +13,11 @@ const char* noMemoryMessage();
 
 // Asks for a name and writes the list starting at e with the count n (elements - 1); TRUE
 // when the file was written, its name (UTF-8) then in *savedName when given. A cancel, an
-// empty name and every failure give FALSE, the failures after their message. A name of an
-// existing file other than `ownFile` (the library's own file, "" for none) is written only
-// once the user has answered Enter to the question whether to replace it.
+// empty name and every failure give FALSE, the failures after their message. With `ownFile`
+// (the library's own file, "" for none), a name of an existing file other than that one is
+// written only once the user has answered Enter to the question whether to replace it.
 BOOL SaveToFile(int n, CElement* e, std::string* savedName = nullptr,
-                const std::string& ownFile = {});
+                const std::string* ownFile = nullptr);
 // The same to the file `utf8Name`, without the dialog (the library's own file).
 BOOL SaveToNamedFile(int n, CElement* e, const std::string& utf8Name);
 // Asks for a name and reads the library into a new list, returning its first element and

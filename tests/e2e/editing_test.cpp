@@ -407,9 +407,18 @@ class EditingTest : public e2e::ProgramTest {
 
     // Waits until the window shows what the same inputs draw on the scripted host, then
     // returns the window's picture for checks of what the user sees there.
+    // Each replay works on a copy of the replay's directory as the test made it: the steps
+    // are replayed from the first, and a save among them must find what the program found,
+    // not the file an earlier replay of the same steps wrote.
     Framebuffer expectReplayedScreen() {
+        const fs::path copy = testing_support::makeScratchDir("symed-e2e-replay-run");
+        std::error_code error;
+        fs::copy(replayDir_, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 error);
+        EXPECT_FALSE(copy.empty() || error) << copy << ": " << error.message();
         const std::optional<Screen> replayed =
-            replay(inputs_, replayDir_, library_.empty() ? nullptr : library_.c_str());
+            replay(inputs_, copy, library_.empty() ? nullptr : library_.c_str());
+        testing_support::removeScratchDir(copy);
         if (!replayed) {
             ADD_FAILURE() << "the same inputs did not finish on the scripted host";
             return e2e::indexedPicture(
