@@ -154,13 +154,16 @@ class DesktopTest : public e2e::ProgramTest {
     }
 
     // The editor on the server with the library opened by its absolute path, HOME in the
-    // test's folder and nothing else of the user's.
-    void startWithLibrary() {
+    // test's folder and nothing else of the user's; HOME is its current directory.
+    void startWithLibrary() { startWith({library_.string()}); }
+    void startWith(const std::vector<std::string>& arguments) {
         auto env = e2e::programEnvironment(x_.get());
         env["HOME"] = (dir_ / "home").string();
         env["XDG_STATE_HOME"] = "";
         std::string error;
-        symed_ = e2e::Process::start({binary_, library_.string()}, env, &error);
+        std::vector<std::string> argv{binary_};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        symed_ = e2e::Process::start(argv, env, &error, -1, (dir_ / "home").string());
         ASSERT_TRUE(symed_) << error;
         auto window = x_->waitForWindow(symed_->pid());
         ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
@@ -191,6 +194,23 @@ class DesktopTest : public e2e::ProgramTest {
         std::vector<std::string> enters{"key", "--delay", "20"};
         enters.insert(enters.end(), 8, "Return");
         ASSERT_TRUE(x_->xdotool(enters));
+    }
+
+    // Keys by their X names, one after the other.
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args{"key", "--delay", "20"};
+        args.insert(args.end(), names.begin(), names.end());
+        ASSERT_TRUE(x_->xdotool(args));
+    }
+    void type(const std::string& text) {
+        ASSERT_TRUE(x_->xdotool({"type", "--delay", "20", text}));
+    }
+
+    // A message box of `length` characters is up: its red face shows at its left end, where
+    // neither the file-name dialog nor the entry dialog reaches.
+    bool messageBoxUp(std::size_t length) {
+        const int left = 319 - (4 * int(length) + 7);
+        return x_->waitForPixel(window_.x + left + 2, window_.y + 239, e2e::rgb(4, 9));
     }
 
     bool fileBecomes(const fs::path& path, const testing_support::Bytes& bytes) {
@@ -442,5 +462,161 @@ INSTANTIATE_TEST_SUITE_P(
                             "<?xml version=\"1.0\"?>\n"
                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n"}),
     [](const testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
+
+// The characters of a UTF-8 text: its bytes in code page 866.
+std::size_t characters(const std::string& utf8) {
+    return std::size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+const std::string kUnsavedQuestion = "Библиотека не сохранена. Enter - продолжить, Esc - отмена.";
+const std::string kReplaceQuestion = "Файл существует. Enter - заменить, Esc - отмена.";
+
+// How a Change is cut short under the user.
+struct CutShort {
+    const char* name;
+    int signal;   // sent to the editor; 0 for none
+    bool killX;   // the X server ends under it
+    bool destroy; // another program destroys the window
+    int status;
+};
+
+void PrintTo(const CutShort& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ChangeCutShortTest : public DesktopTest, public testing::WithParamInterface<CutShort> {};
+
+// The element stays exactly as it was before F4, in the recovery file the end writes.
+TEST_P(ChangeCutShortTest, KeepsTheElementAsItWas) {
+    const CutShort& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle).empty());
+    ASSERT_NO_FATAL_FAILURE(keys({"F4"}));
+    ASSERT_NO_FATAL_FAILURE(type("HALF"));
+    ASSERT_NO_FATAL_FAILURE(keys(
+        {"Return", "7", "Return", "Return", "Return", "Return", "Return", "2", "Return", "1"}));
+    // The pin panel is up, light magenta below the dialog: the element has pins by now.
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 460, window_.y + 260, e2e::rgb(13, 9)))
+        << "the dialog did not reach the first pin";
+    if (c.signal != 0)
+        ASSERT_EQ(kill(symed_->pid(), c.signal), 0);
+    if (c.killX)
+        x_->stop();
+    if (c.destroy)
+        ASSERT_TRUE(x_->xdotool({"windowclose", std::to_string(window_.id)}));
+    expectExit(c.status);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    EXPECT_EQ(readBytes(files[0]), fileOf({element("AND"), element("OR"), element("XOR", 0)}));
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChangeCutShortTest,
+                         testing::Values(CutShort{"SIGTERM", SIGTERM, false, false, 0},
+                                         CutShort{"SIGHUP", SIGHUP, false, false, 0},
+                                         CutShort{"SIGINT", SIGINT, false, false, 0},
+                                         CutShort{"XServerGone", 0, true, false, 3},
+                                         CutShort{"WindowDestroyed", 0, false, true, 3}),
+                         [](const testing::TestParamInfo<CutShort>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The window closed in the middle of Change, and Esc at the unsaved question: the element is
+// as it was, and Ctrl+S writes it so.
+TEST_F(DesktopTest, AChangeEndedByClosingTheWindowKeepsTheElement) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle).empty());
+    ASSERT_NO_FATAL_FAILURE(keys({"F4"}));
+    ASSERT_NO_FATAL_FAILURE(type("HALF"));
+    ASSERT_NO_FATAL_FAILURE(keys(
+        {"Return", "7", "Return", "Return", "Return", "Return", "Return", "2", "Return", "1"}));
+    x_->sendDeleteWindow(window_.id);
+    ASSERT_TRUE(messageBoxUp(characters(kUnsavedQuestion))) << "the unsaved question is not up";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape", "ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(library_, fileOf({element("AND"), element("OR"), element("XOR", 0)})));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// An Insert cut short by the end of the session leaves no half-entered element behind:
+// nothing was unsaved, so nothing is written.
+TEST_F(DesktopTest, AnInsertCutShortLeavesNothingToKeep) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(keys({"Insert"}));
+    ASSERT_NO_FATAL_FAILURE(type("HALF"));
+    // The dialog's magenta face is up.
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 460, window_.y + 210, e2e::rgb(5, 9)));
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    EXPECT_TRUE(recoveryFiles().empty()) << symed_->stderrText();
+    EXPECT_EQ(symed_->stderrText(), "");
+}
+
+// After New the library has no file: Ctrl+S asks for a name rather than writing one element
+// over the library the editor was started with.
+TEST_F(DesktopTest, NewForgetsTheFileAndCtrlSAsksForAName) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle).empty());
+    ASSERT_NO_FATAL_FAILURE(keys({"F1"}));
+    ASSERT_NO_FATAL_FAILURE(type("N"));
+    ASSERT_NO_FATAL_FAILURE(
+        keys({"Return", "Return", "Return", "Return", "Return", "Return", "Return", "Return"}));
+    EXPECT_EQ(titleOnceItIs(std::string("Без имени* - ") + kTitle),
+              std::string("Без имени* - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    // F2's dialog: "File name: " in yellow on its red face.
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 176, window_.y + 239, e2e::rgb(4, 9)));
+    ASSERT_NO_FATAL_FAILURE(type("fresh.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_TRUE(fileBecomes(dir_ / "home" / "fresh.sym", fileOf({element("N", 0)})));
+    EXPECT_EQ(titleOnceItIs(std::string("fresh.sym - ") + kTitle),
+              std::string("fresh.sym - ") + kTitle);
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// F2 onto another existing file asks first: Esc writes nothing, Enter replaces it. The
+// library's own file reached through a link is written without a question.
+TEST_F(DesktopTest, F2AsksBeforeReplacingAnotherFile) {
+    const fs::path other = dir_ / "home" / "other.sym";
+    const testing_support::Bytes otherBytes = fileOf({element("KEEP", 9)});
+    writeBytes(other, otherBytes);
+    fs::create_symlink(library_, dir_ / "home" / "own.sym");
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    const testing_support::Bytes work = fileOf({element("AND"), element("OR"), element("XOR", 0)});
+    ASSERT_NO_FATAL_FAILURE(keys({"F2"}));
+    ASSERT_NO_FATAL_FAILURE(type("other.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    ASSERT_TRUE(messageBoxUp(characters(kReplaceQuestion))) << "no question before the save";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape"}));
+    // Esc saved nothing: the own file is written through its link without a question.
+    ASSERT_NO_FATAL_FAILURE(keys({"F2"}));
+    ASSERT_NO_FATAL_FAILURE(type("own.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_TRUE(fileBecomes(library_, work));
+    EXPECT_EQ(readBytes(other), otherBytes);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "home" / "own.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"F2"}));
+    ASSERT_NO_FATAL_FAILURE(type("other.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    ASSERT_TRUE(messageBoxUp(characters(kReplaceQuestion)));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_TRUE(fileBecomes(other, work));
+    EXPECT_EQ(titleOnceItIs(std::string("other.sym - ") + kTitle),
+              std::string("other.sym - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
 
 } // namespace
