@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "CLIB/dialogs/entry_dialog.h"
@@ -80,16 +81,24 @@ void newLibrary() {
     felem = celem = deleteEInfo(felem);
     felem = celem = entered.release();
     maxENum = 0;
-    recordNewLibrary();
+    // A current file that is not there yet (named at start) is where the new library goes.
+    std::error_code error;
+    recordNewLibrary(!currentFile().empty() && !std::filesystem::exists(currentFile(), error));
 }
 
 // A file that cannot be opened or read leaves the library as it was: nothing the user has
 // not saved is lost because of a mistyped name.
+// A recovery file's library belongs where it came from: that file becomes the current one,
+// and the library stays unsaved until it is written there.
 void takeLoaded(CElement* loaded, const std::string& file) {
     if (loaded == nullptr)
         return;
     felem = celem = loaded;
-    recordLoad(file);
+    if (const std::optional<std::string> origin = recoveredOrigin(file)) {
+        recordRecovered(*origin);
+        markRecoveryLoaded(file);
+    } else
+        recordLoad(file);
 }
 
 void loadLibrary() {
@@ -241,8 +250,10 @@ void terminateEditor();
 
 void exitEditor() {
     const Answer answer = askAboutUnsaved();
-    if (platform::terminationRequested())
-        terminateEditor(); // the session ended under the question
+    // The session ended under the question, or the window was closed again while it was up:
+    // the user has not said to drop the work, so it is kept.
+    if (platform::terminationRequested() || answer == Answer::Closed)
+        terminateEditor();
     else if (answer != Answer::Cancel)
         freeEditor();
 }

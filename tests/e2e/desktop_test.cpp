@@ -226,7 +226,8 @@ class DesktopTest : public e2e::ProgramTest {
         const fs::path folder = dir_ / "home" / ".local" / "state" / "symed";
         if (fs::is_directory(folder))
             for (const auto& entry : fs::directory_iterator(folder))
-                files.push_back(entry.path());
+                if (entry.path().extension() == ".symed") // not the companions beside them
+                    files.push_back(entry.path());
         return files;
     }
 
@@ -502,12 +503,14 @@ TEST_P(ChangeCutShortTest, KeepsTheElementAsItWas) {
     // The pin panel is up, light magenta below the dialog: the element has pins by now.
     ASSERT_TRUE(x_->waitForPixel(window_.x + 460, window_.y + 260, e2e::rgb(13, 9)))
         << "the dialog did not reach the first pin";
-    if (c.signal != 0)
+    if (c.signal != 0) {
         ASSERT_EQ(kill(symed_->pid(), c.signal), 0);
+    }
     if (c.killX)
         x_->stop();
-    if (c.destroy)
+    if (c.destroy) {
         ASSERT_TRUE(x_->xdotool({"windowclose", std::to_string(window_.id)}));
+    }
     expectExit(c.status);
     const auto files = recoveryFiles();
     ASSERT_EQ(files.size(), 1u) << symed_->stderrText();

@@ -862,11 +862,19 @@ TEST_F(EditingTest, WindowCloseWithUnsavedWorkAsksAndASecondCloseEnds) {
     fb = expectReplayedScreen();
     EXPECT_TRUE(panelNames(fb, "KEEP"));
 
+    // Closed again while the question is up: the editor ends, its work kept for later.
     closeWindow();
     expectMessageBox(expectReplayedScreen(), kUnsavedQuestion);
     x_->sendDeleteWindow(window_.id);
     ASSERT_NO_FATAL_FAILURE(expectExit(0));
-    EXPECT_EQ(symed_->stderrText(), "");
+    const std::string said = symed_->stderrText();
+    const std::string kept = "symed: the unsaved library was kept in ";
+    ASSERT_EQ(said.rfind(kept + stateDir_ + "/symed/", 0), 0u) << said;
+    ASSERT_EQ(said.back(), '\n');
+    std::vector<std::uint8_t> one{0, 0};
+    const std::vector<std::uint8_t> keep = record("KEEP", 0, 0);
+    one.insert(one.end(), keep.begin(), keep.end());
+    EXPECT_EQ(readBytes(said.substr(kept.size(), said.size() - kept.size() - 1)), one);
 }
 
 TEST_F(EditingTest, WindowCloseWithNothingUnsavedEndsAtOnce) {
@@ -953,19 +961,20 @@ TEST_P(CommandLineTest, EndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    testing::Values(CommandLine{"Help",
-                                {"--help"},
-                                0,
-                                nullptr,
-                                "usage: symed [FILE]\n       symed --help | --version\n"},
-                    CommandLine{"Version", {"--version"}, 0, nullptr, "symed 1.0.0\n"},
-                    CommandLine{
-                        "TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
-                    CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},
-                    CommandLine{"DashDashThenTwoFiles",
-                                {"--", "a.sym", "b.sym"},
-                                2,
-                                "symed: one library file at most\n"}),
+    testing::Values(
+        CommandLine{"Help",
+                    {"--help"},
+                    0,
+                    nullptr,
+                    "usage: symed [FILE]\n       symed --recover\n       symed --help | "
+                    "--version\n"},
+        CommandLine{"Version", {"--version"}, 0, nullptr, "symed 1.0.0\n"},
+        CommandLine{"TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
+        CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},
+        CommandLine{"DashDashThenTwoFiles",
+                    {"--", "a.sym", "b.sym"},
+                    2,
+                    "symed: one library file at most\n"}),
     [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -513,11 +513,14 @@ class Termination : public History {
         unsetenv("XDG_STATE_HOME");
         History::TearDown();
     }
-    std::vector<fs::path> recoveryFiles() {
+    // The recovery files, without the companions that remember where each belongs.
+    std::vector<fs::path> recoveryFiles(const fs::path& folder = {}) {
         std::vector<fs::path> files;
-        if (fs::exists(dir / "state" / "symed"))
-            for (const auto& entry : fs::directory_iterator(dir / "state" / "symed"))
-                files.push_back(entry.path());
+        const fs::path in = folder.empty() ? dir / "state" / "symed" : folder;
+        if (fs::exists(in))
+            for (const auto& entry : fs::directory_iterator(in))
+                if (entry.path().extension() == ".symed")
+                    files.push_back(entry.path());
         return files;
     }
 };
@@ -646,9 +649,7 @@ TEST_F(Termination, WithoutXdgStateHomeTheHomeFolderIsUsed) {
     else
         setenv("HOME", saved.c_str(), 1);
     ASSERT_TRUE(fs::is_directory(dir / ".local" / "state" / "symed"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / ".local" / "state" / "symed"),
-                            fs::directory_iterator{}),
-              1);
+    EXPECT_EQ(recoveryFiles(dir / ".local" / "state" / "symed").size(), 1u);
 }
 
 TEST_F(Termination, AFolderThatCannotBeMadeEndsWithItsOwnStatus) {
