@@ -622,4 +622,110 @@ TEST_F(DesktopTest, F2AsksBeforeReplacingAnotherFile) {
     expectExit(0);
 }
 
+// A library whose name fills the file system's limit still gets its recovery file, under a
+// shortened name beside a companion that remembers its whole path; loaded with `symed FILE`
+// the work belongs to that path again, unsaved, and Ctrl+S puts it back there.
+TEST_F(DesktopTest, ARecoveryFileOfALongNameBringsTheWorkBackWhereItBelongs) {
+    const fs::path longName = dir_ / "home" / "libraries" / (std::string(236, 'L') + ".sym");
+    writeBytes(longName, fileOf(kBase));
+    library_ = longName;
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    ASSERT_FALSE(titleOnceItIs(longName.filename().string() + "* - " + kTitle).empty());
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    const testing_support::Bytes work = fileOf({element("AND"), element("OR"), element("XOR", 0)});
+    EXPECT_EQ(readBytes(files[0]), work);
+    EXPECT_LE(files[0].filename().string().size(), 255u);
+    EXPECT_EQ(files[0].filename().string().rfind(std::string(200, 'L'), 0), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(startWith({files[0].string()}));
+    EXPECT_EQ(titleOnceItIs(longName.filename().string() + "* - " + kTitle),
+              longName.filename().string() + "* - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(longName, work));
+    EXPECT_EQ(titleOnceItIs(longName.filename().string() + " - " + kTitle),
+              longName.filename().string() + " - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// Unsaved work of an earlier run, never loaded, is offered once at the start: Esc goes on
+// without it (and the next start offers it again), Enter loads it, after which it is not
+// offered any more. symed --recover lists every recovery file, newest first.
+TEST_F(DesktopTest, TheStartOffersUnsavedWorkUntilItIsLoaded) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    // Two runs end under the editor, each with its work unsaved; the second is offered the
+    // first's work at its start, and puts it off.
+    const std::size_t olderQuestion = characters(
+        "Найдена несохранённая работа: logic-and-m.... Enter - загрузить, Esc - позже.");
+    const fs::path first = library_, second = dir_ / "home" / "libraries" / "second.sym";
+    writeBytes(second, fileOf({element("NAND", 6)}));
+    for (const fs::path& file : {first, second}) {
+        library_ = file;
+        ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+        if (file == second) {
+            ASSERT_TRUE(messageBoxUp(olderQuestion)) << "the first run's work was not offered";
+            ASSERT_NO_FATAL_FAILURE(keys({"Escape"}));
+        }
+        ASSERT_NO_FATAL_FAILURE(insertElement("NEW"));
+        ASSERT_EQ(titleOnceItIs(file.filename().string() + "* - " + kTitle),
+                  file.filename().string() + "* - " + kTitle);
+        ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+        expectExit(0);
+    }
+    auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 2u);
+    // The newer first; the older is made a day older still.
+    if (files[0].filename().string().rfind("second", 0) != 0)
+        std::swap(files[0], files[1]);
+    fs::last_write_time(files[1], fs::last_write_time(files[1]) - std::chrono::hours(24));
+
+    auto env = e2e::programEnvironment(nullptr);
+    env["HOME"] = (dir_ / "home").string();
+    env["XDG_STATE_HOME"] = "";
+    std::string error;
+    auto list = e2e::Process::start({binary_, "--recover"}, env, &error, -1, {}, true);
+    ASSERT_TRUE(list) << error;
+    e2e::expectExit(*list, 0);
+    const std::string listed = list->stdoutText();
+    const std::size_t newer = listed.find("\t" + files[0].string() + "\t" + second.string() + "\n");
+    const std::size_t older =
+        listed.find("\t" + files[1].string() + "\t" +
+                    (dir_ / "home" / "libraries" / "logic-and-more-gates.sym").string() + "\n");
+    EXPECT_NE(newer, std::string::npos) << listed;
+    EXPECT_NE(older, std::string::npos) << listed;
+    EXPECT_LT(newer, older) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << listed;
+
+    // "Найдена несохранённая работа: second.sym. Enter - загрузить, Esc - позже."
+    const std::size_t question = characters("Найдена несохранённая работа: second.sym. Enter - "
+                                            "загрузить, Esc - позже.");
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(messageBoxUp(question)) << "the start did not offer the work";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape"}));
+    EXPECT_EQ(titleOnceItIs(kTitle), kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(messageBoxUp(question)) << "Esc put the offer off for good";
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_EQ(titleOnceItIs(std::string("second.sym* - ") + kTitle),
+              std::string("second.sym* - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(second, fileOf({element("NAND", 6), element("NEW", 0)})));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+
+    // Loaded once, it is offered no more; the older one, never loaded, is.
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(messageBoxUp(olderQuestion)) << "the older work was not offered";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape", "F10"}));
+    expectExit(0);
+}
+
 } // namespace

@@ -626,6 +626,43 @@ TEST_F(History, ChangeFinishedReplacesTheElement) {
     run();
 }
 
+// The next start offers the kept work by the name of its library, cut to the screen's width.
+TEST_F(Termination, TheNextStartOffersTheKeptWork) {
+    struct Case {
+        fs::path library;
+        const char* question;
+    };
+    const Case cases[] = {
+        {dir / "other.sym",
+         "Найдена несохранённая работа: other.sym. Enter - загрузить, Esc - позже."_cp866},
+        {library,
+         "Найдена несохранённая работа: logic-and-m.... Enter - загрузить, Esc - позже."_cp866},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "state");
+        HeadlessHost ending;
+        ending.key(keys::Del).key(keys::Enter).then([] { platform::requestTermination(); });
+        testing::internal::CaptureStderr();
+        runEditor(ending, c.library.c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(recoveryFiles().size(), 1u);
+
+        HeadlessHost next;
+        bool offered = false;
+        std::string file;
+        next.then([&] { offered = bool(screen_checks::messageBoxShows(c.question)); })
+            .key(keys::Enter)
+            .then([&] {
+                file = currentFile();
+                EXPECT_TRUE(unsavedWork());
+            })
+            .close();
+        runEditor(next, nullptr, AtStart::OfferRecovery);
+        EXPECT_TRUE(offered) << c.library;
+        EXPECT_EQ(file, c.library.string());
+    }
+}
+
 TEST_F(Termination, NothingUnsavedWritesNothing) {
     host.key(keys::Right).then([] { platform::requestTermination(); });
     testing::internal::CaptureStderr();
