@@ -2,6 +2,7 @@
 
 #include "shell/editor.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,9 +132,14 @@ bool startEditor(platform::Host& host, const char* libraryName, AtStart atStart)
         (libraryName == nullptr || !recoveredOrigin(libraryName)))
         offerRecovery();
     // The library the editor starts with is where undo stops; one from a recovery file is
-    // still unsaved.
+    // still unsaved. A name of no file yet is the new library's file, which Ctrl+S creates.
     const bool unsaved = unsavedWork();
-    resetHistory(currentFile());
+    std::string file = currentFile();
+    std::error_code error;
+    if (file.empty() && felem == nullptr && libraryName != nullptr &&
+        std::filesystem::status(libraryName, error).type() == std::filesystem::file_type::not_found)
+        file = libraryName;
+    resetHistory(file);
     if (unsaved)
         forgetSavedState();
     showLibraryTitle();

@@ -20,6 +20,7 @@ const char* const kNoData = "Нет данных."_cp866;
 const char* const kCannotCreate = "Ошибка создания файла."_cp866;
 const char* const kCannotWrite = "Ошибка записи файла."_cp866;
 const char* const kNotFound = "Файл не найден."_cp866;
+const char* const kDirectory = "Это каталог, а не файл."_cp866;
 const char* const kDamaged = "Файл повреждён."_cp866;
 const char* const kTooLarge = "Файл слишком велик."_cp866;
 const char* const kNoMemory = "Недостаточно памяти."_cp866;
@@ -76,7 +77,11 @@ FileName askFileName() {
     return name;
 }
 
-CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
+// Where the name came from: the dialog, or the command line or a drop.
+enum class NamedBy { Dialog, Outside };
+
+CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name,
+                    NamedBy by = NamedBy::Dialog) {
     if (name.kind == NameKind::Cancelled)
         return nullptr;
     if (name.kind != NameKind::Usable) {
@@ -88,7 +93,10 @@ CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
     // until the new one is whole.
     LibraryLoad library = loadLibraryFile(name.utf8);
     if (library.verdict != LibraryVerdict::Loaded) {
-        CMsgBox(kCentred, refusal(library.verdict));
+        // A folder handed over from outside is told for what it is; the dialog's name, as
+        // ever, is a file that is not there.
+        const bool folder = library.directory && by == NamedBy::Outside;
+        CMsgBox(kCentred, folder ? kDirectory : refusal(library.verdict));
         return nullptr;
     }
     deleteEInfo(el);
@@ -158,5 +166,5 @@ CElement* LoadFromFile(std::int16_t& n, CElement* el, std::string* loadedName) {
 }
 
 CElement* LoadFromNamedFile(std::int16_t& n, CElement* el, const char* utf8Name) {
-    return loadNamed(n, el, sortName(utf8Name == nullptr ? "" : utf8Name, false));
+    return loadNamed(n, el, sortName(utf8Name == nullptr ? "" : utf8Name, false), NamedBy::Outside);
 }

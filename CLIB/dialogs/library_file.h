@@ -26,5 +26,6 @@ BOOL SaveToNamedFile(int n, CElement* e, const std::string& utf8Name);
 // library: it cannot be opened, is damaged, too large, or there is no memory for it (after
 // the message). The name loaded (UTF-8) goes to *loadedName.
 CElement* LoadFromFile(std::int16_t& n, CElement* el, std::string* loadedName = nullptr);
-// The same for a name given without the dialog (the command line), in UTF-8.
+// The same for a name given without the dialog (the command line, a drop), in UTF-8; a
+// directory is told as "Это каталог, а не файл.".
 CElement* LoadFromNamedFile(std::int16_t& n, CElement* el, const char* utf8Name);

@@ -660,8 +660,8 @@ TEST_F(DesktopTest, TheStartOffersUnsavedWorkUntilItIsLoaded) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     // Two runs end under the editor, each with its work unsaved; the second is offered the
     // first's work at its start, and puts it off.
-    const std::size_t olderQuestion = characters(
-        "Найдена несохранённая работа: logic-and-m.... Enter - загрузить, Esc - позже.");
+    const std::size_t olderQuestion =
+        characters("Найдена несохранённая работа: logic-and-m.... Enter - загрузить, Esc - позже.");
     const fs::path first = library_, second = dir_ / "home" / "libraries" / "second.sym";
     writeBytes(second, fileOf({element("NAND", 6)}));
     for (const fs::path& file : {first, second}) {
@@ -725,6 +725,39 @@ TEST_F(DesktopTest, TheStartOffersUnsavedWorkUntilItIsLoaded) {
     ASSERT_NO_FATAL_FAILURE(startWith({}));
     ASSERT_TRUE(messageBoxUp(olderQuestion)) << "the older work was not offered";
     ASSERT_NO_FATAL_FAILURE(keys({"Escape", "F10"}));
+    expectExit(0);
+}
+
+// A file named at start that is not there yet is reported as before, and becomes the new
+// library's file: New and Ctrl+S create it, however long its path. A directory named at start
+// is told for what it is, and is no file of the library's.
+TEST_F(DesktopTest, AMissingFileNamedAtStartIsCreatedByCtrlS) {
+    const fs::path fresh = dir_ / "home" / "libraries" / "a-library-of-gates-yet-to-be-made.symed";
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWith({fresh.string()}));
+    ASSERT_TRUE(messageBoxUp(characters("Файл не найден."))) << "no message for the missing file";
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_EQ(titleOnceItIs(fresh.filename().string() + " - " + kTitle),
+              fresh.filename().string() + " - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F1"}));
+    ASSERT_NO_FATAL_FAILURE(type("N"));
+    ASSERT_NO_FATAL_FAILURE(
+        keys({"Return", "Return", "Return", "Return", "Return", "Return", "Return", "Return"}));
+    EXPECT_EQ(titleOnceItIs(fresh.filename().string() + "* - " + kTitle),
+              fresh.filename().string() + "* - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(fresh, fileOf({element("N", 0)})));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+TEST_F(DesktopTest, ADirectoryNamedAtStartIsToldForWhatItIs) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWith({(dir_ / "home" / "libraries").string()}));
+    ASSERT_TRUE(messageBoxUp(characters("Это каталог, а не файл."))) << "no message for it";
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_EQ(titleOnceItIs(kTitle), kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
     expectExit(0);
 }
 
