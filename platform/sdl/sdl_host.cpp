@@ -184,6 +184,7 @@ struct SdlHost::Impl {
     int cursorShown = -1; // unknown until the first showCursor
     int buttons = 0;
     pc_keyboard::KeyTranslator keys;
+    bool altGrHeld = false; // the layout's AltGr is down (SDL reports it as the right Alt)
     std::vector<std::uint32_t> pixels =
         std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
 
@@ -326,9 +327,15 @@ struct SdlHost::Impl {
             break;
         }
         case SDL_KEYDOWN: {
-            pc_keyboard::KeyPress press = keys.keyDown(e.key.keysym.scancode, e.key.keysym.mod);
+            pc_keyboard::KeyPress press = keys.keyDown(e.key.keysym.scancode, modifiers(e.key));
             if (press.toggleFullScreen && !e.key.repeat)
                 toggleFullScreen();
+            if (press.keystroke != 0)
+                pushKeystroke(press.keystroke, press.shiftFlags);
+            break;
+        }
+        case SDL_KEYUP: {
+            pc_keyboard::KeyPress press = keys.keyUp(e.key.keysym.scancode, modifiers(e.key));
             if (press.keystroke != 0)
                 pushKeystroke(press.keystroke, press.shiftFlags);
             break;
@@ -346,10 +353,24 @@ struct SdlHost::Impl {
         case SDL_SYSWMEVENT:
             if (lost && e.syswm.msg && sdl::windowDestroyed(*e.syswm.msg))
                 lost(sdl::kWindowDestroyed);
+            // The X event comes before SDL's key event made of it.
+            if (e.syswm.msg)
+                if (const int change = sdl::levelThreeShift(*e.syswm.msg); change != 0)
+                    altGrHeld = change > 0;
             break;
         default:
             break;
         }
+    }
+
+    // The modifiers of a key event as the PC keyboard's rule takes them: the right Alt of a
+    // layout that makes it AltGr (a third level, as German and French have) is AltGr, which
+    // types characters, not the Alt of the PC's combinations.
+    std::uint16_t modifiers(const SDL_KeyboardEvent& key) const {
+        std::uint16_t mod = key.keysym.mod;
+        if ((mod & KMOD_RALT) != 0 && altGrHeld)
+            mod = std::uint16_t((mod & ~KMOD_RALT) | KMOD_MODE);
+        return mod;
     }
 
     static SDL_Texture* createTexture(SDL_Renderer* renderer) {

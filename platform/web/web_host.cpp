@@ -200,6 +200,17 @@ struct WebHost::Impl {
         return result.handled ? EM_TRUE : EM_FALSE;
     }
 
+    static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        web::BrowserKeyResult result = impl->keys.keyUp(
+            {e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
+        for (std::uint16_t keystroke : result.keystrokes)
+            pushKeystroke(keystroke);
+        if (!result.keystrokes.empty())
+            impl->arrived();
+        return result.handled ? EM_TRUE : EM_FALSE;
+    }
+
     // Presses count on the canvas only; moves and releases anywhere on the page while a
     // button is held, as a window keeps the mouse it was pressed in, running past its edges.
     static EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void* self) {
@@ -236,6 +247,7 @@ struct WebHost::Impl {
         void* self = on ? this : nullptr;
         const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
         emscripten_set_keydown_callback(doc, self, EM_TRUE, on ? &onKeyDown : nullptr);
+        emscripten_set_keyup_callback(doc, self, EM_TRUE, on ? &onKeyUp : nullptr);
         emscripten_set_mousedown_callback(kCanvas, self, EM_TRUE, on ? &onMouseDown : nullptr);
         emscripten_set_mouseup_callback(doc, self, EM_TRUE, on ? &onMouseUp : nullptr);
         emscripten_set_mousemove_callback(doc, self, EM_TRUE, on ? &onMouseMove : nullptr);

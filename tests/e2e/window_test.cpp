@@ -430,6 +430,41 @@ TEST_F(WindowTest, RussianLayoutTypesCyrillicFromTheLetterKeys) {
     expectScreen(expected);
 }
 
+// Alt held while a code is typed on the keypad types that code's character once Alt is let
+// go, as on the PC: Alt+6+5 is 'A', Alt+1+6+0 the 'а' of code page 866.
+TEST_F(WindowTest, AltWithKeypadDigitsTypesTheCode) {
+    startEditor();
+    ASSERT_TRUE(x_->waitForPixel(300, 300, kLightBlue));
+    ASSERT_TRUE(x_->xdotool({"key", "F1"}));
+    for (const std::vector<std::string>& code :
+         {std::vector<std::string>{"KP_6", "KP_5"},
+          std::vector<std::string>{"KP_1", "KP_6", "KP_0"}}) {
+        std::vector<std::string> args{"keydown", "Alt_L", "key", "--delay", "20"};
+        args.insert(args.end(), code.begin(), code.end());
+        ASSERT_TRUE(x_->xdotool(args));
+        ASSERT_TRUE(x_->xdotool({"keyup", "Alt_L"}));
+    }
+    Screen expected =
+        headlessScreen([](HeadlessHost& h) { h.key(platform::keys::F1).type("Aа"_cp866); });
+    ASSERT_GT(typeFieldInk(expected), 10) << "the two characters are drawn in the field";
+    expectScreen(expected);
+}
+
+// On a layout with a third level the right Alt is AltGr, which types the layout's characters:
+// AltGr+Q is '@' on a German keyboard, not the Alt combination of Q.
+TEST_F(WindowTest, AltGrTypesTheLayoutsCharacter) {
+    startEditor();
+    ASSERT_TRUE(x_->waitForPixel(300, 300, kLightBlue));
+    ASSERT_TRUE(e2e::runTool({"setxkbmap", "-layout", "de"}, x_->environment()) == 0)
+        << "setxkbmap could not choose the German layout";
+    ASSERT_TRUE(x_->xdotool({"key", "F1"}));
+    // X key codes 108 (right Alt, AltGr here) and 24 (Q).
+    ASSERT_TRUE(x_->xdotool({"keydown", "108", "key", "24", "keyup", "108"}));
+    Screen expected = headlessScreen([](HeadlessHost& h) { h.key(platform::keys::F1).type("@"); });
+    ASSERT_GT(typeFieldInk(expected), 5) << "the character is drawn in the field";
+    expectScreen(expected);
+}
+
 struct Ending {
     const char* name;
     std::function<void(XServer&, const WindowInfo&)> act;
