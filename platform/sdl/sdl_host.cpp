@@ -397,6 +397,9 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost, 
     // SIGTERM and SIGINT are the program's: they end the session without a question, which
     // SDL's own handlers, turning them into a close of the window, would ask.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // An editor is no video player: the desktop's screen saver and its lock go on working
+    // while it is open, which SDL would hold off.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!startVideo(&why)) {
         if (error)
             *error = "cannot open a window: " + why;

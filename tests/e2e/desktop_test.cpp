@@ -21,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include "e2e/e2e_support.h"
 #include "support/library_bytes.h"
@@ -757,6 +758,33 @@ TEST_F(DesktopTest, ADirectoryNamedAtStartIsToldForWhatItIs) {
     ASSERT_TRUE(messageBoxUp(characters("Это каталог, а не файл."))) << "no message for it";
     ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
     EXPECT_EQ(titleOnceItIs(kTitle), kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// The desktop's screen saver (and the lock that comes with it) starts while the editor is
+// open and idle, as with any other program: the editor does not hold it off.
+TEST_F(DesktopTest, TheScreenSaverStartsWhileTheEditorIsIdle) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    Display* x = x_->connection();
+    int event = 0, error = 0;
+    if (!XScreenSaverQueryExtension(x, &event, &error))
+        GTEST_SKIP() << "the X server has no MIT-SCREEN-SAVER to ask";
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle).empty());
+    // One idle second starts the saver.
+    XSetScreenSaver(x, 1, 0, DontPreferBlanking, AllowExposures);
+    XResetScreenSaver(x);
+    XFlush(x);
+    int state = ScreenSaverOff;
+    for (auto deadline = Clock::now() + 8s; Clock::now() < deadline && state != ScreenSaverOn;
+         std::this_thread::sleep_for(100ms)) {
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        if (XScreenSaverQueryInfo(x, DefaultRootWindow(x), info))
+            state = info->state;
+        XFree(info);
+    }
+    EXPECT_EQ(state, ScreenSaverOn) << "the screen saver was held off";
     ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
     expectExit(0);
 }
