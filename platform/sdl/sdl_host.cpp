@@ -171,6 +171,10 @@ struct SdlHost::Impl {
     // `prescale` on its way to the window (see shownTexture).
     SDL_Texture* prescaled = nullptr;
     int prescale = 0;
+    // A window smaller than the screen: the picture shrunk to its size (see shrunkTexture).
+    SDL_Texture* shrunk = nullptr;
+    int shrunkWidth = 0, shrunkHeight = 0;
+    std::vector<std::uint32_t> shrunkPixels;
     // Full screen taken by the window itself, where no window manager answers the request;
     // `windowed` is where the window was before.
     bool ownFullScreen = false;
@@ -189,6 +193,8 @@ struct SdlHost::Impl {
         std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
 
     ~Impl() {
+        if (shrunk)
+            SDL_DestroyTexture(shrunk);
         if (prescaled)
             SDL_DestroyTexture(prescaled);
         if (texture)
@@ -220,8 +226,35 @@ struct SdlHost::Impl {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         if (haveFrame && texture)
-            SDL_RenderCopy(renderer, full ? shownTexture() : texture, nullptr, nullptr);
+            SDL_RenderCopy(renderer,
+                           small  ? shrunkTexture(w, h)
+                           : full ? shownTexture()
+                                  : texture,
+                           nullptr, nullptr);
         SDL_RenderPresent(renderer);
+    }
+
+    // The picture for a window smaller than the screen, made at the size it is shown at,
+    // each of its pixels the average of the screen pixels it covers: scaled down by the
+    // renderer, rows and columns would be dropped, and with them the strokes of letters.
+    SDL_Texture* shrunkTexture(int w, int h) {
+        const double fit = std::min(double(w) / kScreenWidth, double(h) / kScreenHeight);
+        const int sw = std::clamp(int(kScreenWidth * fit), 1, kScreenWidth);
+        const int sh = std::clamp(int(kScreenHeight * fit), 1, kScreenHeight);
+        if (!shrunk || shrunkWidth != sw || shrunkHeight != sh) {
+            if (shrunk)
+                SDL_DestroyTexture(shrunk);
+            shrunk = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, sw, sh);
+            shrunkWidth = sw;
+            shrunkHeight = sh;
+            if (!shrunk)
+                return texture;
+        }
+        shrunkPixels.resize(std::size_t(sw) * sh);
+        shrinkFrame(pixels, sw, sh, shrunkPixels);
+        SDL_UpdateTexture(shrunk, nullptr, shrunkPixels.data(), sw * 4);
+        return shrunk;
     }
 
     // The picture as it goes to a full screen. At a whole multiple it is the screen itself,
@@ -310,6 +343,9 @@ struct SdlHost::Impl {
             if (prescaled)
                 SDL_DestroyTexture(prescaled);
             prescaled = nullptr;
+            if (shrunk)
+                SDL_DestroyTexture(shrunk);
+            shrunk = nullptr;
             texture = createTexture(renderer);
             if (texture)
                 uploadAndRedraw();

@@ -789,4 +789,39 @@ TEST_F(DesktopTest, TheScreenSaverStartsWhileTheEditorIsIdle) {
     expectExit(0);
 }
 
+// Made smaller than the screen, the window's picture averages the pixels each of its pixels
+// covers: every 2 x 2 block of the title that holds a stroke of a letter shows some of it,
+// where dropping every other row and column would lose half the strokes.
+TEST_F(DesktopTest, ASmallerWindowKeepsTheStrokesOfLetters) {
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(x_->xdotool({"windowsize", std::to_string(window_.id), "320", "240"}));
+    const e2e::Rgb24 lightGrey = e2e::rgb(7, 9);
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 300, window_.y + 235, lightGrey));
+    platform::HeadlessHost host;
+    const e2e::Screen expected = e2e::editorScreen(host);
+    constexpr std::uint8_t kLightCyan = 11;
+    int strokes = 0, shown = 0;
+    std::vector<e2e::Rgb24> picture;
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        picture = x_->capture(window_.x, window_.y, 320, 240);
+        strokes = shown = 0;
+        for (int by = 466 / 2; by < 474 / 2; ++by)
+            for (int bx = 16 / 2; bx < 360 / 2; ++bx) {
+                bool stroke = false;
+                for (int i = 0; i < 4; ++i)
+                    stroke |= expected.fb.at(2 * bx + i % 2, 2 * by + i / 2) == kLightCyan;
+                if (!stroke)
+                    continue;
+                ++strokes;
+                shown += picture[std::size_t(by) * 320 + bx] != lightGrey;
+            }
+        if (strokes > 0 && shown == strokes)
+            break;
+    }
+    EXPECT_GT(strokes, 100);
+    EXPECT_EQ(shown, strokes) << "strokes of the title lost in the smaller picture";
+}
+
 } // namespace
