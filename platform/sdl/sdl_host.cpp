@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -167,10 +166,6 @@ struct SdlHost::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    // Full screen at a fraction of a scale: the picture magnified by the whole multiple
-    // `prescale` on its way to the window (see shownTexture).
-    SDL_Texture* prescaled = nullptr;
-    int prescale = 0;
     // A window smaller than the screen: the picture shrunk to its size (see shrunkTexture).
     SDL_Texture* shrunk = nullptr;
     int shrunkWidth = 0, shrunkHeight = 0;
@@ -195,8 +190,6 @@ struct SdlHost::Impl {
     ~Impl() {
         if (shrunk)
             SDL_DestroyTexture(shrunk);
-        if (prescaled)
-            SDL_DestroyTexture(prescaled);
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -208,29 +201,19 @@ struct SdlHost::Impl {
         SDL_Quit();
     }
 
-    bool fullScreen() const {
-        return ownFullScreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    }
-
     void redraw() {
-        // A window stays at whole multiples, so that every screen pixel is the same square of
-        // window pixels and the rest is black border; full screen uses the whole height (or
-        // width) of the display with the picture's proportions kept.
+        // The window and full screen alike show the largest whole multiple that fits, so that
+        // every screen pixel is the same square of display pixels, centred on black.
         // A window smaller than the screen (no window manager keeps the minimum size) shows
         // the whole picture scaled down, not a cropped middle where clicks would miss.
-        const bool full = fullScreen();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
         const bool small = w < kScreenWidth || h < kScreenHeight;
-        SDL_RenderSetIntegerScale(renderer, full || small ? SDL_FALSE : SDL_TRUE);
+        SDL_RenderSetIntegerScale(renderer, small ? SDL_FALSE : SDL_TRUE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         if (haveFrame && texture)
-            SDL_RenderCopy(renderer,
-                           small  ? shrunkTexture(w, h)
-                           : full ? shownTexture()
-                                  : texture,
-                           nullptr, nullptr);
+            SDL_RenderCopy(renderer, small ? shrunkTexture(w, h) : texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
     }
 
@@ -255,36 +238,6 @@ struct SdlHost::Impl {
         shrinkFrame(pixels, sw, sh, shrunkPixels);
         SDL_UpdateTexture(shrunk, nullptr, shrunkPixels.data(), sw * 4);
         return shrunk;
-    }
-
-    // The picture as it goes to a full screen. At a whole multiple it is the screen itself,
-    // magnified pixel for pixel. At a fraction (1.6 on a 1366 x 768 display) it is first
-    // magnified to the next whole multiple pixel for pixel, and only the last step down to
-    // the fraction is smooth: every edge stays sharp to within one display pixel, where
-    // magnifying straight to the fraction would blur every edge or make some screen pixels
-    // one display pixel wider than the others.
-    SDL_Texture* shownTexture() {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer, &w, &h);
-        const double fit = std::min(double(w) / kScreenWidth, double(h) / kScreenHeight);
-        const int whole = int(std::ceil(fit));
-        if (whole <= 1 || fit == std::floor(fit))
-            return texture;
-        if (!prescaled || prescale != whole) {
-            if (prescaled)
-                SDL_DestroyTexture(prescaled);
-            prescaled =
-                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  kScreenWidth * whole, kScreenHeight * whole);
-            prescale = whole;
-            if (!prescaled)
-                return texture; // a renderer without target textures: magnified straight
-            SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
-        }
-        SDL_SetRenderTarget(renderer, prescaled);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        return prescaled;
     }
 
     // A close of the window is a request the program answers: it asks first when work is
@@ -340,9 +293,6 @@ struct SdlHost::Impl {
         case SDL_RENDER_DEVICE_RESET:
             // Every texture went with the device; the last frame is still in `pixels`.
             SDL_DestroyTexture(texture);
-            if (prescaled)
-                SDL_DestroyTexture(prescaled);
-            prescaled = nullptr;
             if (shrunk)
                 SDL_DestroyTexture(shrunk);
             shrunk = nullptr;
