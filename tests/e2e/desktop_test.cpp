@@ -197,6 +197,21 @@ class DesktopTest : public e2e::ProgramTest {
         ASSERT_TRUE(x_->xdotool(enters));
     }
 
+    // The library opened, an element XOR inserted (unsaved work), then F4 on it and its
+    // dialog answered half-way: a new name, a height, the info lines, two pins of which the
+    // first is answered an input.
+    void startHalfChange() {
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+        ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+        ASSERT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+                  std::string("logic-and-more-gates.sym* - ") + kTitle);
+        ASSERT_NO_FATAL_FAILURE(keys({"F4"}));
+        ASSERT_NO_FATAL_FAILURE(type("HALF"));
+        ASSERT_NO_FATAL_FAILURE(keys(
+            {"Return", "7", "Return", "Return", "Return", "Return", "Return", "2", "Return", "1"}));
+    }
+
     // Keys by their X names, one after the other.
     void keys(const std::vector<std::string>& names) {
         std::vector<std::string> args{"key", "--delay", "20"};
@@ -493,14 +508,7 @@ class ChangeCutShortTest : public DesktopTest, public testing::WithParamInterfac
 // The element stays exactly as it was before F4, in the recovery file the end writes.
 TEST_P(ChangeCutShortTest, KeepsTheElementAsItWas) {
     const CutShort& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startServer());
-    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
-    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
-    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle).empty());
-    ASSERT_NO_FATAL_FAILURE(keys({"F4"}));
-    ASSERT_NO_FATAL_FAILURE(type("HALF"));
-    ASSERT_NO_FATAL_FAILURE(keys(
-        {"Return", "7", "Return", "Return", "Return", "Return", "Return", "2", "Return", "1"}));
+    ASSERT_NO_FATAL_FAILURE(startHalfChange());
     // The pin panel is up, light magenta below the dialog: the element has pins by now.
     ASSERT_TRUE(x_->waitForPixel(window_.x + 460, window_.y + 260, e2e::rgb(13, 9)))
         << "the dialog did not reach the first pin";
@@ -532,14 +540,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, ChangeCutShortTest,
 // The window closed in the middle of Change, and Esc at the unsaved question: the element is
 // as it was, and Ctrl+S writes it so.
 TEST_F(DesktopTest, AChangeEndedByClosingTheWindowKeepsTheElement) {
-    ASSERT_NO_FATAL_FAILURE(startServer());
-    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
-    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
-    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle).empty());
-    ASSERT_NO_FATAL_FAILURE(keys({"F4"}));
-    ASSERT_NO_FATAL_FAILURE(type("HALF"));
-    ASSERT_NO_FATAL_FAILURE(keys(
-        {"Return", "7", "Return", "Return", "Return", "Return", "Return", "2", "Return", "1"}));
+    ASSERT_NO_FATAL_FAILURE(startHalfChange());
     x_->sendDeleteWindow(window_.id);
     ASSERT_TRUE(messageBoxUp(characters(kUnsavedQuestion))) << "the unsaved question is not up";
     ASSERT_NO_FATAL_FAILURE(keys({"Escape", "ctrl+s"}));
