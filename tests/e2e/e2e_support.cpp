@@ -126,11 +126,16 @@ void ProgramTest::SetUp() {
     ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_;
     stateDir_ = testing_support::makeScratchDir("symed-e2e-state").string();
     ASSERT_FALSE(stateDir_.empty());
+    // The same for the editor run here on the scripted host, whose screens the window's are
+    // held against.
+    setenv("XDG_STATE_HOME", stateDir_.c_str(), 1);
 }
 
 ProgramTest::~ProgramTest() {
-    if (!stateDir_.empty())
-        testing_support::removeScratchDir(stateDir_);
+    if (stateDir_.empty())
+        return;
+    unsetenv("XDG_STATE_HOME");
+    testing_support::removeScratchDir(stateDir_);
 }
 
 void ProgramTest::startServer(int width, int height) {

@@ -71,8 +71,8 @@ class ProgramTest : public testing::Test {
                                        const std::string& tag = {});
 
     std::string binary_; // absolute
-    // The program's state folder (XDG_STATE_HOME), of this test alone: unsaved work kept by
-    // one run is never offered to another test's.
+    // The program's state folder (XDG_STATE_HOME, for the program and this process), of this
+    // test alone: unsaved work kept by one run is never offered to another test's.
     std::string stateDir_;
     std::unique_ptr<XServer> x_;
     std::unique_ptr<Process> symed_;
