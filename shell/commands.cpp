@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "CLIB/dialogs/entry_dialog.h"
@@ -39,6 +40,27 @@ constexpr int kScaleLeft = 100, kScaleTop = 100, kScaleRight = 300, kScaleBottom
 constexpr int kScaleFace = colours::kGreen;
 constexpr int kScaleFieldX = 260, kScaleFieldY = 125, kScaleFieldSize = 3;
 
+// The entry dialog on an element of its own, the library untouched while it is up: New,
+// Insert and Change take what was typed only once the dialog has ended as it should. One
+// ended early (the window closed, the session ending under the editor, the display gone)
+// leaves the library, and the recovery file written then, as it was before the command.
+// With `former`, Change's dialog: every field asked again, kept where the user keeps it.
+// Empty when the dialog was cut short or there was no memory for it (after the message).
+ElementList enterElement(const CElement* former) {
+    ElementList entered(insertElement(nullptr));
+    if (!entered || (former != nullptr && copyElementData(entered.get(), *former) == FALSE)) {
+        CMsgBox(1, noMemoryMessage());
+        return {};
+    }
+    if (former != nullptr)
+        changeEInfo(entered.get());
+    else
+        setEInfo(entered.get());
+    if (platform::inputEnded())
+        return {};
+    return entered;
+}
+
 void openSubmenu(CButton* submenu) {
     if (curMenu != p1mmenu)
         hideMenu(curMenu);
@@ -56,21 +78,30 @@ void newLibrary() {
     curMenu = p1mmenu;
     mOpen = FALSE;
     showMenu(curMenu);
+    ElementList entered = enterElement(nullptr);
+    if (!entered)
+        return;
     felem = celem = deleteEInfo(felem);
-    maxENum = -1;
-    felem = celem = insertElement(nullptr);
-    setEInfo(celem);
-    maxENum += 1;
-    recordChange();
+    felem = celem = entered.release();
+    maxENum = 0;
+    // A current file that is not there yet (named at start) is where the new library goes.
+    std::error_code error;
+    recordNewLibrary(!currentFile().empty() && !std::filesystem::exists(currentFile(), error));
 }
 
 // A file that cannot be opened or read leaves the library as it was: nothing the user has
 // not saved is lost because of a mistyped name.
+// A recovery file's library belongs where it came from: that file becomes the current one,
+// and the library stays unsaved until it is written there.
 void takeLoaded(CElement* loaded, const std::string& file) {
     if (loaded == nullptr)
         return;
     felem = celem = loaded;
-    recordLoad(file);
+    if (const std::optional<std::string> origin = recoveredOrigin(file)) {
+        recordRecovered(*origin);
+        markRecoveryLoaded(file);
+    } else
+        recordLoad(file);
 }
 
 void loadLibrary() {
@@ -90,7 +121,7 @@ void loadDropped() {
 
 void saveLibrary() {
     std::string file;
-    if (SaveToFile(maxENum, felem, &file))
+    if (SaveToFile(maxENum, felem, &file, &currentFile()))
         recordSave(file);
 }
 
@@ -108,22 +139,36 @@ void insertNewElement() {
         CMsgBox(1, "Библиотека заполнена."_cp866);
         return;
     }
+    ElementList entered = enterElement(nullptr);
+    if (!entered)
+        return;
     if (felem == nullptr)
-        felem = celem = insertElement(nullptr);
-    else
-        celem = insertElement(felem);
-    setEInfo(celem);
+        felem = celem = entered.release();
+    else {
+        CElement* added = insertElement(felem);
+        if (added == nullptr || copyElementData(added, *entered.get()) == FALSE) {
+            if (added != nullptr)
+                unlinkElement(added);
+            CMsgBox(1, noMemoryMessage());
+            return;
+        }
+        celem = added;
+    }
     maxENum += 1;
     recordChange();
 }
 
 void changeElement() {
-    if (felem == nullptr)
+    if (felem == nullptr) {
         CMsgBox(1, "Нечего менять."_cp866);
-    else {
-        changeEInfo(celem);
-        recordChange();
+        return;
     }
+    ElementList entered = enterElement(celem);
+    if (!entered)
+        return;
+    if (copyElementData(celem, *entered.get()) == FALSE)
+        CMsgBox(1, noMemoryMessage());
+    recordChange();
 }
 
 void askScale() {
@@ -201,8 +246,10 @@ void terminateEditor();
 
 void exitEditor() {
     const Answer answer = askAboutUnsaved();
-    if (platform::terminationRequested())
-        terminateEditor(); // the session ended under the question
+    // The session ended under the question, or the window was closed again while it was up:
+    // the user has not said to drop the work, so it is kept.
+    if (platform::terminationRequested() || answer == Answer::Closed)
+        terminateEditor();
     else if (answer != Answer::Cancel)
         freeEditor();
 }

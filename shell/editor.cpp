@@ -2,15 +2,23 @@
 
 #include "shell/editor.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "IO/keyboard_mouse.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
 #include "platform/draw/colours.h"
+#include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
+#include "screen/message_box.h"
 #include "screen/symbol_layout.h"
 #include "screen/symbol_view.h"
 #include "shell/commands.h"
 #include "shell/history.h"
+#include "shell/recovery.h"
 #include "shell/title.h"
 #include "shell/window_title.h"
 
@@ -52,6 +60,30 @@ void resetState() {
     platform::resetMouseInput();
 }
 
+// "Найдена несохранённая работа: NAME. Enter - загрузить, Esc - позже.", NAME cut to what
+// the screen's width leaves it.
+constexpr std::string_view kFoundBefore = "Найдена несохранённая работа: ";
+constexpr std::string_view kFoundAfter = ". Enter - загрузить, Esc - позже.";
+constexpr std::size_t kMessageChars = 77; // the widest message box with its shadow
+constexpr std::string_view kCutMark = "...";
+
+// The newest unsaved work of an earlier run that was never loaded is offered once, in the
+// message box's style: Enter loads it, Esc goes on without it.
+void offerRecovery() {
+    const std::optional<RecoveryFile> found = unloadedRecoveryFile();
+    if (!found)
+        return;
+    const std::string before = cp866::fromUtf8(kFoundBefore), after = cp866::fromUtf8(kFoundAfter);
+    std::string name = cp866::fromUtf8(libraryName(found->origin));
+    const std::size_t room = kMessageChars - before.size() - after.size();
+    if (name.size() > room)
+        name = name.substr(0, room - kCutMark.size()) + std::string(kCutMark);
+    const bool load = CAskBox(1, (before + name + after).c_str());
+    update = TRUE;
+    if (load)
+        loadNamedLibrary(found->path.c_str());
+}
+
 } // namespace
 
 void InitGraph() {
@@ -73,7 +105,7 @@ void InitStatusBar() {
     outtextxy(kTitleX, kTitleY, kTitle.c_str());
 }
 
-bool startEditor(platform::Host& host, const char* libraryName) {
+bool startEditor(platform::Host& host, const char* libraryName, AtStart atStart) {
     resetState();
     platform::attachHost(&host);
 
@@ -94,11 +126,22 @@ bool startEditor(platform::Host& host, const char* libraryName) {
     showMenu(curMenu);
     cure = new CEInfoDialog;
     resetHistory();
-    if (libraryName != nullptr) {
+    if (libraryName != nullptr)
         loadNamedLibrary(libraryName);
-        // The library the editor starts with is where undo stops.
-        resetHistory(currentFile());
-    }
+    if (atStart == AtStart::OfferRecovery &&
+        (libraryName == nullptr || !recoveredOrigin(libraryName)))
+        offerRecovery();
+    // The library the editor starts with is where undo stops; one from a recovery file is
+    // still unsaved. A name of no file yet is the new library's file, which Ctrl+S creates.
+    const bool unsaved = unsavedWork();
+    std::string file = currentFile();
+    std::error_code error;
+    if (file.empty() && felem == nullptr && libraryName != nullptr &&
+        std::filesystem::status(libraryName, error).type() == std::filesystem::file_type::not_found)
+        file = libraryName;
+    resetHistory(file);
+    if (unsaved)
+        forgetSavedState();
     showLibraryTitle();
     return true;
 }
@@ -109,8 +152,8 @@ void shutDownEditor() {
     platform::attachHost(nullptr);
 }
 
-int runEditor(platform::Host& host, const char* libraryName) {
-    if (!startEditor(host, libraryName)) {
+int runEditor(platform::Host& host, const char* libraryName, AtStart atStart) {
+    if (!startEditor(host, libraryName, atStart)) {
         platform::attachHost(nullptr);
         return 1;
     }

@@ -28,15 +28,25 @@ extern int exitStatus;       // what runEditor returns once the loop has ended
 // could not be written to a recovery file.
 inline constexpr int kExitNotKept = 4;
 
+// How the editor starts besides its library.
+enum class AtStart : std::uint8_t {
+    Plain,
+    // Unsaved work found in the recovery folder, never loaded, is offered once (the program
+    // in a window; a test or a web page has no such folder of its own).
+    OfferRecovery,
+};
+
 // Runs the editor on `host` from start-up to exit; returns the exit status (0, 1 when no
 // mouse driver was found, kExitNotKept). With `libraryName` (UTF-8) the editor starts with that
 // library file loaded, as Load with that name would load it.
-int runEditor(platform::Host& host, const char* libraryName = nullptr);
+int runEditor(platform::Host& host, const char* libraryName = nullptr,
+              AtStart atStart = AtStart::Plain);
 
 // The two ends of runEditor, for programs that drive the loop themselves (benchmarks):
 // start-up on `host` (false, with its message shown, when no mouse driver was found), and
 // the shutdown after the exit command.
-bool startEditor(platform::Host& host, const char* libraryName = nullptr);
+bool startEditor(platform::Host& host, const char* libraryName = nullptr,
+                 AtStart atStart = AtStart::Plain);
 void shutDownEditor();
 
 void InitGraph();

@@ -111,6 +111,13 @@ bool restore(std::size_t index) {
     return true;
 }
 
+// A state of a new document that belongs to `file` but matches no file on disk.
+void pushUnsavedDocument(const std::string& file) {
+    LibraryState state = presentLibrary(history.nextSerial);
+    history.files[state.document] = file;
+    push(std::move(state));
+}
+
 } // namespace
 
 void resetHistory(std::string file, std::size_t boundBytes) {
@@ -130,6 +137,18 @@ void recordChange() {
         return;
     }
     push(std::move(next));
+}
+
+void recordNewLibrary(bool keepFile) {
+    pushUnsavedDocument(keepFile ? currentFile() : "");
+}
+
+void recordRecovered(const std::string& origin) {
+    pushUnsavedDocument(origin);
+}
+
+void forgetSavedState() {
+    history.onDisk.erase(currentFile());
 }
 
 void recordLoad(const std::string& file) {

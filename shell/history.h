@@ -22,6 +22,15 @@ void resetHistory(std::string file = "", std::size_t boundBytes = kHistoryBytes)
 void noteCurrentElement();
 // The editor's library after a command that may have changed it: a new state when it did.
 void recordChange();
+// The library New has just made: a new one, with no file yet, which Ctrl+S saves as F2 does
+// (or, with `keepFile`, the current file still, which holds nothing New could overwrite).
+// Undoing it brings back the library before it and that one's file.
+void recordNewLibrary(bool keepFile = false);
+// The library just loaded from a recovery file: it belongs to `origin` ("" for none), and is
+// unsaved until it is written there.
+void recordRecovered(const std::string& origin);
+// The library the editor holds matches no file: it is unsaved work.
+void forgetSavedState();
 // The library just loaded from `file`, or written to it: it matches that file now.
 void recordLoad(const std::string& file);
 void recordSave(const std::string& file);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/devices/host.h"
@@ -12,6 +13,7 @@
 #include "shell/commands.h"
 #include "shell/editor.h"
 #include "shell/icon.h"
+#include "shell/recovery.h"
 #include "shell/title.h"
 
 namespace {
@@ -28,7 +30,22 @@ constexpr int kExitUsage = 2;   // a command line it cannot take
     std::_Exit(kDisplayLost);
 }
 
-constexpr const char* kUsage = N_("usage: symed [FILE]\n       symed --help | --version\n");
+constexpr const char* kUsage =
+    N_("usage: symed [FILE]\n       symed --recover\n       symed --help | --version\n");
+
+// `symed --recover`: the unsaved work kept by earlier runs, newest first, one file a line:
+// when it was written, the file to load, and the library's own file it belongs to.
+int listRecovery() {
+    for (const RecoveryFile& file : listRecoveryFiles()) {
+        std::tm local{};
+        localtime_r(&file.written, &local);
+        char when[32];
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        std::printf("%s\t%s\t%s\n", when, file.path.c_str(),
+                    file.origin.empty() ? _("(no file)") : file.origin.c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 void terminationSignal(int) {
     platform::requestTermination();
@@ -59,6 +76,8 @@ int main(int argc, char** argv) {
         std::puts("symed " SYMED_VERSION);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--recover") == 0)
+        return listRecovery();
     if (argc > 1 && std::strcmp(argv[1], "--") == 0)
         first = 2;
     else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
@@ -81,5 +100,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "symed: %s\n", error.c_str());
         return kNoWindow;
     }
-    return runEditor(*host, library);
+    return runEditor(*host, library, AtStart::OfferRecovery);
 }

@@ -17,10 +17,14 @@ std::string baseName(const std::string& path) {
 
 } // namespace
 
+std::string libraryName(const std::string& file) {
+    return file.empty() ? kNoName : baseName(file);
+}
+
 std::string libraryTitle(const std::string& file, bool unsaved) {
     if (file.empty() && !unsaved)
         return kTitleUtf8;
-    std::string name = file.empty() ? kNoName : baseName(file);
+    std::string name = libraryName(file);
     if (unsaved)
         name += kUnsavedMark;
     return name + kSeparator + kTitleUtf8;

@@ -20,9 +20,11 @@ const char* const kNoData = "Нет данных."_cp866;
 const char* const kCannotCreate = "Ошибка создания файла."_cp866;
 const char* const kCannotWrite = "Ошибка записи файла."_cp866;
 const char* const kNotFound = "Файл не найден."_cp866;
+const char* const kDirectory = "Это каталог, а не файл."_cp866;
 const char* const kDamaged = "Файл повреждён."_cp866;
 const char* const kTooLarge = "Файл слишком велик."_cp866;
 const char* const kNoMemory = "Недостаточно памяти."_cp866;
+const char* const kReplaceQuestion = "Файл существует. Enter - заменить, Esc - отмена."_cp866;
 
 // What the user is told when a file gives no library.
 const char* refusal(LibraryVerdict verdict) {
@@ -75,7 +77,11 @@ FileName askFileName() {
     return name;
 }
 
-CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
+// Where the name came from: the dialog, or the command line or a drop.
+enum class NamedBy { Dialog, Outside };
+
+CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name,
+                    NamedBy by = NamedBy::Dialog) {
     if (name.kind == NameKind::Cancelled)
         return nullptr;
     if (name.kind != NameKind::Usable) {
@@ -87,7 +93,10 @@ CElement* loadNamed(std::int16_t& n, CElement* el, const FileName& name) {
     // until the new one is whole.
     LibraryLoad library = loadLibraryFile(name.utf8);
     if (library.verdict != LibraryVerdict::Loaded) {
-        CMsgBox(kCentred, refusal(library.verdict));
+        // A folder handed over from outside is told for what it is; the dialog's name, as
+        // ever, is a file that is not there.
+        const bool folder = library.directory && by == NamedBy::Outside;
+        CMsgBox(kCentred, folder ? kDirectory : refusal(library.verdict));
         return nullptr;
     }
     deleteEInfo(el);
@@ -124,10 +133,18 @@ BOOL saveNamed(int n, CElement* e, const FileName& name) {
 
 } // namespace
 
-BOOL SaveToFile(int n, CElement* e, std::string* savedName) {
+const char* noMemoryMessage() {
+    return kNoMemory;
+}
+
+BOOL SaveToFile(int n, CElement* e, std::string* savedName, const std::string* ownFile) {
     if (!haveData(n, e))
         return FALSE;
     const FileName name = askFileName();
+    // The dialog looks the same for a load: a name meant to be loaded is not lost unasked.
+    if (ownFile != nullptr && name.kind == NameKind::Usable &&
+        isAnotherExistingFile(name.utf8, *ownFile) && !CAskBox(kCentred, kReplaceQuestion))
+        return FALSE;
     const BOOL saved = saveNamed(n, e, name);
     if (saved && savedName != nullptr)
         *savedName = name.utf8;
@@ -149,5 +166,5 @@ CElement* LoadFromFile(std::int16_t& n, CElement* el, std::string* loadedName) {
 }
 
 CElement* LoadFromNamedFile(std::int16_t& n, CElement* el, const char* utf8Name) {
-    return loadNamed(n, el, sortName(utf8Name == nullptr ? "" : utf8Name, false));
+    return loadNamed(n, el, sortName(utf8Name == nullptr ? "" : utf8Name, false), NamedBy::Outside);
 }

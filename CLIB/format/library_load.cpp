@@ -36,8 +36,9 @@ LibraryLoad loadLibraryFile(const std::string& path, LibraryLeftovers* leftovers
     const std::uint64_t largest = std::uint64_t(library_format::kMaxFileBytes);
     FileContents file = readBoundedFile(path, largest);
     if (!file.ok()) {
-        const LibraryVerdict verdict = verdictOf(file);
-        return refused(verdict, std::move(file.reason));
+        LibraryLoad load = refused(verdictOf(file), std::move(file.reason));
+        load.directory = file.directory;
+        return load;
     }
     try {
         LibraryParse parse = parseLibrary(file.bytes, leftovers);

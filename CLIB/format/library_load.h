@@ -23,7 +23,8 @@ struct LibraryLoad {
     // The system's text (Missing, ReadFailed), what the name is ("a directory", "a FIFO"),
     // or the damage found (Damaged, "file ends inside element 3 of 6 at byte 90").
     std::string reason;
-    LibraryParse parse; // Loaded: the list and its count; Damaged: faultOffset
+    LibraryParse parse;     // Loaded: the list and its count; Damaged: faultOffset
+    bool directory = false; // Missing: the name is a directory
 };
 
 // Reads and parses the library at `path` (UTF-8); `leftovers`, when given, receives what the

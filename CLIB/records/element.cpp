@@ -1,7 +1,7 @@
 #include "CLIB/records/element.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <new>
 
 // GCC says it builds for AddressSanitizer one way, clang the other.
@@ -208,14 +208,50 @@ CKontact* appendKontacts(CElement* e, int n) {
     return first;
 }
 
-void deleteKontacts(CElement* e) {
-    for (CKontact* k = e->firstKont; k != nullptr;) {
+namespace {
+
+// Pins taken out of their element: their memory returns with the list's arena.
+void poisonPins(CKontact* first) {
+    for (CKontact* k = first; k != nullptr;) {
         CKontact* after = k->next;
         SYMED_POISON(k, sizeof *k);
         k = after;
     }
+}
+
+} // namespace
+
+void deleteKontacts(CElement* e) {
+    poisonPins(e->firstKont);
     e->firstKont = nullptr;
     e->curKont = nullptr;
+}
+
+BOOL copyElementData(CElement* to, const CElement& from) {
+    int pins = 0;
+    for (const CKontact* k = from.firstKont; k != nullptr; k = k->next)
+        ++pins;
+    // The new pins are made first, so that a failure leaves the old ones in place.
+    CKontact* const oldFirst = to->firstKont;
+    CKontact* const oldCurrent = to->curKont;
+    to->firstKont = to->curKont = nullptr;
+    CKontact* fresh = appendKontacts(to, pins);
+    if (pins > 0 && fresh == nullptr) {
+        to->firstKont = oldFirst;
+        to->curKont = oldCurrent;
+        return FALSE;
+    }
+    poisonPins(oldFirst);
+    for (const CKontact* k = from.firstKont; k != nullptr; k = k->next, fresh = fresh->next) {
+        fresh->IsInput = k->IsInput;
+        fresh->kHight = k->kHight;
+    }
+    std::memcpy(to->stringID, from.stringID, sizeof to->stringID);
+    to->eHight = from.eHight;
+    std::memcpy(to->eInfo, from.eInfo, sizeof to->eInfo);
+    to->kNum = from.kNum;
+    std::memcpy(to->extInfo, from.extInfo, sizeof to->extInfo);
+    return TRUE;
 }
 
 namespace {
@@ -223,26 +259,8 @@ namespace {
 // A copy of e's values and pins in `arena`, linked to nothing; nullptr when memory runs out.
 CElement* detachedCopy(ElementArena& arena, const CElement& e) {
     CElement* copy = addElement(arena);
-    if (copy == nullptr)
+    if (copy == nullptr || !copyElementData(copy, e))
         return nullptr;
-    std::copy(std::begin(e.stringID), std::end(e.stringID), copy->stringID);
-    copy->eHight = e.eHight;
-    for (int line = 0; line < 4; ++line)
-        std::copy(std::begin(e.eInfo[line]), std::end(e.eInfo[line]), copy->eInfo[line]);
-    copy->kNum = e.kNum;
-    std::copy(std::begin(e.extInfo), std::end(e.extInfo), copy->extInfo);
-    int pins = 0;
-    for (const CKontact* k = e.firstKont; k != nullptr; k = k->next)
-        ++pins;
-    if (pins == 0)
-        return copy;
-    CKontact* to = appendKontacts(copy, pins);
-    if (to == nullptr)
-        return nullptr;
-    for (const CKontact* k = e.firstKont; k != nullptr; k = k->next, to = to->next) {
-        to->IsInput = k->IsInput;
-        to->kHight = k->kHight;
-    }
     return copy;
 }
 

@@ -84,6 +84,11 @@ CKontact* appendKontacts(CElement* e, int n);
 // the list is freed; until then it is marked unusable for AddressSanitizer.
 void deleteKontacts(CElement* e);
 
+// Gives `to` the data of `from`: its texts and numbers, and pins of the same sides and
+// positions in place of its own. `to` and `from` may lie in different lists. FALSE, `to`
+// unchanged, when memory runs out.
+BOOL copyElementData(CElement* to, const CElement& from);
+
 // Copies every element of the list from `from`, which holds one at least (its texts,
 // numbers and pins), into the list holding `at`, right behind `at`, in their order; returns
 // the first copy. All or nothing: nullptr, the list unchanged, when memory runs out.

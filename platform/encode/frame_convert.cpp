@@ -1,5 +1,6 @@
 #include "platform/encode/frame_convert.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -107,6 +108,31 @@ void convertFrameRgba(const Framebuffer& fb, int bkcolor, std::span<std::uint32_
     for (std::uint32_t& c : rgba)
         c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
     convertWith(fb, rgba, out);
+}
+
+void shrinkFrame(std::span<const std::uint32_t> screen, int width, int height,
+                 std::span<std::uint32_t> out) {
+    // The screen columns (rows) of picture column (row) i: from first(i) up to first(i + 1).
+    auto first = [](int i, int screenSize, int size) { return i * screenSize / size; };
+    for (int y = 0; y < height; ++y) {
+        const int top = first(y, kScreenHeight, height);
+        const int bottom = std::max(top + 1, first(y + 1, kScreenHeight, height));
+        for (int x = 0; x < width; ++x) {
+            const int left = first(x, kScreenWidth, width);
+            const int right = std::max(left + 1, first(x + 1, kScreenWidth, width));
+            std::uint32_t r = 0, g = 0, b = 0;
+            for (int sy = top; sy < bottom; ++sy)
+                for (int sx = left; sx < right; ++sx) {
+                    const std::uint32_t p = screen[std::size_t(sy) * kScreenWidth + sx];
+                    r += p >> 16 & 0xFF;
+                    g += p >> 8 & 0xFF;
+                    b += p & 0xFF;
+                }
+            const std::uint32_t n = std::uint32_t((bottom - top) * (right - left));
+            out[std::size_t(y) * width + x] =
+                0xFF000000u | (r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n;
+        }
+    }
 }
 
 } // namespace platform

@@ -22,4 +22,10 @@ void convertFrame(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> o
 // machine; `out` holds kScreenWidth * kScreenHeight pixels of four bytes.
 void convertFrameRgba(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out);
 
+// The converted screen `screen` (kScreenWidth x kScreenHeight ARGB pixels) made smaller, to
+// `width` x `height` pixels (at most the screen's) in `out`: each pixel the average of the
+// screen pixels its area covers, so that a line one pixel thin still shows, paler.
+void shrinkFrame(std::span<const std::uint32_t> screen, int width, int height,
+                 std::span<std::uint32_t> out);
+
 } // namespace platform

@@ -664,6 +664,19 @@ FileResult writeFileAtomically(const std::string& path, const ByteSource& source
     return writeResolved(target, source, sync);
 }
 
+bool isAnotherExistingFile(const std::string& path, const std::string& own) {
+    // The same name is the same file even when another program has replaced it meanwhile.
+    if (path == own)
+        return false;
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode))
+        return false;
+    struct stat mine {};
+    if (own.empty() || ::stat(own.c_str(), &mine) != 0)
+        return true;
+    return target.st_dev != mine.st_dev || target.st_ino != mine.st_ino;
+}
+
 FileResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                bool sync) {
     return writeFileAtomically(path, sourceOf(bytes), sync);

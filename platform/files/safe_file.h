@@ -59,6 +59,12 @@ FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes);
 // should the file grow while it is read.
 FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes);
 
+// Whether `path` names a file (anything but a directory) other than the one `own` names ("" for
+// none): told by device and inode, so that a link or another spelling of `own` is `own` (and
+// `own` itself is, whatever file has taken its place). A
+// save to such a file replaces work that is not the library's own.
+bool isAnotherExistingFile(const std::string& path, const std::string& own);
+
 // Makes a file's bytes, handing them to the sink in pieces; "" when done, else why not.
 using ByteSource = std::function<std::string(const ByteSink&)>;
 

@@ -145,6 +145,19 @@ std::uint8_t biosShiftFlags(std::uint16_t modifiers) {
     return flags;
 }
 
+// The digit of a keypad digit key, -1 for other keys.
+int keypadDigit(SDL_Scancode code) {
+    if (code == SDL_SCANCODE_KP_0)
+        return 0;
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
+        return 1 + (code - SDL_SCANCODE_KP_1);
+    return -1;
+}
+
+bool isAlt(SDL_Scancode code) {
+    return code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_RALT;
+}
+
 } // namespace
 
 PcKey pcKey(SDL_Scancode code) {
@@ -155,6 +168,16 @@ PcKey pcKey(SDL_Scancode code) {
 
 KeyPress KeyTranslator::keyDown(SDL_Scancode code, std::uint16_t modifiers) {
     PcKey key = pcKey(code);
+    const bool altAlone = (modifiers & KMOD_ALT) != 0 && (modifiers & KMOD_CTRL) == 0;
+    if (const int digit = keypadDigit(code); digit >= 0 && altAlone) {
+        // The BIOS adds the digit into one byte: ten times the code so far, plus the digit.
+        altCode_ = std::uint8_t((altDigits_ ? altCode_ : 0) * 10 + digit);
+        altDigits_ = true;
+        pending_ = Pending::DropText;
+        return {};
+    }
+    if (key.kind != KeyKind::None)
+        altDigits_ = false;
     bool ctrlOrAlt = (modifiers & (KMOD_CTRL | KMOD_ALT)) != 0;
     bool typesText = key.kind == KeyKind::Text;
     if (key.kind == KeyKind::Keypad) {
@@ -186,6 +209,14 @@ KeyPress KeyTranslator::keyDown(SDL_Scancode code, std::uint16_t modifiers) {
     if (key.kind == KeyKind::Keypad && modifier == Modifier::Shift)
         modifier = Modifier::None; // Shift made it a cursor key, not a shifted one
     return {biosKeystroke(key.scan, modifier), false, biosShiftFlags(modifiers)};
+}
+
+KeyPress KeyTranslator::keyUp(SDL_Scancode code, std::uint16_t modifiers) {
+    if (!isAlt(code) || (modifiers & KMOD_ALT) != 0 || !altDigits_)
+        return {};
+    altDigits_ = false;
+    // The keystroke of a typed character without a key of its own: scan code 0.
+    return {altCode_, false, biosShiftFlags(modifiers)};
 }
 
 std::vector<std::uint16_t> KeyTranslator::textInput(std::string_view text) {

@@ -41,9 +41,17 @@ struct KeyPress {
 // keystroke only when the text arrives (SDL reports the press first, then the text), so the
 // press is remembered until then; with Ctrl or Alt held the press gives the BIOS keystroke at
 // once and the text that may follow it is dropped.
+//
+// As the PC's BIOS did, Alt held while digits are typed on the keypad (by the keys, whatever
+// NumLock says) types the character of that decimal code, mod 256, once Alt is let go:
+// Alt+2+5+5 and Alt+0+2+5+5 type code 255. Any other key on the way forgets the digits; Alt
+// let go with none, or with the code 0, types nothing. AltGr (KMOD_MODE: the right Alt of a
+// layout with a third level, as the host tells it) is no Alt: the key types its character.
 class KeyTranslator {
   public:
     KeyPress keyDown(SDL_Scancode code, std::uint16_t modifiers);
+    // A key let go, `modifiers` those still held: the end of an Alt code.
+    KeyPress keyUp(SDL_Scancode code, std::uint16_t modifiers);
     // Keystrokes for UTF-8 `text`: one a character of code page 866, the others dropped.
     std::vector<std::uint16_t> textInput(std::string_view text);
 
@@ -51,6 +59,8 @@ class KeyTranslator {
     enum class Pending : std::uint8_t { Nothing, Text, DropText };
     Pending pending_ = Pending::Nothing;
     std::uint8_t pendingScan_ = 0;
+    bool altDigits_ = false; // keypad digits typed with Alt held, adding up to altCode_
+    std::uint8_t altCode_ = 0;
 };
 
 } // namespace platform::pc_keyboard

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -167,10 +166,10 @@ struct SdlHost::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    // Full screen at a fraction of a scale: the picture magnified by the whole multiple
-    // `prescale` on its way to the window (see shownTexture).
-    SDL_Texture* prescaled = nullptr;
-    int prescale = 0;
+    // A window smaller than the screen: the picture shrunk to its size (see shrunkTexture).
+    SDL_Texture* shrunk = nullptr;
+    int shrunkWidth = 0, shrunkHeight = 0;
+    std::vector<std::uint32_t> shrunkPixels;
     // Full screen taken by the window itself, where no window manager answers the request;
     // `windowed` is where the window was before.
     bool ownFullScreen = false;
@@ -184,12 +183,13 @@ struct SdlHost::Impl {
     int cursorShown = -1; // unknown until the first showCursor
     int buttons = 0;
     pc_keyboard::KeyTranslator keys;
+    bool altGrHeld = false; // the layout's AltGr is down (SDL reports it as the right Alt)
     std::vector<std::uint32_t> pixels =
         std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
 
     ~Impl() {
-        if (prescaled)
-            SDL_DestroyTexture(prescaled);
+        if (shrunk)
+            SDL_DestroyTexture(shrunk);
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -201,56 +201,43 @@ struct SdlHost::Impl {
         SDL_Quit();
     }
 
-    bool fullScreen() const {
-        return ownFullScreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    }
-
     void redraw() {
-        // A window stays at whole multiples, so that every screen pixel is the same square of
-        // window pixels and the rest is black border; full screen uses the whole height (or
-        // width) of the display with the picture's proportions kept.
+        // The window and full screen alike show the largest whole multiple that fits, so that
+        // every screen pixel is the same square of display pixels, centred on black.
         // A window smaller than the screen (no window manager keeps the minimum size) shows
         // the whole picture scaled down, not a cropped middle where clicks would miss.
-        const bool full = fullScreen();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
         const bool small = w < kScreenWidth || h < kScreenHeight;
-        SDL_RenderSetIntegerScale(renderer, full || small ? SDL_FALSE : SDL_TRUE);
+        SDL_RenderSetIntegerScale(renderer, small ? SDL_FALSE : SDL_TRUE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         if (haveFrame && texture)
-            SDL_RenderCopy(renderer, full ? shownTexture() : texture, nullptr, nullptr);
+            SDL_RenderCopy(renderer, small ? shrunkTexture(w, h) : texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
     }
 
-    // The picture as it goes to a full screen. At a whole multiple it is the screen itself,
-    // magnified pixel for pixel. At a fraction (1.6 on a 1366 x 768 display) it is first
-    // magnified to the next whole multiple pixel for pixel, and only the last step down to
-    // the fraction is smooth: every edge stays sharp to within one display pixel, where
-    // magnifying straight to the fraction would blur every edge or make some screen pixels
-    // one display pixel wider than the others.
-    SDL_Texture* shownTexture() {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer, &w, &h);
+    // The picture for a window smaller than the screen, made at the size it is shown at,
+    // each of its pixels the average of the screen pixels it covers: scaled down by the
+    // renderer, rows and columns would be dropped, and with them the strokes of letters.
+    SDL_Texture* shrunkTexture(int w, int h) {
         const double fit = std::min(double(w) / kScreenWidth, double(h) / kScreenHeight);
-        const int whole = int(std::ceil(fit));
-        if (whole <= 1 || fit == std::floor(fit))
-            return texture;
-        if (!prescaled || prescale != whole) {
-            if (prescaled)
-                SDL_DestroyTexture(prescaled);
-            prescaled =
-                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  kScreenWidth * whole, kScreenHeight * whole);
-            prescale = whole;
-            if (!prescaled)
-                return texture; // a renderer without target textures: magnified straight
-            SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
+        const int sw = std::clamp(int(kScreenWidth * fit), 1, kScreenWidth);
+        const int sh = std::clamp(int(kScreenHeight * fit), 1, kScreenHeight);
+        if (!shrunk || shrunkWidth != sw || shrunkHeight != sh) {
+            if (shrunk)
+                SDL_DestroyTexture(shrunk);
+            shrunk = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, sw, sh);
+            shrunkWidth = sw;
+            shrunkHeight = sh;
+            if (!shrunk)
+                return texture;
         }
-        SDL_SetRenderTarget(renderer, prescaled);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        return prescaled;
+        shrunkPixels.resize(std::size_t(sw) * sh);
+        shrinkFrame(pixels, sw, sh, shrunkPixels);
+        SDL_UpdateTexture(shrunk, nullptr, shrunkPixels.data(), sw * 4);
+        return shrunk;
     }
 
     // A close of the window is a request the program answers: it asks first when work is
@@ -306,9 +293,9 @@ struct SdlHost::Impl {
         case SDL_RENDER_DEVICE_RESET:
             // Every texture went with the device; the last frame is still in `pixels`.
             SDL_DestroyTexture(texture);
-            if (prescaled)
-                SDL_DestroyTexture(prescaled);
-            prescaled = nullptr;
+            if (shrunk)
+                SDL_DestroyTexture(shrunk);
+            shrunk = nullptr;
             texture = createTexture(renderer);
             if (texture)
                 uploadAndRedraw();
@@ -326,9 +313,15 @@ struct SdlHost::Impl {
             break;
         }
         case SDL_KEYDOWN: {
-            pc_keyboard::KeyPress press = keys.keyDown(e.key.keysym.scancode, e.key.keysym.mod);
+            pc_keyboard::KeyPress press = keys.keyDown(e.key.keysym.scancode, modifiers(e.key));
             if (press.toggleFullScreen && !e.key.repeat)
                 toggleFullScreen();
+            if (press.keystroke != 0)
+                pushKeystroke(press.keystroke, press.shiftFlags);
+            break;
+        }
+        case SDL_KEYUP: {
+            pc_keyboard::KeyPress press = keys.keyUp(e.key.keysym.scancode, modifiers(e.key));
             if (press.keystroke != 0)
                 pushKeystroke(press.keystroke, press.shiftFlags);
             break;
@@ -346,10 +339,24 @@ struct SdlHost::Impl {
         case SDL_SYSWMEVENT:
             if (lost && e.syswm.msg && sdl::windowDestroyed(*e.syswm.msg))
                 lost(_(sdl::kWindowDestroyed));
+            // The X event comes before SDL's key event made of it.
+            if (e.syswm.msg)
+                if (const int change = sdl::levelThreeShift(*e.syswm.msg); change != 0)
+                    altGrHeld = change > 0;
             break;
         default:
             break;
         }
+    }
+
+    // The modifiers of a key event as the PC keyboard's rule takes them: the right Alt of a
+    // layout that makes it AltGr (a third level, as German and French have) is AltGr, which
+    // types characters, not the Alt of the PC's combinations.
+    std::uint16_t modifiers(const SDL_KeyboardEvent& key) const {
+        std::uint16_t mod = key.keysym.mod;
+        if ((mod & KMOD_RALT) != 0 && altGrHeld)
+            mod = std::uint16_t((mod & ~KMOD_RALT) | KMOD_MODE);
+        return mod;
     }
 
     static SDL_Texture* createTexture(SDL_Renderer* renderer) {
@@ -376,6 +383,9 @@ std::unique_ptr<SdlHost> SdlHost::open(const char* titleUtf8, DisplayLost lost, 
     // SIGTERM and SIGINT are the program's: they end the session without a question, which
     // SDL's own handlers, turning them into a close of the window, would ask.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // An editor is no video player: the desktop's screen saver and its lock go on working
+    // while it is open, which SDL would hold off.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!startVideo(&why)) {
         if (error)
             *error = _("cannot open a window: ") + why;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,17 @@ bool windowDestroyed(const SDL_SysWMmsg& message) {
         return false;
     const XEvent& e = message.msg.x11.event;
     return e.type == DestroyNotify && e.xdestroywindow.window == watched;
+}
+
+int levelThreeShift(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11)
+        return 0;
+    XEvent e = message.msg.x11.event;
+    if (e.type != KeyPress && e.type != KeyRelease)
+        return 0;
+    if (XLookupKeysym(&e.xkey, 0) != XK_ISO_Level3_Shift)
+        return 0;
+    return e.type == KeyPress ? 1 : -1;
 }
 
 void setLegacyTitle(SDL_Window* window, const char* titleUtf8) {

@@ -21,6 +21,11 @@ void watchWindow(SDL_Window* window);
 // Is `message` (SDL's window-system event) the destruction of the watched window?
 bool windowDestroyed(const SDL_SysWMmsg& message);
 
+// Is `message` a press (1) or a release (-1) of the key the X keyboard layout makes its
+// third-level shift, AltGr (the right Alt of German or French layouts); 0 for other events.
+// SDL reports that key as the right Alt. Window events are seen once watchWindow has run.
+int levelThreeShift(const SDL_SysWMmsg& message);
+
 // Lets pass the one X error that can come of SDL waking its own event wait as the window
 // closes (BadWindow on SendEvent), which Xlib's default handler would end the program for;
 // every other error goes to the handler there was. Called before SDL starts its video: SDL

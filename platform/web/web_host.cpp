@@ -232,13 +232,23 @@ struct WebHost::Impl {
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
         if (e->metaKey || symed_key_is_pages(e->key))
             return EM_FALSE; // the system's and the browser's own shortcuts, the page's controls
-        auto* impl = static_cast<Impl*>(self);
-        web::BrowserKeyResult result = impl->keys.keyDown(
-            {e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
+        return static_cast<Impl*>(self)->keyEvent(e, &web::BrowserKeys::keyDown);
+    }
+
+    static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
+        return static_cast<Impl*>(self)->keyEvent(e, &web::BrowserKeys::keyUp);
+    }
+
+    // A key pressed or let go, through `take`: its keystrokes into the keyboard's buffer;
+    // whether the page keeps the event from the browser.
+    EM_BOOL keyEvent(const EmscriptenKeyboardEvent* e,
+                     web::BrowserKeyResult (web::BrowserKeys::*take)(const web::BrowserKey&)) {
+        web::BrowserKeyResult result =
+            (keys.*take)({e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
         for (std::uint16_t keystroke : result.keystrokes)
             pushKeystroke(keystroke);
         if (!result.keystrokes.empty())
-            impl->arrived();
+            arrived();
         return result.handled ? EM_TRUE : EM_FALSE;
     }
 
@@ -278,6 +288,7 @@ struct WebHost::Impl {
         void* self = on ? this : nullptr;
         const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
         emscripten_set_keydown_callback(doc, self, EM_TRUE, on ? &onKeyDown : nullptr);
+        emscripten_set_keyup_callback(doc, self, EM_TRUE, on ? &onKeyUp : nullptr);
         emscripten_set_mousedown_callback(kCanvas, self, EM_TRUE, on ? &onMouseDown : nullptr);
         emscripten_set_mouseup_callback(doc, self, EM_TRUE, on ? &onMouseUp : nullptr);
         emscripten_set_mousemove_callback(doc, self, EM_TRUE, on ? &onMouseMove : nullptr);

@@ -15,6 +15,8 @@ struct CodeRow {
 // On ISO keyboards the key left of Enter is also "Backslash".
 constexpr CodeRow kCodeRows[] = {
     {"Escape", SDL_SCANCODE_ESCAPE},
+    {"AltLeft", SDL_SCANCODE_LALT}, // no keystroke of their own; letting go ends an Alt code
+    {"AltRight", SDL_SCANCODE_RALT},
     {"Minus", SDL_SCANCODE_MINUS},
     {"Equal", SDL_SCANCODE_EQUALS},
     {"Backspace", SDL_SCANCODE_BACKSPACE},
@@ -136,6 +138,32 @@ SDL_Scancode scancodeOf(std::string_view code) {
     return SDL_SCANCODE_UNKNOWN;
 }
 
+namespace {
+
+std::uint16_t modifiersOf(const BrowserKey& press) {
+    std::uint16_t modifiers = 0;
+    if (press.shift)
+        modifiers |= KMOD_SHIFT;
+    if (press.ctrl)
+        modifiers |= KMOD_CTRL;
+    if (press.alt)
+        modifiers |= KMOD_ALT;
+    return modifiers;
+}
+
+} // namespace
+
+BrowserKeyResult BrowserKeys::keyUp(const BrowserKey& release) {
+    BrowserKeyResult result;
+    const pc_keyboard::KeyPress keyPress =
+        translator_.keyUp(scancodeOf(release.code), modifiersOf(release));
+    if (keyPress.keystroke != 0) {
+        result.keystrokes.push_back(keyPress.keystroke);
+        result.handled = true;
+    }
+    return result;
+}
+
 BrowserKeyResult BrowserKeys::keyDown(const BrowserKey& press) {
     BrowserKeyResult result;
     const SDL_Scancode scancode = scancodeOf(press.code);
@@ -149,13 +177,7 @@ BrowserKeyResult BrowserKeys::keyDown(const BrowserKey& press) {
         return result;
     result.handled = true;
 
-    std::uint16_t modifiers = 0;
-    if (press.shift)
-        modifiers |= KMOD_SHIFT;
-    if (press.ctrl)
-        modifiers |= KMOD_CTRL;
-    if (press.alt)
-        modifiers |= KMOD_ALT;
+    std::uint16_t modifiers = modifiersOf(press);
     // The page is not told the NumLock state, but the browser has applied it: a keypad key
     // typed its digit or it did not. Shift turns NumLock around, as the window's rule knows.
     if (pc.kind == pc_keyboard::KeyKind::Keypad && text != press.shift)

@@ -32,6 +32,8 @@ struct BrowserKeyResult {
 class BrowserKeys {
   public:
     BrowserKeyResult keyDown(const BrowserKey& press);
+    // A key let go (the flags those still held): Alt let go ends an Alt code.
+    BrowserKeyResult keyUp(const BrowserKey& release);
 
   private:
     pc_keyboard::KeyTranslator translator_;

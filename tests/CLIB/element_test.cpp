@@ -185,6 +185,49 @@ TEST(ElementList, DeleteKontactsEmptiesThePinListAndKeepsTheCount) {
     deleteEInfo(e);
 }
 
+// An element's data copied into an element of another list: the texts, the numbers and pins
+// of the same sides and positions, in place of the pins it had; the source stays as it was.
+TEST(ElementList, CopiedDataReplaceTheElementsOwnAcrossLists) {
+    ElementList from(insertElement(nullptr));
+    CElement* source = from.get();
+    std::strcpy(source->stringID, "74LS00");
+    source->eHight = 7;
+    std::strcpy(source->eInfo[2], "&");
+    source->kNum = 2;
+    std::strcpy(source->extInfo, "DD");
+    for (auto [input, height] : {std::pair{TRUE, 1}, std::pair{FALSE, 5}}) {
+        CKontact* k = appendKontact(source);
+        k->IsInput = input;
+        k->kHight = std::int16_t(height);
+    }
+    ElementList to(insertElement(nullptr));
+    CElement* target = insertElement(to.get());
+    for (int i = 0; i < 3; ++i)
+        appendKontact(target)->kHight = 9;
+
+    ASSERT_EQ(copyElementData(target, *source), TRUE);
+    EXPECT_STREQ(target->stringID, "74LS00");
+    EXPECT_EQ(target->eHight, 7);
+    EXPECT_STREQ(target->eInfo[2], "&");
+    EXPECT_EQ(target->kNum, 2);
+    EXPECT_STREQ(target->extInfo, "DD");
+    std::vector<std::pair<int, int>> pins;
+    for (const CKontact* k = target->firstKont; k != nullptr; k = k->next)
+        pins.emplace_back(k->IsInput, k->kHight);
+    EXPECT_EQ(pins, (std::vector<std::pair<int, int>>{{TRUE, 1}, {FALSE, 5}}));
+    EXPECT_EQ(target->firstKont->prev, nullptr);
+    EXPECT_NE(target->firstKont, source->firstKont) << "the pins are the target list's own";
+    EXPECT_EQ(target->prev, to.get());
+    EXPECT_EQ(source->firstKont->next->kHight, 5);
+
+    // From an element without pins: none are left.
+    source->kNum = 0;
+    deleteKontacts(source);
+    ASSERT_EQ(copyElementData(target, *source), TRUE);
+    EXPECT_EQ(target->firstKont, nullptr);
+    EXPECT_EQ(target->kNum, 0);
+}
+
 // Far more nodes than the first block of a list holds, and a list sized for less than it
 // then gets: every value and link survives the growth of the arena.
 TEST(ElementList, AListGrowsPastItsArenaBlocksAndPastItsSize) {

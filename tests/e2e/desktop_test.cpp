@@ -21,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include "e2e/e2e_support.h"
 #include "support/library_bytes.h"
@@ -154,13 +155,16 @@ class DesktopTest : public e2e::ProgramTest {
     }
 
     // The editor on the server with the library opened by its absolute path, HOME in the
-    // test's folder and nothing else of the user's.
-    void startWithLibrary() {
+    // test's folder and nothing else of the user's; HOME is its current directory.
+    void startWithLibrary() { startWith({library_.string()}); }
+    void startWith(const std::vector<std::string>& arguments) {
         auto env = e2e::programEnvironment(x_.get());
         env["HOME"] = (dir_ / "home").string();
         env["XDG_STATE_HOME"] = "";
         std::string error;
-        symed_ = e2e::Process::start({binary_, library_.string()}, env, &error);
+        std::vector<std::string> argv{binary_};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        symed_ = e2e::Process::start(argv, env, &error, -1, (dir_ / "home").string());
         ASSERT_TRUE(symed_) << error;
         auto window = x_->waitForWindow(symed_->pid());
         ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
@@ -193,6 +197,38 @@ class DesktopTest : public e2e::ProgramTest {
         ASSERT_TRUE(x_->xdotool(enters));
     }
 
+    // The library opened, an element XOR inserted (unsaved work), then F4 on it and its
+    // dialog answered half-way: a new name, a height, the info lines, two pins of which the
+    // first is answered an input.
+    void startHalfChange() {
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+        ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+        ASSERT_EQ(titleOnceItIs(std::string("logic-and-more-gates.sym* - ") + kTitle),
+                  std::string("logic-and-more-gates.sym* - ") + kTitle);
+        ASSERT_NO_FATAL_FAILURE(keys({"F4"}));
+        ASSERT_NO_FATAL_FAILURE(type("HALF"));
+        ASSERT_NO_FATAL_FAILURE(keys(
+            {"Return", "7", "Return", "Return", "Return", "Return", "Return", "2", "Return", "1"}));
+    }
+
+    // Keys by their X names, one after the other.
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args{"key", "--delay", "20"};
+        args.insert(args.end(), names.begin(), names.end());
+        ASSERT_TRUE(x_->xdotool(args));
+    }
+    void type(const std::string& text) {
+        ASSERT_TRUE(x_->xdotool({"type", "--delay", "20", text}));
+    }
+
+    // A message box of `length` characters is up: its red face shows at its left end, where
+    // neither the file-name dialog nor the entry dialog reaches.
+    bool messageBoxUp(std::size_t length) {
+        const int left = 319 - (4 * int(length) + 7);
+        return x_->waitForPixel(window_.x + left + 2, window_.y + 239, e2e::rgb(4, 9));
+    }
+
     bool fileBecomes(const fs::path& path, const testing_support::Bytes& bytes) {
         for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
              std::this_thread::sleep_for(50ms))
@@ -206,7 +242,8 @@ class DesktopTest : public e2e::ProgramTest {
         const fs::path folder = dir_ / "home" / ".local" / "state" / "symed";
         if (fs::is_directory(folder))
             for (const auto& entry : fs::directory_iterator(folder))
-                files.push_back(entry.path());
+                if (entry.path().extension() == ".symed") // not the companions beside them
+                    files.push_back(entry.path());
         return files;
     }
 
@@ -442,5 +479,350 @@ INSTANTIATE_TEST_SUITE_P(
                             "<?xml version=\"1.0\"?>\n"
                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n"}),
     [](const testing::TestParamInfo<Manager>& info) { return std::string(info.param.name); });
+
+// The characters of a UTF-8 text: its bytes in code page 866.
+std::size_t characters(const std::string& utf8) {
+    return std::size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+const std::string kUnsavedQuestion = "Библиотека не сохранена. Enter - продолжить, Esc - отмена.";
+const std::string kReplaceQuestion = "Файл существует. Enter - заменить, Esc - отмена.";
+
+// How a Change is cut short under the user.
+struct CutShort {
+    const char* name;
+    int signal;   // sent to the editor; 0 for none
+    bool killX;   // the X server ends under it
+    bool destroy; // another program destroys the window
+    int status;
+};
+
+void PrintTo(const CutShort& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ChangeCutShortTest : public DesktopTest, public testing::WithParamInterface<CutShort> {};
+
+// The element stays exactly as it was before F4, in the recovery file the end writes.
+TEST_P(ChangeCutShortTest, KeepsTheElementAsItWas) {
+    const CutShort& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startHalfChange());
+    // The pin panel is up, light magenta below the dialog: the element has pins by now.
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 460, window_.y + 260, e2e::rgb(13, 9)))
+        << "the dialog did not reach the first pin";
+    if (c.signal != 0) {
+        ASSERT_EQ(kill(symed_->pid(), c.signal), 0);
+    }
+    if (c.killX)
+        x_->stop();
+    if (c.destroy) {
+        ASSERT_TRUE(x_->xdotool({"windowclose", std::to_string(window_.id)}));
+    }
+    expectExit(c.status);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    EXPECT_EQ(readBytes(files[0]), fileOf({element("AND"), element("OR"), element("XOR", 0)}));
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChangeCutShortTest,
+                         testing::Values(CutShort{"SIGTERM", SIGTERM, false, false, 0},
+                                         CutShort{"SIGHUP", SIGHUP, false, false, 0},
+                                         CutShort{"SIGINT", SIGINT, false, false, 0},
+                                         CutShort{"XServerGone", 0, true, false, 3},
+                                         CutShort{"WindowDestroyed", 0, false, true, 3}),
+                         [](const testing::TestParamInfo<CutShort>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The window closed in the middle of Change, and Esc at the unsaved question: the element is
+// as it was, and Ctrl+S writes it so.
+TEST_F(DesktopTest, AChangeEndedByClosingTheWindowKeepsTheElement) {
+    ASSERT_NO_FATAL_FAILURE(startHalfChange());
+    x_->sendDeleteWindow(window_.id);
+    ASSERT_TRUE(messageBoxUp(characters(kUnsavedQuestion))) << "the unsaved question is not up";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape", "ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(library_, fileOf({element("AND"), element("OR"), element("XOR", 0)})));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// An Insert cut short by the end of the session leaves no half-entered element behind:
+// nothing was unsaved, so nothing is written.
+TEST_F(DesktopTest, AnInsertCutShortLeavesNothingToKeep) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(keys({"Insert"}));
+    ASSERT_NO_FATAL_FAILURE(type("HALF"));
+    // The dialog's magenta face is up.
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 460, window_.y + 210, e2e::rgb(5, 9)));
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    EXPECT_TRUE(recoveryFiles().empty()) << symed_->stderrText();
+    EXPECT_EQ(symed_->stderrText(), "");
+}
+
+// After New the library has no file: Ctrl+S asks for a name rather than writing one element
+// over the library the editor was started with.
+TEST_F(DesktopTest, NewForgetsTheFileAndCtrlSAsksForAName) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle).empty());
+    ASSERT_NO_FATAL_FAILURE(keys({"F1"}));
+    ASSERT_NO_FATAL_FAILURE(type("N"));
+    ASSERT_NO_FATAL_FAILURE(
+        keys({"Return", "Return", "Return", "Return", "Return", "Return", "Return", "Return"}));
+    EXPECT_EQ(titleOnceItIs(std::string("Без имени* - ") + kTitle),
+              std::string("Без имени* - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    // F2's dialog: "File name: " in yellow on its red face.
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 176, window_.y + 239, e2e::rgb(4, 9)));
+    ASSERT_NO_FATAL_FAILURE(type("fresh.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_TRUE(fileBecomes(dir_ / "home" / "fresh.sym", fileOf({element("N", 0)})));
+    EXPECT_EQ(titleOnceItIs(std::string("fresh.sym - ") + kTitle),
+              std::string("fresh.sym - ") + kTitle);
+    EXPECT_EQ(readBytes(library_), fileOf(kBase));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// F2 onto another existing file asks first: Esc writes nothing, Enter replaces it. The
+// library's own file reached through a link is written without a question.
+TEST_F(DesktopTest, F2AsksBeforeReplacingAnotherFile) {
+    const fs::path other = dir_ / "home" / "other.sym";
+    const testing_support::Bytes otherBytes = fileOf({element("KEEP", 9)});
+    writeBytes(other, otherBytes);
+    fs::create_symlink(library_, dir_ / "home" / "own.sym");
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    const testing_support::Bytes work = fileOf({element("AND"), element("OR"), element("XOR", 0)});
+    ASSERT_NO_FATAL_FAILURE(keys({"F2"}));
+    ASSERT_NO_FATAL_FAILURE(type("other.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    ASSERT_TRUE(messageBoxUp(characters(kReplaceQuestion))) << "no question before the save";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape"}));
+    // Esc saved nothing: the own file is written through its link without a question.
+    ASSERT_NO_FATAL_FAILURE(keys({"F2"}));
+    ASSERT_NO_FATAL_FAILURE(type("own.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_TRUE(fileBecomes(library_, work));
+    EXPECT_EQ(readBytes(other), otherBytes);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "home" / "own.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"F2"}));
+    ASSERT_NO_FATAL_FAILURE(type("other.sym"));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    ASSERT_TRUE(messageBoxUp(characters(kReplaceQuestion)));
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_TRUE(fileBecomes(other, work));
+    EXPECT_EQ(titleOnceItIs(std::string("other.sym - ") + kTitle),
+              std::string("other.sym - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// A library whose name fills the file system's limit still gets its recovery file, under a
+// shortened name beside a companion that remembers its whole path; loaded with `symed FILE`
+// the work belongs to that path again, unsaved, and Ctrl+S puts it back there.
+TEST_F(DesktopTest, ARecoveryFileOfALongNameBringsTheWorkBackWhereItBelongs) {
+    const fs::path longName = dir_ / "home" / "libraries" / (std::string(236, 'L') + ".sym");
+    writeBytes(longName, fileOf(kBase));
+    library_ = longName;
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_NO_FATAL_FAILURE(insertElement("XOR"));
+    ASSERT_FALSE(titleOnceItIs(longName.filename().string() + "* - " + kTitle).empty());
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    const auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 1u) << symed_->stderrText();
+    const testing_support::Bytes work = fileOf({element("AND"), element("OR"), element("XOR", 0)});
+    EXPECT_EQ(readBytes(files[0]), work);
+    EXPECT_LE(files[0].filename().string().size(), 255u);
+    EXPECT_EQ(files[0].filename().string().rfind(std::string(200, 'L'), 0), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(startWith({files[0].string()}));
+    EXPECT_EQ(titleOnceItIs(longName.filename().string() + "* - " + kTitle),
+              longName.filename().string() + "* - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(longName, work));
+    EXPECT_EQ(titleOnceItIs(longName.filename().string() + " - " + kTitle),
+              longName.filename().string() + " - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// Unsaved work of an earlier run, never loaded, is offered once at the start: Esc goes on
+// without it (and the next start offers it again), Enter loads it, after which it is not
+// offered any more. symed --recover lists every recovery file, newest first.
+TEST_F(DesktopTest, TheStartOffersUnsavedWorkUntilItIsLoaded) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    // Two runs end under the editor, each with its work unsaved; the second is offered the
+    // first's work at its start, and puts it off.
+    const std::size_t olderQuestion =
+        characters("Найдена несохранённая работа: logic-and-m.... Enter - загрузить, Esc - позже.");
+    const fs::path first = library_, second = dir_ / "home" / "libraries" / "second.sym";
+    writeBytes(second, fileOf({element("NAND", 6)}));
+    for (const fs::path& file : {first, second}) {
+        library_ = file;
+        ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+        if (file == second) {
+            ASSERT_TRUE(messageBoxUp(olderQuestion)) << "the first run's work was not offered";
+            ASSERT_NO_FATAL_FAILURE(keys({"Escape"}));
+        }
+        ASSERT_NO_FATAL_FAILURE(insertElement("NEW"));
+        ASSERT_EQ(titleOnceItIs(file.filename().string() + "* - " + kTitle),
+                  file.filename().string() + "* - " + kTitle);
+        ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+        expectExit(0);
+    }
+    auto files = recoveryFiles();
+    ASSERT_EQ(files.size(), 2u);
+    // The newer first; the older is made a day older still.
+    if (files[0].filename().string().rfind("second", 0) != 0)
+        std::swap(files[0], files[1]);
+    fs::last_write_time(files[1], fs::last_write_time(files[1]) - std::chrono::hours(24));
+
+    auto env = e2e::programEnvironment(nullptr);
+    env["HOME"] = (dir_ / "home").string();
+    env["XDG_STATE_HOME"] = "";
+    std::string error;
+    auto list = e2e::Process::start({binary_, "--recover"}, env, &error, -1, {}, true);
+    ASSERT_TRUE(list) << error;
+    e2e::expectExit(*list, 0);
+    const std::string listed = list->stdoutText();
+    const std::size_t newer = listed.find("\t" + files[0].string() + "\t" + second.string() + "\n");
+    const std::size_t older =
+        listed.find("\t" + files[1].string() + "\t" +
+                    (dir_ / "home" / "libraries" / "logic-and-more-gates.sym").string() + "\n");
+    EXPECT_NE(newer, std::string::npos) << listed;
+    EXPECT_NE(older, std::string::npos) << listed;
+    EXPECT_LT(newer, older) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << listed;
+
+    // "Найдена несохранённая работа: second.sym. Enter - загрузить, Esc - позже."
+    const std::size_t question = characters("Найдена несохранённая работа: second.sym. Enter - "
+                                            "загрузить, Esc - позже.");
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(messageBoxUp(question)) << "the start did not offer the work";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape"}));
+    EXPECT_EQ(titleOnceItIs(kTitle), kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(messageBoxUp(question)) << "Esc put the offer off for good";
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_EQ(titleOnceItIs(std::string("second.sym* - ") + kTitle),
+              std::string("second.sym* - ") + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(second, fileOf({element("NAND", 6), element("NEW", 0)})));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+
+    // Loaded once, it is offered no more; the older one, never loaded, is.
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(messageBoxUp(olderQuestion)) << "the older work was not offered";
+    ASSERT_NO_FATAL_FAILURE(keys({"Escape", "F10"}));
+    expectExit(0);
+}
+
+// A file named at start that is not there yet is reported as before, and becomes the new
+// library's file: New and Ctrl+S create it, however long its path. A directory named at start
+// is told for what it is, and is no file of the library's.
+TEST_F(DesktopTest, AMissingFileNamedAtStartIsCreatedByCtrlS) {
+    const fs::path fresh = dir_ / "home" / "libraries" / "a-library-of-gates-yet-to-be-made.symed";
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWith({fresh.string()}));
+    ASSERT_TRUE(messageBoxUp(characters("Файл не найден."))) << "no message for the missing file";
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_EQ(titleOnceItIs(fresh.filename().string() + " - " + kTitle),
+              fresh.filename().string() + " - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F1"}));
+    ASSERT_NO_FATAL_FAILURE(type("N"));
+    ASSERT_NO_FATAL_FAILURE(
+        keys({"Return", "Return", "Return", "Return", "Return", "Return", "Return", "Return"}));
+    EXPECT_EQ(titleOnceItIs(fresh.filename().string() + "* - " + kTitle),
+              fresh.filename().string() + "* - " + kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"ctrl+s"}));
+    EXPECT_TRUE(fileBecomes(fresh, fileOf({element("N", 0)})));
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+TEST_F(DesktopTest, ADirectoryNamedAtStartIsToldForWhatItIs) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startWith({(dir_ / "home" / "libraries").string()}));
+    ASSERT_TRUE(messageBoxUp(characters("Это каталог, а не файл."))) << "no message for it";
+    ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
+    EXPECT_EQ(titleOnceItIs(kTitle), kTitle);
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// The desktop's screen saver (and the lock that comes with it) starts while the editor is
+// open and idle, as with any other program: the editor does not hold it off.
+TEST_F(DesktopTest, TheScreenSaverStartsWhileTheEditorIsIdle) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    Display* x = x_->connection();
+    int event = 0, error = 0;
+    if (!XScreenSaverQueryExtension(x, &event, &error))
+        GTEST_SKIP() << "the X server has no MIT-SCREEN-SAVER to ask";
+    ASSERT_NO_FATAL_FAILURE(startWithLibrary());
+    ASSERT_FALSE(titleOnceItIs(std::string("logic-and-more-gates.sym - ") + kTitle).empty());
+    // One idle second starts the saver.
+    XSetScreenSaver(x, 1, 0, DontPreferBlanking, AllowExposures);
+    XResetScreenSaver(x);
+    XFlush(x);
+    int state = ScreenSaverOff;
+    for (auto deadline = Clock::now() + 8s; Clock::now() < deadline && state != ScreenSaverOn;
+         std::this_thread::sleep_for(100ms)) {
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        if (XScreenSaverQueryInfo(x, DefaultRootWindow(x), info))
+            state = info->state;
+        XFree(info);
+    }
+    EXPECT_EQ(state, ScreenSaverOn) << "the screen saver was held off";
+    ASSERT_NO_FATAL_FAILURE(keys({"F10"}));
+    expectExit(0);
+}
+
+// Made smaller than the screen, the window's picture averages the pixels each of its pixels
+// covers: every 2 x 2 block of the title that holds a stroke of a letter shows some of it,
+// where dropping every other row and column would lose half the strokes.
+TEST_F(DesktopTest, ASmallerWindowKeepsTheStrokesOfLetters) {
+    ASSERT_NO_FATAL_FAILURE(startServer(640, 480));
+    ASSERT_NO_FATAL_FAILURE(startWith({}));
+    ASSERT_TRUE(x_->xdotool({"windowsize", std::to_string(window_.id), "320", "240"}));
+    const e2e::Rgb24 lightGrey = e2e::rgb(7, 9);
+    ASSERT_TRUE(x_->waitForPixel(window_.x + 300, window_.y + 235, lightGrey));
+    platform::HeadlessHost host;
+    const e2e::Screen expected = e2e::editorScreen(host);
+    constexpr std::uint8_t kLightCyan = 11;
+    int strokes = 0, shown = 0;
+    std::vector<e2e::Rgb24> picture;
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        picture = x_->capture(window_.x, window_.y, 320, 240);
+        strokes = shown = 0;
+        for (int by = 466 / 2; by < 474 / 2; ++by)
+            for (int bx = 16 / 2; bx < 360 / 2; ++bx) {
+                bool stroke = false;
+                for (int i = 0; i < 4; ++i)
+                    stroke |= expected.fb.at(2 * bx + i % 2, 2 * by + i / 2) == kLightCyan;
+                if (!stroke)
+                    continue;
+                ++strokes;
+                shown += picture[std::size_t(by) * 320 + bx] != lightGrey;
+            }
+        if (strokes > 0 && shown == strokes)
+            break;
+    }
+    EXPECT_GT(strokes, 100);
+    EXPECT_EQ(shown, strokes) << "strokes of the title lost in the smaller picture";
+}
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/draw/graphics.h"
 #include "shell/editor.h"
+#include "support/scratch_dir.h"
 
 namespace e2e {
 
@@ -123,6 +124,18 @@ void ProgramTest::SetUp() {
     // Absolute, as the program may start in another directory.
     binary_ = std::filesystem::absolute(binary_).string();
     ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_;
+    stateDir_ = testing_support::makeScratchDir("symed-e2e-state").string();
+    ASSERT_FALSE(stateDir_.empty());
+    // The same for the editor run here on the scripted host, whose screens the window's are
+    // held against.
+    setenv("XDG_STATE_HOME", stateDir_.c_str(), 1);
+}
+
+ProgramTest::~ProgramTest() {
+    if (stateDir_.empty())
+        return;
+    unsetenv("XDG_STATE_HOME");
+    testing_support::removeScratchDir(stateDir_);
 }
 
 void ProgramTest::startServer(int width, int height) {
@@ -136,7 +149,9 @@ void ProgramTest::startProgram(const std::string& workingDir,
     std::string error;
     std::vector<std::string> argv{binary_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    symed_ = Process::start(argv, programEnvironment(x_.get()), &error, -1, workingDir);
+    auto env = programEnvironment(x_.get());
+    env["XDG_STATE_HOME"] = stateDir_;
+    symed_ = Process::start(argv, env, &error, -1, workingDir);
     ASSERT_TRUE(symed_) << error;
     auto window = x_->waitForWindow(symed_->pid());
     ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();

@@ -54,6 +54,7 @@ void expectExit(Process& program, int status);
 class ProgramTest : public testing::Test {
   protected:
     void SetUp() override;
+    ~ProgramTest() override;
 
     // An X server of `width` x `height` for the program.
     void startServer(int width = 640, int height = 480);
@@ -70,6 +71,9 @@ class ProgramTest : public testing::Test {
                                        const std::string& tag = {});
 
     std::string binary_; // absolute
+    // The program's state folder (XDG_STATE_HOME, for the program and this process), of this
+    // test alone: unsaved work kept by one run is never offered to another test's.
+    std::string stateDir_;
     std::unique_ptr<XServer> x_;
     std::unique_ptr<Process> symed_;
     WindowInfo window_;

@@ -410,9 +410,18 @@ class EditingTest : public e2e::ProgramTest {
 
     // Waits until the window shows what the same inputs draw on the scripted host, then
     // returns the window's picture for checks of what the user sees there.
+    // Each replay works on a copy of the replay's directory as the test made it: the steps
+    // are replayed from the first, and a save among them must find what the program found,
+    // not the file an earlier replay of the same steps wrote.
     Framebuffer expectReplayedScreen() {
+        const fs::path copy = testing_support::makeScratchDir("symed-e2e-replay-run");
+        std::error_code error;
+        fs::copy(replayDir_, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 error);
+        EXPECT_FALSE(copy.empty() || error) << copy << ": " << error.message();
         const std::optional<Screen> replayed =
-            replay(inputs_, replayDir_, library_.empty() ? nullptr : library_.c_str());
+            replay(inputs_, copy, library_.empty() ? nullptr : library_.c_str());
+        testing_support::removeScratchDir(copy);
         if (!replayed) {
             ADD_FAILURE() << "the same inputs did not finish on the scripted host";
             return e2e::indexedPicture(
@@ -856,11 +865,19 @@ TEST_F(EditingTest, WindowCloseWithUnsavedWorkAsksAndASecondCloseEnds) {
     fb = expectReplayedScreen();
     EXPECT_TRUE(panelNames(fb, "KEEP"));
 
+    // Closed again while the question is up: the editor ends, its work kept for later.
     closeWindow();
     expectMessageBox(expectReplayedScreen(), kUnsavedQuestion);
     x_->sendDeleteWindow(window_.id);
     ASSERT_NO_FATAL_FAILURE(expectExit(0));
-    EXPECT_EQ(symed_->stderrText(), "");
+    const std::string said = symed_->stderrText();
+    const std::string kept = "symed: the unsaved library was kept in ";
+    ASSERT_EQ(said.rfind(kept + stateDir_ + "/symed/", 0), 0u) << said;
+    ASSERT_EQ(said.back(), '\n');
+    std::vector<std::uint8_t> one{0, 0};
+    const std::vector<std::uint8_t> keep = record("KEEP", 0, 0);
+    one.insert(one.end(), keep.begin(), keep.end());
+    EXPECT_EQ(readBytes(said.substr(kept.size(), said.size() - kept.size() - 1)), one);
 }
 
 TEST_F(EditingTest, WindowCloseWithNothingUnsavedEndsAtOnce) {
@@ -1051,19 +1068,20 @@ TEST_P(CommandLineTest, EndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    testing::Values(CommandLine{"Help",
-                                {"--help"},
-                                0,
-                                nullptr,
-                                "usage: symed [FILE]\n       symed --help | --version\n"},
-                    CommandLine{"Version", {"--version"}, 0, nullptr, "symed 1.0.0\n"},
-                    CommandLine{
-                        "TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
-                    CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},
-                    CommandLine{"DashDashThenTwoFiles",
-                                {"--", "a.sym", "b.sym"},
-                                2,
-                                "symed: one library file at most\n"}),
+    testing::Values(
+        CommandLine{"Help",
+                    {"--help"},
+                    0,
+                    nullptr,
+                    "usage: symed [FILE]\n       symed --recover\n       symed --help | "
+                    "--version\n"},
+        CommandLine{"Version", {"--version"}, 0, nullptr, "symed 1.0.0\n"},
+        CommandLine{"TwoFiles", {"a.sym", "b.sym"}, 2, "symed: one library file at most\n"},
+        CommandLine{"UnknownOption", {"-x"}, 2, "symed: unknown option -x\n"},
+        CommandLine{"DashDashThenTwoFiles",
+                    {"--", "a.sym", "b.sym"},
+                    2,
+                    "symed: one library file at most\n"}),
     [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 
 } // namespace

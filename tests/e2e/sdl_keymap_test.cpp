@@ -18,10 +18,15 @@ struct Event {
     SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
     std::uint16_t modifiers = KMOD_NONE;
     const char* text = nullptr;
+    bool released = false;
 };
 
 Event down(SDL_Scancode code, std::uint16_t modifiers = KMOD_NONE) {
     return {code, modifiers, nullptr};
+}
+// A key let go; `modifiers` are those still held after it.
+Event up(SDL_Scancode code, std::uint16_t modifiers = KMOD_NONE) {
+    return {code, modifiers, nullptr, true};
 }
 Event text(const char* utf8) {
     return {SDL_SCANCODE_UNKNOWN, KMOD_NONE, utf8};
@@ -44,6 +49,9 @@ std::vector<std::uint16_t> translate(const std::vector<Event>& events) {
     for (const Event& e : events) {
         if (e.text) {
             for (std::uint16_t k : keys.textInput(e.text))
+                out.push_back(k);
+        } else if (e.released) {
+            if (std::uint16_t k = keys.keyUp(e.code, e.modifiers).keystroke)
                 out.push_back(k);
         } else if (std::uint16_t k = keys.keyDown(e.code, e.modifiers).keystroke) {
             out.push_back(k);
@@ -188,5 +196,76 @@ TEST(PcKeyTable, ModifierKeysTypeNothing) {
           SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR})
         EXPECT_EQ(pcKey(code).kind, KeyKind::None) << "scancode " << int(code);
 }
+
+// Alt held while digits are typed on the keypad types the character of that code once Alt is
+// let go, as the PC's BIOS did; the keypad's keys count whatever NumLock says. AltGr (the
+// host's KMOD_MODE) is no Alt: its keys type the layout's characters.
+constexpr std::uint16_t kAlt = KMOD_LALT, kAltNum = KMOD_LALT | KMOD_NUM;
+
+// Alt pressed, the keypad keys of `digits` with `held`, Alt let go.
+std::vector<Event> altCode(std::initializer_list<SDL_Scancode> digits, std::uint16_t held = kAltNum,
+                           SDL_Scancode alt = SDL_SCANCODE_LALT) {
+    std::vector<Event> events{down(alt, held)};
+    for (SDL_Scancode d : digits) {
+        events.push_back(down(d, held));
+        events.push_back(text("7")); // what a desktop may type with it, never typed here
+    }
+    events.push_back(up(alt, held & KMOD_NUM));
+    return events;
+}
+
+class AltCodeTest : public testing::TestWithParam<Case> {};
+
+TEST_P(AltCodeTest, TypesTheCodeOnceAltIsLetGo) {
+    EXPECT_EQ(translate(GetParam().events), GetParam().keystrokes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, AltCodeTest,
+    testing::Values(
+        Case{"Alt65", altCode({SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_5}), {0x0041}},
+        Case{"Alt0255",
+             altCode({SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_5}),
+             {0x00FF}},
+        Case{"Alt255WithNumLockOff",
+             altCode({SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_5}, kAlt),
+             {0x00FF}},
+        Case{"RightAlt65",
+             altCode({SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_5}, KMOD_RALT | KMOD_NUM,
+                     SDL_SCANCODE_RALT),
+             {0x0041}},
+        Case{"AltLetGoWithoutDigits", altCode({}), {}},
+        Case{"AltZeroTypesNothing", altCode({SDL_SCANCODE_KP_0}), {}},
+        // Past three digits the code goes on adding up in its byte: 1234 mod 256 = 210.
+        Case{"DigitsPastThree",
+             altCode({SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4}),
+             {0x00D2}},
+        Case{"TheOtherAltStillHeldWaits",
+             {down(SDL_SCANCODE_LALT, kAlt), down(SDL_SCANCODE_RALT, KMOD_ALT),
+              down(SDL_SCANCODE_KP_9, KMOD_ALT), up(SDL_SCANCODE_RALT, kAlt),
+              down(SDL_SCANCODE_KP_7, kAlt), up(SDL_SCANCODE_LALT)},
+             {0x0061}},
+        // Another key on the way forgets the digits before it: Alt+A is its own keystroke.
+        Case{"AnotherKeyForgetsTheDigits",
+             {down(SDL_SCANCODE_LALT, kAlt), down(SDL_SCANCODE_KP_6, kAlt),
+              down(SDL_SCANCODE_A, kAlt), down(SDL_SCANCODE_KP_5, kAlt), up(SDL_SCANCODE_LALT)},
+             {0x1E00, 0x0005}},
+        // Ctrl and Alt together make no code: the keypad key gives its Ctrl keystroke.
+        Case{"CtrlAltKeypadIsNoCode",
+             {down(SDL_SCANCODE_KP_6, KMOD_LALT | KMOD_LCTRL), up(SDL_SCANCODE_LALT, KMOD_LCTRL)},
+             {0x7400}},
+        Case{"AltGrTypesItsCharacter",
+             {down(SDL_SCANCODE_RALT, KMOD_MODE), down(SDL_SCANCODE_Q, KMOD_MODE), text("@"),
+              up(SDL_SCANCODE_RALT)},
+             {0x1040}},
+        Case{"AltGrSpaceTypesTheNoBreakSpace",
+             {down(SDL_SCANCODE_SPACE, KMOD_MODE), text("\u00a0")},
+             {0x39FF}},
+        Case{"AltGrWithKeypadDigitsTypesThem",
+             {down(SDL_SCANCODE_RALT, KMOD_MODE | KMOD_NUM),
+              down(SDL_SCANCODE_KP_6, KMOD_MODE | KMOD_NUM), text("6"),
+              up(SDL_SCANCODE_RALT, KMOD_NUM)},
+             {0x4D36}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -61,55 +61,28 @@ int typeFieldInk(const Screen& screen) {
     return ink;
 }
 
-// The palette colour closest to `c`, for a display pixel that the smooth last step of a
-// fractional scale may have mixed a little with its neighbour.
-Rgb24 nearestPaletteColor(Rgb24 c) {
-    auto distance = [](Rgb24 a, Rgb24 b) {
-        int d = 0;
-        for (int shift : {0, 8, 16}) {
-            int delta = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-            d += delta * delta;
-        }
-        return d;
-    };
-    Rgb24 best = e2e::rgb(0, 0);
-    for (std::uint8_t i = 1; i < 16; ++i)
-        if (distance(c, e2e::rgb(i, 0)) < distance(c, best))
-            best = e2e::rgb(i, 0);
-    return best;
-}
-
-// A full-screen picture of 640 x 480 at `scale`, `left` display pixels from the display's
-// left edge, on a display `width` wide: black bars on either side, and each screen pixel
-// shown on its square, by at least one of the display pixels whose middle lies in it (the
-// smooth last step may mix the others with a neighbour). What is wrong, or empty when
-// nothing is.
-std::string fullScreenFaults(const std::vector<Rgb24>& display, int width, int left, double scale,
-                             const Screen& expected) {
+// A full-screen picture of 640 x 480 at the whole multiple `scale`, its top left corner at
+// (`left`, `top`) on a display `width` wide: black all round it, and every screen pixel shown
+// as a square of `scale` x `scale` display pixels all of its own colour. What is wrong, or
+// empty when nothing is.
+std::string fullScreenFaults(const std::vector<Rgb24>& display, int width, int left, int top,
+                             int scale, const Screen& expected) {
     const int height = int(display.size()) / width;
-    const int right = left + int(640 * scale);
-    for (int y = 0; y < height; y += 7)
-        for (int x : {0, left - 1, right, width - 1})
-            if (display[std::size_t(y * width + x)] != 0)
-                return "the bar at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-                       hex(display[std::size_t(y * width + x)]);
-    int wrong = 0;
-    std::string first;
-    // The display pixels whose middle lies in screen pixel n's square: from `from(n)` on,
-    // up to from(n + 1).
-    auto from = [scale](int n) { return int(std::ceil(n * scale - 0.5)); };
-    for (int sy = 0; sy < 480; ++sy)
-        for (int sx = 0; sx < 640; ++sx) {
-            bool shown = false;
-            for (int y = from(sy); y < from(sy + 1) && !shown; ++y)
-                for (int x = left + from(sx); x < left + from(sx + 1) && !shown; ++x)
-                    shown = nearestPaletteColor(display[std::size_t(y * width + x)]) ==
-                            expected.at(sx, sy);
-            if (!shown && wrong++ == 0)
-                first = "screen pixel (" + std::to_string(sx) + "," + std::to_string(sy) +
-                        ") is not shown as " + hex(expected.at(sx, sy));
+    const int right = left + 640 * scale, bottom = top + 480 * scale;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb24 c = display[std::size_t(y * width + x)];
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            if (!inside && c != 0)
+                return "the border at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                       hex(c);
+            if (inside && c != expected.at((x - left) / scale, (y - top) / scale))
+                return "display pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                       hex(c) + ", not screen pixel (" + std::to_string((x - left) / scale) + "," +
+                       std::to_string((y - top) / scale) + ")'s " +
+                       hex(expected.at((x - left) / scale, (y - top) / scale));
         }
-    return wrong == 0 ? std::string() : std::to_string(wrong) + " screen pixels wrong, " + first;
+    return {};
 }
 
 class WindowTest : public e2e::ProgramTest {
@@ -125,18 +98,18 @@ class WindowTest : public e2e::ProgramTest {
         ProgramTest::startServer(width, height);
     }
 
-    // Waits until the whole display shows `expected` full screen, at the largest scale that
-    // keeps its proportions, in the middle; what is wrong, or empty. The display's pixels
-    // are left in `display_`.
+    // Waits until the whole display shows `expected` full screen, at the largest whole
+    // multiple that fits, in the middle; what is wrong, or empty. The display's pixels are
+    // left in `display_`.
     std::string waitForFullScreen(const Screen& expected) {
-        const double scale = std::min(width_ / 640.0, height_ / 480.0);
-        const int left = (width_ - int(640 * scale)) / 2;
+        const int scale = std::min(width_ / 640, height_ / 480);
+        const int left = (width_ - 640 * scale) / 2, top = (height_ - 480 * scale) / 2;
         std::string faults = "no picture";
         for (auto deadline = e2e::Clock::now() + 5s;
              !faults.empty() && e2e::Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
             display_ = x_->capture(0, 0, width_, height_);
             faults = display_.size() == std::size_t(width_ * height_)
-                         ? fullScreenFaults(display_, width_, left, scale, expected)
+                         ? fullScreenFaults(display_, width_, left, top, scale, expected)
                          : "the display cannot be read";
         }
         return faults;
@@ -232,36 +205,34 @@ TEST_F(WindowTest, TellsTheWindowManagerItsMinimumSizeAndTitle) {
     EXPECT_EQ(xprop(*x_, window_.id, "WM_ICON_NAME"), "WM_ICON_NAME(COMPOUND_TEXT)" + quoted);
 }
 
-TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11GoesBack) {
-    // 1366 x 768 holds 640 x 480 once but not twice: full screen shows it at 768 / 480 = 1.6,
-    // 1024 x 768 in the middle. No window manager runs, so the window must take the display
-    // itself.
-    constexpr int kWidth = 1366, kHeight = 768, kLeft = (kWidth - 1024) / 2;
+// Full screen shows whole pixels: the largest whole multiple that fits the display, centred
+// on black, every screen pixel a square of display pixels of its own colour and no other
+// colour anywhere. No window manager runs, so the window takes the display itself.
+struct FullScreenCase {
+    int width, height, scale;
+};
+
+void PrintTo(const FullScreenCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+class FullScreenTest : public WindowTest, public testing::WithParamInterface<FullScreenCase> {};
+
+TEST_P(FullScreenTest, ShowsTheLargestWholeMultipleCentredAndF11GoesBack) {
+    const FullScreenCase& c = GetParam();
+    const int kWidth = c.width, kHeight = c.height, scale = c.scale;
+    const int kLeft = (kWidth - 640 * scale) / 2, kTop = (kHeight - 480 * scale) / 2;
     startEditor(kWidth, kHeight);
     const WindowInfo windowed = window_;
-    EXPECT_EQ(windowed.width, 640) << "a window stays at whole multiples";
     ASSERT_TRUE(x_->waitForPixel(windowed.x + 300, windowed.y + 300, kLightBlue));
     const Screen expected = headlessScreen([](HeadlessHost&) {});
 
     ASSERT_TRUE(x_->xdotool({"key", "F11"}));
     ASSERT_EQ(waitForFullScreen(expected), "");
 
-    // Sharp: the display pixels inside the picture are the palette's own colours, but for a
-    // thin seam where the smooth last step meets a change of colour (1.3 % here). A picture
-    // magnified smoothly in one step mixes colours on every edge, and loses thin lines in
-    // the check above.
-    int exact = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = kLeft; x < kLeft + 1024; ++x) {
-            const Rgb24 c = display_[std::size_t(y * kWidth + x)];
-            exact += nearestPaletteColor(c) == c;
-        }
-    const double share = double(exact) / (1024.0 * kHeight);
-    EXPECT_GT(share, 0.95);
-
     // A click lands where the picture shows the button.
-    ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(kLeft + int(kFileButtonX * 1.6)),
-                             std::to_string(int(kFileButtonY * 1.6)), "click", "1"}));
+    ASSERT_TRUE(x_->xdotool({"mousemove", std::to_string(kLeft + kFileButtonX * scale),
+                             std::to_string(kTop + kFileButtonY * scale), "click", "1"}));
     const Screen menu =
         headlessScreen([](HeadlessHost& h) { h.click(kFileButtonX, kFileButtonY); });
     ASSERT_EQ(waitForFullScreen(menu), "");
@@ -276,11 +247,22 @@ TEST_F(WindowTest, FullScreenWithoutAWholeMultipleFillsTheHeightSharplyAndF11Goe
     ASSERT_TRUE(back);
     EXPECT_EQ(back->x, windowed.x);
     EXPECT_EQ(back->y, windowed.y);
-    EXPECT_EQ(back->width, 640);
-    EXPECT_EQ(back->height, 480);
+    EXPECT_EQ(back->width, windowed.width);
+    EXPECT_EQ(back->height, windowed.height);
     window_ = *back;
-    expectScreen(expected);
+    expectScreen(expected, windowed.width / 640);
 }
+
+// 1366 x 768 holds the screen once, 1920 x 1080 twice (1280 x 960 in the middle), 2560 x 1440
+// three times.
+INSTANTIATE_TEST_SUITE_P(Displays, FullScreenTest,
+                         testing::Values(FullScreenCase{1366, 768, 1},
+                                         FullScreenCase{1920, 1080, 2},
+                                         FullScreenCase{2560, 1440, 3}),
+                         [](const testing::TestParamInfo<FullScreenCase>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 // The editor under a window manager: JWM, small and after the extended hints, with a
 // configuration of nothing (no tray, no menus).
@@ -329,7 +311,7 @@ TEST_F(ManagedWindowTest, CannotBeShrunkBelowTheScreen) {
     EXPECT_EQ(now->height, 480);
 }
 
-TEST_F(ManagedWindowTest, FullScreenThroughTheManagerFillsTheHeightAndF11GoesBack) {
+TEST_F(ManagedWindowTest, FullScreenThroughTheManagerShowsWholePixelsAndF11GoesBack) {
     startManagedEditor(1366, 768);
     const WindowInfo windowed = window_;
     ASSERT_TRUE(x_->waitForPixel(windowed.x + 300, windowed.y + 300, kLightBlue));
@@ -409,10 +391,8 @@ TEST_F(WindowTest, TypesIntoTheEntryDialog) {
     ASSERT_GT(typeFieldInk(expected), 30) << "the six characters are drawn in the field";
     expectScreen(expected);
 
-    // The window closing in the middle of the dialog ends every field; the element it made
-    // is unsaved, so the editor asks first (its red box), and a second close ends it.
-    x_->sendDeleteWindow(window_.id);
-    ASSERT_TRUE(x_->waitForPixel(100, 220, e2e::rgb(4, 0)));
+    // The window closing in the middle of the dialog ends it; the element never finished is
+    // not kept, so nothing is unsaved and the editor ends at once.
     x_->sendDeleteWindow(window_.id);
     expectExit(0);
 }
@@ -429,6 +409,41 @@ TEST_F(WindowTest, RussianLayoutTypesCyrillicFromTheLetterKeys) {
     Screen expected =
         headlessScreen([](HeadlessHost& h) { h.key(platform::keys::F1).type("йцуФ"_cp866); });
     ASSERT_GT(typeFieldInk(expected), 20) << "the four characters are drawn in the field";
+    expectScreen(expected);
+}
+
+// Alt held while a code is typed on the keypad types that code's character once Alt is let
+// go, as on the PC: Alt+6+5 is 'A', Alt+1+6+0 the 'а' of code page 866.
+TEST_F(WindowTest, AltWithKeypadDigitsTypesTheCode) {
+    startEditor();
+    ASSERT_TRUE(x_->waitForPixel(300, 300, kLightBlue));
+    ASSERT_TRUE(x_->xdotool({"key", "F1"}));
+    for (const std::vector<std::string>& code :
+         {std::vector<std::string>{"KP_6", "KP_5"},
+          std::vector<std::string>{"KP_1", "KP_6", "KP_0"}}) {
+        std::vector<std::string> args{"keydown", "Alt_L", "key", "--delay", "20"};
+        args.insert(args.end(), code.begin(), code.end());
+        ASSERT_TRUE(x_->xdotool(args));
+        ASSERT_TRUE(x_->xdotool({"keyup", "Alt_L"}));
+    }
+    Screen expected =
+        headlessScreen([](HeadlessHost& h) { h.key(platform::keys::F1).type("Aа"_cp866); });
+    ASSERT_GT(typeFieldInk(expected), 10) << "the two characters are drawn in the field";
+    expectScreen(expected);
+}
+
+// On a layout with a third level the right Alt is AltGr, which types the layout's characters:
+// AltGr+Q is '@' on a German keyboard, not the Alt combination of Q.
+TEST_F(WindowTest, AltGrTypesTheLayoutsCharacter) {
+    startEditor();
+    ASSERT_TRUE(x_->waitForPixel(300, 300, kLightBlue));
+    ASSERT_TRUE(e2e::runTool({"setxkbmap", "-layout", "de"}, x_->environment()) == 0)
+        << "setxkbmap could not choose the German layout";
+    ASSERT_TRUE(x_->xdotool({"key", "F1"}));
+    // X key codes 108 (right Alt, AltGr here) and 24 (Q).
+    ASSERT_TRUE(x_->xdotool({"keydown", "108", "key", "24", "keyup", "108"}));
+    Screen expected = headlessScreen([](HeadlessHost& h) { h.key(platform::keys::F1).type("@"); });
+    ASSERT_GT(typeFieldInk(expected), 5) << "the character is drawn in the field";
     expectScreen(expected);
 }
 

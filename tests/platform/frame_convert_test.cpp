@@ -73,4 +73,32 @@ TEST(FrameConvert, APictureSmallerThanTheScreenGivesIndexZeroOutside) {
     EXPECT_EQ(far[2], outside.b);
 }
 
+// A screen shrunk for a window smaller than it: every pixel the average of the area it
+// covers, so that a line one pixel thin, such as a letter's stroke, is never dropped.
+TEST(ShrinkFrame, AveragesTheAreaOfEachPixel) {
+    std::vector<std::uint32_t> screen(std::size_t(kScreenWidth) * kScreenHeight, 0xFF000000u);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        screen[std::size_t(y) * kScreenWidth + 101] = 0xFFFFFFFFu; // a thin white column
+        screen[std::size_t(y) * kScreenWidth + 300] = 0xFF804020u;
+        screen[std::size_t(y) * kScreenWidth + 301] = 0xFF804020u;
+    }
+    struct Size {
+        int width, height, column; // the picture column holding screen column 101
+        std::uint32_t expected;    // there
+    };
+    // At half size 2 x 2 pixels meet, at a third 3 x 3 (the column 101 is the third's last).
+    for (const Size& size : {Size{320, 240, 50, 0xFF808080u}, Size{213, 160, 33, 0xFF555555u}}) {
+        std::vector<std::uint32_t> out(std::size_t(size.width) * size.height);
+        platform::shrinkFrame(screen, size.width, size.height, out);
+        for (int y = 0; y < size.height; y += 17)
+            EXPECT_EQ(out[std::size_t(y) * size.width + size.column], size.expected)
+                << size.width << " wide, row " << y;
+        EXPECT_EQ(out[std::size_t(size.width) * 7 + 5], 0xFF000000u) << "black stays black";
+    }
+    // A colour covering the whole area stays that colour.
+    std::vector<std::uint32_t> half(320 * 240);
+    platform::shrinkFrame(screen, 320, 240, half);
+    EXPECT_EQ(half[10 * 320 + 150], 0xFF804020u);
+}
+
 } // namespace

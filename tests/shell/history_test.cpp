@@ -118,6 +118,95 @@ TEST_F(History, CtrlSSavesTheOpenedFileWithoutADialog) {
     EXPECT_EQ(testing_support::namesIn(dir), (std::set<std::string>{"libraries", "other.sym"}));
 }
 
+// New starts a library of its own: the file the editor held before is no longer its file,
+// so Ctrl+S asks for a name instead of writing the new library over it. Undo brings back
+// the library before New with its file.
+TEST_F(History, NewForgetsTheCurrentFile) {
+    host.key(keys::F1);
+    answerEmptyElement(host, "N");
+    host.then([&] {
+        EXPECT_EQ(currentFile(), "");
+        EXPECT_EQ(host.title(), titled("Без имени*"));
+    });
+    host.key(keys::CtrlZ, kCtrl).then([&] {
+        EXPECT_EQ(currentFile(), library.string());
+        EXPECT_EQ(host.title(), titled("logic-and-more.sym"));
+        EXPECT_EQ(held(), fileOf(kBase));
+    });
+    host.key(keys::CtrlY, kCtrl).key(keys::CtrlS, kCtrl).type("fresh.sym").key(keys::Enter);
+    host.then([&] {
+        EXPECT_EQ(readBytes("fresh.sym"), fileOf({element("N", 0)}));
+        EXPECT_EQ(host.title(), titled("fresh.sym"));
+    });
+    run();
+    EXPECT_EQ(readBytes(library), fileOf(kBase));
+}
+
+// F2 onto an existing file that is not the library's own asks first; Esc writes nothing.
+// The library's own file, under any name that reaches it, is written at once, and a new
+// name too. With no file of its own (after New) every existing name asks.
+struct SaveCase {
+    const char* name;
+    bool afterNew;        // F1 and an element N first
+    const char* typed;    // into F2's dialog
+    bool asks;            // "Файл существует. ..."
+    std::uint16_t answer; // to the question, when it asks
+    const char* written;  // the file the library went to, "" for none
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SaveOver : public History, public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveOver, AsksOnlyBeforeReplacingAnotherFile) {
+    const SaveCase& c = GetParam();
+    fs::create_symlink(library, dir / "own.sym");
+    const Bytes other = readBytes(dir / "other.sym");
+    if (c.afterNew) {
+        host.key(keys::F1);
+        answerEmptyElement(host, "N");
+    } else {
+        host.key(keys::Del).key(keys::Enter);
+    }
+    const Bytes work =
+        c.afterNew ? fileOf({element("N", 0)}) : fileOf({element("B"), element("C")});
+    bool asked = false;
+    host.key(keys::F2).type(c.typed).key(keys::Enter).then([&] {
+        asked = bool(screen_checks::messageBoxShows(
+            "Файл существует. Enter - заменить, Esc - отмена."_cp866));
+    });
+    if (c.asks)
+        host.key(c.answer);
+    std::string fileAfter;
+    host.then([&] { fileAfter = currentFile(); });
+    run();
+    EXPECT_EQ(asked, c.asks);
+    const std::string written = c.written;
+    EXPECT_EQ(readBytes(library), written == "own" ? work : fileOf(kBase));
+    EXPECT_EQ(readBytes(dir / "other.sym"), written == "other.sym" ? work : other);
+    EXPECT_EQ(fs::exists(dir / "new.sym"), written == "new.sym");
+    EXPECT_TRUE(fs::is_symlink(dir / "own.sym"));
+    if (written == "own")
+        EXPECT_EQ(fileAfter, "own.sym");
+    else if (!written.empty())
+        EXPECT_EQ(fileAfter, written);
+    else
+        EXPECT_EQ(fileAfter, c.afterNew ? "" : library.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveOver,
+    testing::Values(SaveCase{"AnotherFileEscKeepsIt", false, "other.sym", true, keys::Esc, ""},
+                    SaveCase{"AnotherFileEnterReplacesIt", false, "other.sym", true, keys::Enter,
+                             "other.sym"},
+                    SaveCase{"TheOwnFileByALinkAsksNothing", false, "own.sym", false, 0, "own"},
+                    SaveCase{"ANewNameAsksNothing", false, "new.sym", false, 0, "new.sym"},
+                    SaveCase{"AfterNewTheFormerFileAsks", true, "own.sym", true, keys::Esc, ""},
+                    SaveCase{"AfterNewANewNameAsksNothing", true, "new.sym", false, 0, "new.sym"}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
 TEST_F(History, CtrlSWithoutAFileAsksForANameOnceThenSavesThere) {
     host.key(keys::Ins);
     answerEmptyElement(host, "N");
@@ -424,11 +513,14 @@ class Termination : public History {
         unsetenv("XDG_STATE_HOME");
         History::TearDown();
     }
-    std::vector<fs::path> recoveryFiles() {
+    // The recovery files, without the companions that remember where each belongs.
+    std::vector<fs::path> recoveryFiles(const fs::path& folder = {}) {
         std::vector<fs::path> files;
-        if (fs::exists(dir / "state" / "symed"))
-            for (const auto& entry : fs::directory_iterator(dir / "state" / "symed"))
-                files.push_back(entry.path());
+        const fs::path in = folder.empty() ? dir / "state" / "symed" : folder;
+        if (fs::exists(in))
+            for (const auto& entry : fs::directory_iterator(in))
+                if (entry.path().extension() == ".symed")
+                    files.push_back(entry.path());
         return files;
     }
 };
@@ -451,14 +543,124 @@ TEST_F(Termination, UnsavedWorkGoesToARecoveryFile) {
     EXPECT_EQ(readBytes(library), fileOf(kBase));
 }
 
-TEST_F(Termination, InsideADialogTheTypedWorkIsKept) {
-    host.key(keys::Ins).type("HALF").then([] { platform::requestTermination(); });
+// An entry dialog cut short, by the end of the session or by the window closing, leaves
+// the library as it was before the command: no half-typed name, no pins turned into outputs
+// at 0, in the library and in the recovery file alike.
+struct EntryCommand {
+    const char* name;
+    std::uint16_t key;
+    bool asksFirst; // the unsaved question comes before the dialog
+};
+void PrintTo(const EntryCommand& c, std::ostream* out) {
+    *out << c.name;
+}
+enum class CutBy { Termination, WindowClosed };
+
+class CutShort : public Termination,
+                 public testing::WithParamInterface<std::tuple<EntryCommand, CutBy>> {};
+
+TEST_P(CutShort, LeavesTheLibraryAsItWas) {
+    const auto [command, cut] = GetParam();
+    const Bytes before = fileOf({element("B"), element("C")});
+    // Del makes the work unsaved; B is current.
+    host.key(keys::Del).key(keys::Enter).key(command.key);
+    if (command.asksFirst)
+        host.key(keys::Enter);
+    // A name, a height, four info lines, two pins of which one is answered: an input.
+    host.type("HALF").key(keys::Enter).type("7").key(keys::Enter);
+    host.keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter}).type("2").key(keys::Enter);
+    host.type("1");
     testing::internal::CaptureStderr();
+    if (cut == CutBy::Termination) {
+        host.then([] { platform::requestTermination(); });
+        run();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const auto files = recoveryFiles();
+        ASSERT_EQ(files.size(), 1u) << said;
+        EXPECT_EQ(readBytes(files[0]), before);
+        return;
+    }
+    bool asked = false;
+    Bytes kept;
+    std::string current;
+    host.closeWindow().then([&] {
+        asked = bool(screen_checks::messageBoxShows(
+            "Библиотека не сохранена. Enter - продолжить, Esc - отмена."_cp866));
+    });
+    host.key(keys::Esc).then([&] {
+        kept = held();
+        current = currentName();
+    });
     run();
     testing::internal::GetCapturedStderr();
-    const auto files = recoveryFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(readBytes(files[0]).size(), fileOf(kBase).size() + 44);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(kept, before);
+    EXPECT_EQ(current, "B");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CutShort,
+                         testing::Combine(testing::Values(EntryCommand{"Insert", keys::Ins, false},
+                                                          EntryCommand{"Change", keys::F4, false},
+                                                          EntryCommand{"New", keys::F1, true}),
+                                          testing::Values(CutBy::Termination, CutBy::WindowClosed)),
+                         [](const testing::TestParamInfo<std::tuple<EntryCommand, CutBy>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == CutBy::Termination
+                                         ? "ByTermination"
+                                         : "ByTheWindowClosing");
+                         });
+
+// A dialog that ends as it should still changes the library: Change keeps every field ended
+// at once by code 255 and takes the rest as typed.
+TEST_F(History, ChangeFinishedReplacesTheElement) {
+    const char keep = char(platform::kEndOfInput);
+    host.key(keys::F4).type("NEW").key(keys::Enter).type(std::string(1, keep));
+    host.keys({keys::Enter, keys::Enter, keys::Enter, keys::Enter}).type("1").key(keys::Enter);
+    host.type("0").type("3").key(keys::Enter).key(keys::Enter).then([&] {
+        ElementData changed = element("NEW");
+        changed.kNum = 1;
+        changed.pins = {{FALSE, 3}};
+        EXPECT_EQ(held(), fileOf({changed, element("B"), element("C")}));
+        EXPECT_EQ(currentName(), "NEW");
+    });
+    run();
+}
+
+// The next start offers the kept work by the name of its library, cut to the screen's width.
+TEST_F(Termination, TheNextStartOffersTheKeptWork) {
+    struct Case {
+        fs::path library;
+        const char* question;
+    };
+    const Case cases[] = {
+        {dir / "other.sym",
+         "Найдена несохранённая работа: other.sym. Enter - загрузить, Esc - позже."_cp866},
+        {library,
+         "Найдена несохранённая работа: logic-and-m.... Enter - загрузить, Esc - позже."_cp866},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "state");
+        HeadlessHost ending;
+        ending.key(keys::Del).key(keys::Enter).then([] { platform::requestTermination(); });
+        testing::internal::CaptureStderr();
+        runEditor(ending, c.library.c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(recoveryFiles().size(), 1u);
+
+        HeadlessHost next;
+        bool offered = false;
+        std::string file;
+        next.then([&] { offered = bool(screen_checks::messageBoxShows(c.question)); })
+            .key(keys::Enter)
+            .then([&] {
+                file = currentFile();
+                EXPECT_TRUE(unsavedWork());
+            })
+            .close();
+        runEditor(next, nullptr, AtStart::OfferRecovery);
+        EXPECT_TRUE(offered) << c.library;
+        EXPECT_EQ(file, c.library.string());
+    }
 }
 
 TEST_F(Termination, NothingUnsavedWritesNothing) {
@@ -484,9 +686,7 @@ TEST_F(Termination, WithoutXdgStateHomeTheHomeFolderIsUsed) {
     else
         setenv("HOME", saved.c_str(), 1);
     ASSERT_TRUE(fs::is_directory(dir / ".local" / "state" / "symed"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / ".local" / "state" / "symed"),
-                            fs::directory_iterator{}),
-              1);
+    EXPECT_EQ(recoveryFiles(dir / ".local" / "state" / "symed").size(), 1u);
 }
 
 TEST_F(Termination, AFolderThatCannotBeMadeEndsWithItsOwnStatus) {

@@ -3,7 +3,9 @@
 // before they drop it.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
+#include "support/library_bytes.h"
 #include "support/scratch_dir.h"
 #include "support/screen_checks.h"
 
@@ -218,30 +221,63 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"LoadButton", [](HeadlessHost& h) { h.click(45, 20).click(75, 70); }, goOnLoad}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WindowClose, ASecondCloseWhileTheQuestionIsUpEnds) {
+// The second close is no answer to the question: the editor ends, but the work is kept in a
+// recovery file, as at the end of the session.
+class SecondClose : public testing_support::ScratchDirTest {
+  protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_STATE_HOME");
+        ScratchDirTest::TearDown();
+    }
+};
+
+TEST_F(SecondClose, WhileTheQuestionIsUpEndsAndKeepsTheWork) {
     HeadlessHost host;
     bool asked = false, ranOn = false;
     host.key(keys::Ins);
     answerEmptyElement(host, "A");
     host.closeWindow().then([&] { asked = questionUp(); });
     host.closeWindow().then([&] { ranOn = true; });
+    testing::internal::CaptureStderr();
     EXPECT_EQ(runEditor(host), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(ranOn);
+    const auto names = testing_support::namesIn(dir / "state" / "symed");
+    ASSERT_EQ(names.size(), 1u) << said;
+    const std::filesystem::path kept = dir / "state" / "symed" / *names.begin();
+    testing_support::ElementData a;
+    a.stringID = "A";
+    EXPECT_EQ(testing_support::readBytes(kept), testing_support::fileOf({a}));
+    EXPECT_EQ(said, "symed: the unsaved library was kept in " + kept.string() + "\n");
 }
 
 TEST(WindowClose, InsideTheEntryDialogEndsTheDialogAndThenAsks) {
     HeadlessHost host;
     bool asked = false;
     std::string name;
+    host.key(keys::Ins);
+    answerEmptyElement(host, "A");
     host.key(keys::Ins).type("AB").closeWindow().then([&] {
         asked = questionUp();
         name = currentName();
     });
-    host.key(keys::Esc).then([&] { name += " kept"; });
+    host.key(keys::Esc).then([&] { name += " kept, " + std::to_string(maxENum + 1); });
     runEditor(host);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(name, "AB kept") << "the element keeps what was typed before the close";
+    EXPECT_EQ(name, "A kept, 1") << "the half-entered element is dropped, the library kept";
+}
+
+TEST(WindowClose, InsideTheFirstEntryDialogLeavesNothingToAskAbout) {
+    HeadlessHost host;
+    bool ranOn = false;
+    host.key(keys::Ins).type("AB").closeWindow().then([&] { ranOn = true; });
+    EXPECT_EQ(runEditor(host), 0);
+    EXPECT_FALSE(ranOn) << "the editor asked about an element never finished";
 }
 
 TEST(WindowClose, WithNothingUnsavedEndsAtOnce) {

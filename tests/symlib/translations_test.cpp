@@ -170,16 +170,18 @@ TEST_F(Russian, EnglishOtherwise) {
 TEST_F(Russian, TheEditorSpeaksRussianOnItsTerminal) {
     const Outcome russian = run(SYMED_BINARY, {"--frobnicate"});
     EXPECT_EQ(russian.status, 2);
-    EXPECT_EQ(russian.err, "symed: неизвестный параметр --frobnicate\n"
-                           "вызов: symed [ФАЙЛ]\n       symed --help | --version\n");
+    EXPECT_EQ(russian.err,
+              "symed: неизвестный параметр --frobnicate\n"
+              "вызов: symed [ФАЙЛ]\n       symed --recover\n       symed --help | --version\n");
     const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
     const Outcome window = run(SYMED_BINARY, {}, "ru_RU.UTF-8", noDisplay);
     EXPECT_EQ(window.status, 2);
     EXPECT_EQ(window.err, "symed: окно не открыть: нет дисплея (DISPLAY не задана, "
                           "WAYLAND_DISPLAY не задана)\n");
     const Outcome english = run(SYMED_BINARY, {"a.sym", "b.sym"}, "C");
-    EXPECT_EQ(english.err, "symed: one library file at most\n"
-                           "usage: symed [FILE]\n       symed --help | --version\n");
+    EXPECT_EQ(english.err,
+              "symed: one library file at most\n"
+              "usage: symed [FILE]\n       symed --recover\n       symed --help | --version\n");
 }
 
 } // namespace

@@ -17,6 +17,7 @@ struct Press {
     const char* code;
     const char* key;
     bool shift = false, ctrl = false, alt = false;
+    bool released = false; // a keyup, its flags those still held
 };
 
 struct Case {
@@ -79,6 +80,21 @@ const Case kCases[] = {
      {{"KeyF", "f", false, true, true}},
      {0x2106}},
     {"the plain cursor key stays the editor's", {{"ArrowLeft", "ArrowLeft"}}, {0x4B00}},
+    // Alt held while a code is typed on the keypad: its character once Alt is let go.
+    {"Alt code",
+     {{"AltLeft", "Alt", false, false, true},
+      {"Numpad6", "6", false, false, true},
+      {"Numpad5", "5", false, false, true},
+      {"AltLeft", "Alt", false, false, false, true}},
+     {0x0041}},
+    {"Alt code without NumLock",
+     {{"AltRight", "Alt", false, false, true},
+      {"Numpad2", "ArrowDown", false, false, true},
+      {"Numpad5", "Clear", false, false, true},
+      {"Numpad5", "Clear", false, false, true},
+      {"AltRight", "Alt", false, false, false, true}},
+     {0x00FF}},
+    {"Alt let go without a code", {{"AltLeft", "Alt", false, false, false, true}}, {}, false},
 };
 
 class BrowserKeysTest : public ::testing::TestWithParam<Case> {};
@@ -89,8 +105,8 @@ TEST_P(BrowserKeysTest, GivesTheWindowsKeystrokes) {
     std::vector<std::uint16_t> got;
     bool handled = false;
     for (const Press& p : c.presses) {
-        platform::web::BrowserKeyResult result =
-            keys.keyDown(BrowserKey{p.code, p.key, p.shift, p.ctrl, p.alt});
+        const BrowserKey key{p.code, p.key, p.shift, p.ctrl, p.alt};
+        platform::web::BrowserKeyResult result = p.released ? keys.keyUp(key) : keys.keyDown(key);
         got.insert(got.end(), result.keystrokes.begin(), result.keystrokes.end());
         handled = result.handled;
     }
