@@ -51,8 +51,15 @@ constexpr CommandText kCommands[] = {
      "A very large library is better split for KiCad, which takes minutes to open a symbol\n"
      "of 32 768 varied ones: --split N writes libraries of at most N symbols,\n"
      "lib_1.kicad_sym, lib_2.kicad_sym, ...\n"},
-    {"import", "Write a library file from its JSON form, after checking it",
-     "  symlib import lib.json -o lib.sym\n"},
+    {"import",
+     "Write a library file from its JSON form, a KiCad symbol library or Lepton-EDA "
+     "symbol files, after checking them",
+     "  symlib import lib.json -o lib.sym\n"
+     "  symlib import 74xx.kicad_sym --symbol 74HC595 --symbol 74HC165 -o shift.sym\n"
+     "  symlib import --from lepton symbols/*.sym -o lib.sym\n",
+     "KiCad and Lepton symbols become elements where they are rectangular; what an element\n"
+     "cannot hold (pin names and numbers, other graphics, units, power pins, pins off the\n"
+     "sides or off the grid) is dropped and said, one line a symbol and kind (exit 1).\n"},
 };
 
 std::string allExamples() {
@@ -126,6 +133,30 @@ int usageError(std::ostream& err, const std::string& what) {
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The import's format: as --from names it, else told by the files' ending; why not, when
+// it cannot be told or does not fit the files.
+std::string importFormat(const std::string& from, ImportOptions& import) {
+    auto all = [&](const char* ending) {
+        for (const std::string& file : import.inputs)
+            if (!endsWith(file, ending))
+                return false;
+        return true;
+    };
+    if (!from.empty())
+        import.from = from == "kicad"    ? ImportFormat::Kicad
+                      : from == "lepton" ? ImportFormat::Lepton
+                                         : ImportFormat::Json;
+    else if (all(".kicad_sym"))
+        import.from = ImportFormat::Kicad;
+    else if (all(".sym"))
+        import.from = ImportFormat::Lepton;
+    else if (import.inputs.size() > 1)
+        return "the files' endings differ; name their format with --from";
+    if (import.from == ImportFormat::Json && import.inputs.size() > 1)
+        return "a JSON form holds a whole library: one file at a time";
+    return {};
 }
 
 } // namespace
@@ -217,9 +248,20 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
             ->check(wholeNumber(1, INT_MAX, "a number of symbols; a part holds at least 1"));
 
     ImportOptions import;
+    std::string importFrom;
     CLI::App* importCommand = addCommand(app, *findCommand("import"));
-    importCommand->add_option("JSON", import.json, "JSON file made by export --to json")
+    importCommand
+        ->add_option("FILE", import.inputs,
+                     "JSON file made by export --to json, KiCad symbol library, or Lepton-EDA "
+                     "symbol files")
         ->required();
+    importCommand
+        ->add_option("--from", importFrom,
+                     "json, kicad or lepton; by default told by the files' ending (.kicad_sym, "
+                     ".sym), else json")
+        ->check(CLI::IsMember({"json", "kicad", "lepton"}));
+    CLI::Option* symbolOption = importCommand->add_option(
+        "--symbol", import.symbols, "kicad: import this symbol (repeatable, in this order)");
     importCommand
         ->add_option("-o,--output", import.output, "Library file to write, '-' for standard output")
         ->required();
@@ -269,6 +311,11 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                                        "directory, not to standard output (-o -)");
             return runExport(exportOptions, out, err);
         }
+        if (const std::string problem = importFormat(importFrom, import); !problem.empty())
+            return usageError(err, "import: " + problem);
+        if (import.from != ImportFormat::Kicad && symbolOption->count() > 0)
+            return usageError(err, "import: --symbol picks symbols from a KiCad library; Lepton "
+                                   "files hold one symbol each, so name the files instead");
         return runImport(import, out, err);
     };
     // Memory may run out anywhere in a command (a list too long to format, a picture
@@ -277,7 +324,7 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                               : *checkCommand  ? check.library
                               : *renderCommand ? render.library
                               : *exportCommand ? exportOptions.library
-                                               : import.json;
+                                               : import.inputs.front();
     const char* what = *listCommand     ? "list it"
                        : *checkCommand  ? "check it"
                        : *renderCommand ? "render it"
