@@ -117,3 +117,139 @@ TEST(KicadUnescaped, ReadsAsKicadDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// Symbols written as KiCad's own libraries write them: the origin at the body's centre,
+// 2.54 mm pins named and numbered by the part, power pins on the top and bottom edges,
+// keywords, descriptions and footprint filters, derived symbols, units of gates.
+std::string kicadPin(const char* type, double x, double y, int angle, const char* name,
+                     const char* number) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "      (pin %s line (at %g %g %d) (length 2.54)\n"
+                  "        (name \"%s\" (effects (font (size 1.27 1.27))))\n"
+                  "        (number \"%s\" (effects (font (size 1.27 1.27))))\n      )\n",
+                  type, x, y, angle, name, number);
+    return text;
+}
+
+std::string kicadProperty(const char* key, const char* value, int id) {
+    return std::string("    (property \"") + key + "\" \"" + value + "\" (id " +
+           std::to_string(id) + ") (at 0 0 0)\n      (effects (font (size 1.27 1.27)) hide)\n    )\n";
+}
+
+const char* const kRectangle = "      (rectangle (start -7.62 12.7) (end 7.62 -12.7)\n"
+                               "        (stroke (width 0.254) (type default) (color 0 0 0 0))\n"
+                               "        (fill (type background))\n      )\n";
+
+std::string nativeLibrary() {
+    std::string t = "(kicad_symbol_lib (version 20211014) (generator kicad_symbol_editor)\n";
+    // A shift register: inputs left, outputs right, power top and bottom, 6 units wide.
+    t += "  (symbol \"74HC595\" (in_bom yes) (on_board yes)\n";
+    t += kicadProperty("Reference", "U", 0) + kicadProperty("Value", "74HC595", 1) +
+         kicadProperty("Footprint", "", 2) +
+         kicadProperty("Datasheet", "http://www.ti.com/lit/ds/symlink/sn74hc595.pdf", 3) +
+         kicadProperty("ki_keywords", "HCMOS SR 3State", 4) +
+         kicadProperty("ki_description", "8-bit serial in/out Shift Register 3-State Outputs", 5) +
+         kicadProperty("ki_fp_filters", "DIP*W7.62mm* SOIC*3.9x9.9mm*P1.27mm*", 6);
+    t += "    (symbol \"74HC595_0_1\"\n" + std::string(kRectangle) + "    )\n";
+    t += "    (symbol \"74HC595_1_1\"\n";
+    t += kicadPin("output", 10.16, 7.62, 180, "QB", "1") +
+         kicadPin("power_in", 0, -15.24, 90, "GND", "8") +
+         kicadPin("output", 10.16, -10.16, 180, "QH'", "9") +
+         kicadPin("input", -10.16, 2.54, 0, "~{SRCLR}", "10") +
+         kicadPin("input", -10.16, 5.08, 0, "SRCLK", "11") +
+         kicadPin("input", -10.16, -2.54, 0, "RCLK", "12") +
+         kicadPin("input", -10.16, -5.08, 0, "~{OE}", "13") +
+         kicadPin("input", -10.16, 10.16, 0, "SER", "14") +
+         kicadPin("tri_state", 10.16, 10.16, 180, "QA", "15") +
+         kicadPin("power_in", 0, 15.24, 270, "VCC", "16");
+    t += "    )\n  )\n";
+    // Derived from it: its own Value, the same drawing.
+    t += "  (symbol \"74HCT595\" (extends \"74HC595\")\n" + kicadProperty("Reference", "U", 0) +
+         kicadProperty("Value", "74HCT595", 1) + kicadProperty("Footprint", "", 2) + "  )\n";
+    // Gates: each unit a shape of lines and arcs, the power pins a unit of their own.
+    t += "  (symbol \"74LS00\" (pin_names (offset 1.016)) (in_bom yes) (on_board yes)\n";
+    t += kicadProperty("Reference", "U", 0) + kicadProperty("Value", "74LS00", 1);
+    t += "    (symbol \"74LS00_1_1\"\n"
+         "      (arc (start 0 -3.81) (mid 3.81 0) (end 0 3.81)\n"
+         "        (stroke (width 0.254) (type default) (color 0 0 0 0)) (fill (type background)))\n"
+         "      (polyline (pts (xy 0 3.81) (xy -3.81 3.81) (xy -3.81 -3.81) (xy 0 -3.81))\n"
+         "        (stroke (width 0.254) (type default) (color 0 0 0 0)) (fill (type background)))\n";
+    t += kicadPin("input", -7.62, 2.54, 0, "~", "1") + kicadPin("input", -7.62, -2.54, 0, "~", "2") +
+         kicadPin("output", 7.62, 0, 180, "~", "3");
+    t += "    )\n    (symbol \"74LS00_5_0\"\n" + kicadPin("power_in", 0, 12.7, 270, "VCC", "14") +
+         kicadPin("power_in", 0, -12.7, 90, "GND", "7") + "    )\n  )\n";
+    // A counter of two units and a body style, a pin between grid points, a text and a
+    // line inside the body, and a name longer than a type name holds, with a character
+    // outside code page 866.
+    t += "  (symbol \"CD4520_counter_dual_µ\" (in_bom yes) (on_board yes)\n";
+    t += kicadProperty("Reference", "U", 0) + kicadProperty("Value", "CD4520_counter_dual_µ", 1);
+    t += "    (symbol \"CD4520_counter_dual_µ_1_1\"\n" + std::string(kRectangle) +
+         "      (text \"CTR4\" (at -5.08 10.16 0) (effects (font (size 1.27 1.27))))\n"
+         "      (polyline (pts (xy -7.62 0) (xy 7.62 0))\n"
+         "        (stroke (width 0) (type default) (color 0 0 0 0)) (fill (type none)))\n";
+    t += kicadPin("input", -10.16, 7.62, 0, "CLK", "1") +
+         kicadPin("input", -10.16, 6.35, 0, "EN", "2") +
+         kicadPin("output", 10.16, 7.62, 180, "Q0", "3") +
+         kicadPin("input", 10.16, 0, 0, "R", "7") + "    )\n";
+    t += "    (symbol \"CD4520_counter_dual_µ_1_2\"\n" + std::string(kRectangle) + "    )\n";
+    t += "    (symbol \"CD4520_counter_dual_µ_2_1\"\n" + std::string(kRectangle) + "    )\n  )\n";
+    return t + ")\n";
+}
+
+TEST_F(SymbolImport, NativeSymbolsWithWhatTheyDrop) {
+    const std::string text = nativeLibrary();
+    writeText(path("native.kicad_sym"), text);
+    const Outcome run = runSymlib({"import", path("native.kicad_sym"), "-o", path("lib.sym")});
+    EXPECT_EQ(run.status, 1);
+    const std::string file = path("native.kicad_sym");
+    // Each symbol is named by the line it starts on.
+    auto said = [&](const std::string& symbol, const std::string& what) {
+        const std::size_t at = text.find("  (symbol \"" + symbol + "\"");
+        const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n') + 1;
+        return "symlib: " + file + ":" + std::to_string(line) + ": symbol \"" + symbol + "\": " +
+               what + "\n";
+    };
+    const std::string expected =
+        said("74HC595",
+             "fields a library does not hold dropped: Datasheet, ki_keywords, ki_description, "
+             "ki_fp_filters") +
+        said("74HC595", "pin names dropped") +
+        said("74HC595",
+             "pin numbers dropped; the pins are numbered 1..n in the order of their numbers") +
+        said("74HC595", "power pins dropped") +
+        said("74HC595", "body drawn three units wide") +
+        said("74HCT595", "pin names dropped") +
+        said("74HCT595",
+             "pin numbers dropped; the pins are numbered 1..n in the order of their numbers") +
+        said("74HCT595", "power pins dropped") +
+        said("74HCT595", "body drawn three units wide") +
+        said("74LS00", "nothing rectangular, so no element; left out") +
+        said("CD4520_counter_dual_µ", "units, slots and body styles past the first dropped") +
+        said("CD4520_counter_dual_µ",
+             "graphics other than the body and the additional field dropped") +
+        said("CD4520_counter_dual_µ", "pin names dropped") +
+        said("CD4520_counter_dual_µ",
+             "pin numbers dropped; the pins are numbered 1..n in the order of their numbers") +
+        said("CD4520_counter_dual_µ",
+             "pins other than on the left and right of the body dropped") +
+        said("CD4520_counter_dual_µ", "pins off the grid of the body's top edge dropped") +
+        said("CD4520_counter_dual_µ", "body drawn three units wide") +
+        said("CD4520_counter_dual_µ", "type name cut to 19 characters") +
+        said("CD4520_counter_dual_µ", "info lines and additional field cut to 3 characters") +
+        said("CD4520_counter_dual_µ", "characters outside code page 866 written as '?'");
+    EXPECT_EQ(run.err, expected);
+
+    // Pins in the order of their numbers, each at its grid position below the top edge.
+    ElementData shift = element("74HC595", 10,
+                                {out(2), out(9), in(4), in(3), in(6), in(7), in(1), out(1)});
+    ElementData derived = shift;
+    derived.stringID = "74HCT595";
+    ElementData counter = element("CD4520_counter_dual", 10, {in(2), out(2)});
+    counter.eInfo[0] = "CTR";
+    EXPECT_EQ(libraryIn("lib.sym"), (LibraryData{shift, derived, counter}));
+}
+
+} // namespace
