@@ -253,3 +253,136 @@ TEST_F(SymbolImport, NativeSymbolsWithWhatTheyDrop) {
 }
 
 } // namespace
+
+namespace {
+
+const char* const kNarrowBody = "      (rectangle (start 0 12.7) (end 7.62 -12.7))\n";
+
+std::string kicadSymbol(const std::string& name, const std::string& drawing = kNarrowBody) {
+    return "  (symbol \"" + name + "\"\n" + kicadProperty("Value", name.c_str(), 1) +
+           "    (symbol \"" + name + "_1_1\"\n" + drawing + "    )\n  )\n";
+}
+
+std::string kicadLibrary(const std::string& symbols) {
+    return "(kicad_symbol_lib (version 20211014) (generator test)\n" + symbols + ")\n";
+}
+
+// --symbol picks symbols in the order given; one with nothing rectangular, or a name the
+// file lacks, is refused and nothing is written.
+TEST_F(SymbolImport, SymbolsArePickedByName) {
+    writeText(path("lib.kicad_sym"),
+              kicadLibrary(kicadSymbol("A") + kicadSymbol("B") + kicadSymbol("C") +
+                           kicadSymbol("gate", "      (polyline (pts (xy 0 0) (xy 1 1)))\n")));
+    const Outcome picked = runSymlib({"import", path("lib.kicad_sym"), "--symbol", "C", "--symbol",
+                                      "A", "-o", path("picked.sym")});
+    EXPECT_EQ(picked.status, 0) << picked.err;
+    EXPECT_EQ(libraryIn("picked.sym"), (LibraryData{element("C", 10), element("A", 10)}));
+
+    const std::string file = path("lib.kicad_sym");
+    const struct {
+        std::string symbol, said;
+    } refused[] = {
+        {"gate", "symlib: " + file + ":" + std::to_string(2 + 3 * 8) +
+                     ": symbol \"gate\": nothing rectangular, so no element\n"},
+        {"D", "symlib: " + file + ": no symbol \"D\"\n"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.symbol);
+        const Outcome run = runSymlib({"import", file, "--symbol", "A", "--symbol", r.symbol, "-o",
+                                       path("refused.sym")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, r.said + "symlib: " + path("refused.sym") + ": not written\n");
+        EXPECT_FALSE(fs::exists(path("refused.sym")));
+    }
+}
+
+// A file that is no library is refused at its first fault, by file and line, in bounded
+// time whatever its size; the library already there stays as it was.
+TEST_F(SymbolImport, FaultsAreToldByLineAndNothingIsWritten) {
+    const std::string deep(1 << 20, '(');
+    const struct {
+        const char* ending;
+        std::string text;
+        std::string said; // after "FILE:"
+    } cases[] = {
+        {".kicad_sym", "", "1: not a KiCad symbol library: it does not start with (kicad_symbol_lib"},
+        {".kicad_sym", "(kicad_pcb (version 1))", "1: not a KiCad symbol library: it does not start "
+                                                 "with (kicad_symbol_lib"},
+        {".kicad_sym", "(kicad_symbol_lib\n  (symbol \"A\"\n", "3: a symbol never closed"},
+        {".kicad_sym", kicadLibrary(kicadSymbol("A")) + "x", "11: text after the end of the library"},
+        {".kicad_sym", "(kicad_symbol_lib\n (symbol \"A\n", "2: a string never closed"},
+        {".kicad_sym", "(kicad_symbol_lib\n (symbol A (symbol A_1_1 (rectangle (start 0 x))))\n)",
+         "2: expected a Y position, a number, found 'x'"},
+        {".kicad_sym", "(kicad_symbol_lib\n (symbol A (rectangle (start 0 1e3) (end 1 1)))\n)",
+         "2: expected a Y position, a number, found '1e3'"},
+        {".kicad_sym", "(kicad_symbol_lib\n (symbol A (rectangle (start 0 12345678901) (end 1 1)))\n)",
+         "2: a Y position 12345678901 is beyond any drawing"},
+        {".kicad_sym", "(kicad_symbol_lib\n (symbol A (rectangle (end 1 1)))\n)",
+         "2: a rectangle without its start or end"},
+        {".kicad_sym", "(kicad_symbol_lib\n (symbol B (extends A))\n)",
+         "2: symbol \"B\" extends \"A\", which no symbol before it is"},
+        {".kicad_sym", "(kicad_symbol_lib (symbol A)\n (foo " + deep, "2: the library never closed"},
+        {".kicad_sym", "(kicad_symbol_lib (symbol A word))", "1: unexpected 'word' in a symbol"},
+        {".sym", "", "1: not a Lepton-EDA symbol: it does not start with a version line (v ...)"},
+        {".sym", "v 20210407 3\n", "1: file format 3; this symlib reads formats 1 and 2"},
+        {".sym", "v 20210407 2\nB 0 0 300 400 3 0 0 0 -1 -1 0 -1 -1 -1 -1\n",
+         "2: 'B' takes 16 numbers, found 15"},
+        {".sym", "v 20210407 2\nQ 1 2\n", "2: not an object of a symbol file: 'Q 1 2'"},
+        {".sym", "v 20210407 2\nT 0 0 9 6 1 0 0 2 3\none\ntwo\n",
+         "4: the file ends inside a text of 3 lines"},
+        {".sym", "v 20210407 2\nP 0 0 100 0 1 0 0\n{\nT 0 0 5 5 0 1 0 0 1\npinnumber=1\n",
+         "5: the file ends inside an attribute list"},
+        {".sym", "v 20210407 2\n{\n}\n", "2: an attribute list belonging to no object"},
+        {".sym", "v 20210407 2\nL 0 0 x 0 3 0 0 0 -1 -1\n",
+         "2: expected whole numbers after 'L', found 'x'"},
+    };
+    writeBytes(path("kept.sym"), fileOf({element("kept", 2)}));
+    const Bytes kept = readBytes(path("kept.sym"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        const std::string file = path(std::string("bad") + c.ending);
+        writeText(file, c.text);
+        const Outcome run = runSymlib({"import", file, "-o", path("kept.sym")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "symlib: " + file + ":" + c.said + "\nsymlib: " + path("kept.sym") +
+                               ": not written\n");
+        EXPECT_TRUE(readBytes(path("kept.sym")) == kept);
+    }
+}
+
+// The format is told by the files' ending unless --from names it; JSON stays the default.
+TEST_F(SymbolImport, FormatByEndingOrFrom) {
+    writeText(path("lib.kicad_sym"), kicadLibrary(kicadSymbol("A")));
+    writeText(path("lib.txt"), kicadLibrary(kicadSymbol("A")));
+    writeText(path("a.sym"), "v 20210407 2\nB 0 0 300 200 3 0 0 0 -1 -1 0 -1 -1 -1 -1 -1\n"
+                             "T 0 -50 9 8 1 0 0 1 1\nL\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // "" for none; else the start of what is said
+    } cases[] = {
+        {{"lib.kicad_sym"}, 0, ""},
+        {{"--from", "kicad", "lib.txt"}, 0, ""},
+        {{"lib.txt"}, 2, "symlib: lib.txt: $: at line 1"},
+        {{"a.sym"}, 0, ""},
+        {{"a.sym", "a.sym"}, 0, ""},
+        {{"--from", "lepton", "lib.kicad_sym"}, 2, "symlib: lib.kicad_sym:1: not a Lepton-EDA"},
+        {{"a.sym", "lib.kicad_sym"}, 2, "symlib: import: the files' endings differ"},
+        {{"--from", "json", "lib.txt", "a.sym"}, 2, "symlib: import: a JSON form holds a whole"},
+        {{"a.sym", "--symbol", "L"}, 2, "symlib: import: --symbol picks symbols from a KiCad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args = {"import", "-o", "out.sym"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = runSymlib(args);
+        EXPECT_EQ(run.status, c.status);
+        if (c.err.empty())
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+    }
+    EXPECT_EQ(libraryIn("out.sym"), (LibraryData{element("L", 2), element("L", 2)}));
+}
+
+} // namespace
