@@ -154,7 +154,10 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
             setField(e->extInfo, t.utf8, notes, Dropped::TextsCut);
             extTextFound = true;
         } else if (over(t, body->l, body->r + 1)) {
-            info.push_back(&t);
+            // The type name as a label over the body, longer than an info line holds, is
+            // the name shown, not a line.
+            if (t.utf8 != symbol.typeName || t.utf8.size() < sizeof e->eInfo[0])
+                info.push_back(&t);
         } else if (symbol.nameFromText && !nameFound && t.y < textsBottom &&
                    (symbol.nameText.empty() || t.utf8 == symbol.nameText)) {
             typeName = t.utf8;

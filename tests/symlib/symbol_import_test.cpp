@@ -386,3 +386,48 @@ TEST_F(SymbolImport, FormatByEndingOrFrom) {
 }
 
 } // namespace
+
+namespace {
+
+// A gEDA pin with its attributes: number, sequence, label and type.
+std::string leptonPin(int x1, int y1, int x2, int y2, const char* number, const char* label,
+                      const char* type) {
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "P %d %d %d %d 1 0 0\n{\nT %d %d 5 8 1 1 0 6 1\npinnumber=%s\n"
+                  "T %d %d 5 8 0 1 0 6 1\npinseq=%s\nT %d %d 9 8 1 1 0 0 1\npinlabel=%s\n"
+                  "T %d %d 5 8 0 1 0 2 1\npintype=%s\n}\n",
+                  x1, y1, x2, y2, x1, y1, number, x1, y1, number, x2, y2, label, x2, y2, type);
+    return text;
+}
+
+// A symbol as gEDA's own library draws one: 300-mil pins, the body from x = 300, labelled
+// pins, power pins above and below, the name shown in the body, attributes the library
+// does not hold.
+TEST_F(SymbolImport, NativeLeptonSymbolWithWhatItDrops) {
+    std::string t = "v 20031231 1\nB 300 0 1000 1800 3 0 0 0 -1 -1 0 -1 -1 -1 -1 -1\n"
+                    "T 300 1900 8 10 1 1 0 0 1\nrefdes=U?\nT 300 2100 5 10 0 0 0 0 1\n"
+                    "device=74165\nT 300 2300 5 10 0 0 0 0 1\nfootprint=DIP16\n"
+                    "T 300 2500 5 10 0 0 0 0 1\ndescription=8-bit parallel-in shift register\n"
+                    "T 300 2700 5 10 0 0 0 0 1\nnumslots=0\nT 500 1000 9 10 1 0 0 0 1\n74165\n";
+    t += leptonPin(0, 1600, 300, 1600, "1", "\\_SH/LD\\_", "in") +
+         leptonPin(0, 1400, 300, 1400, "2", "CLK", "in") +
+         leptonPin(1600, 1600, 1300, 1600, "9", "QH", "out") +
+         leptonPin(1600, 1400, 1300, 1400, "7", "\\_QH\\_", "out") +
+         leptonPin(800, 2100, 800, 1800, "16", "VCC", "pwr") +
+         leptonPin(800, -300, 800, 0, "8", "GND", "pwr");
+    writeText(path("74165-1.sym"), t);
+    const Outcome run = runSymlib({"import", path("74165-1.sym"), "-o", path("lib.sym")});
+    EXPECT_EQ(run.status, 1);
+    const std::string place = "symlib: " + path("74165-1.sym") + ":1: symbol \"74165-1.sym\": ";
+    EXPECT_EQ(run.err,
+              place + "fields a library does not hold dropped: footprint, description\n" + place +
+                  "pin names dropped\n" + place +
+                  "pin numbers dropped; the pins are numbered 1..n in the order of their "
+                  "numbers\n" +
+                  place + "power pins dropped\n" + place + "body drawn three units wide\n");
+    EXPECT_EQ(libraryIn("lib.sym"),
+              (LibraryData{element("74165", 18, {in(2), in(4), out(4), out(2)})}));
+}
+
+} // namespace
