@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kDescription =
     "symlib: symbol libraries of the symed editor from the command line";
 constexpr const char* kExitStatus = R"(
-Exit status: 0 done; 1 check found warnings; 2 usage error, unreadable or damaged file,
-or a file that could not be written.
+Exit status: 0 done; 1 check found warnings, or import dropped what a library cannot
+hold; 2 usage error, unreadable or damaged file, or a file that could not be written.
 )";
 constexpr const char* kHint = "Run 'symlib --help' for the commands and their options.\n";
 

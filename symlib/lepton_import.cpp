@@ -83,7 +83,6 @@ class Reader {
     LeptonFile& file_;
     ForeignSymbol& symbol() { return file_.symbol; }
     std::vector<Length> numbers_;
-    bool hasNameText_ = false;
     std::string device_;
 
     bool fail(const std::string& what) {
