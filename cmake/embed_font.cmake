@@ -23,6 +23,22 @@ string(LENGTH "${glyphs}" got)
 if(NOT got EQUAL glyph_bytes)
     message(FATAL_ERROR "${FONT_PSF_GZ} holds fewer than 256 glyphs")
 endif()
+# The libraries are code page 866, which has Є є Ї ї Ў ў at 0xF2..0xF7 where this font,
+# made for an older alternative code page, draws ≥ ≤ ⌠ ⌡ ÷ ≈. The six are drawn here in
+# the font's manner (capitals with their marks on the top row, as its Ё):
+#   Є ..####..  є ........  Ї .#..#...  ї .#..#...  Ў .#....#.  ў ..#..#..
+#     .##..##.    ........    ........    ........    ..####..    ...##...
+#     .##.....    ..####..    .####...    .###....    .##..##.    .##..##.
+#     .#####..    .##..##.    ..##....    ..##....    .##..##.    .##..##.
+#     .##.....    .####...    ..##....    ..##....    ..#####.    ..#####.
+#     .##..##.    .##..##.    ..##....    ..##....    .....##.    .....##.
+#     ..####..    ..####..    .####...    .####...    .#####..    ..####..
+#     ........    ........    ........    ........    ........    ........
+set(cp866_f2_to_f7 "3c66607c60663c00" "00003c6678663c00" "4800783030307800"
+                   "4800703030307800" "423c66663e067c00" "241866663e063c00")
+string(SUBSTRING "${glyphs}" 0 3872 before_f2)   # 0xF2 * 8 bytes, two hex digits each
+string(SUBSTRING "${glyphs}" 3968 -1 after_f7)   # from 0xF8
+string(CONCAT glyphs "${before_f2}" ${cp866_f2_to_f7} "${after_f7}")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${glyphs}")
 file(WRITE ${OUTPUT}
 "// Generated at build time from ${FONT_PSF_GZ}; do not edit.\n"

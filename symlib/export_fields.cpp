@@ -24,8 +24,8 @@ std::string referenceProblem(std::string_view prefix) {
 
 std::string footprintProblem(std::string_view footprint) {
     for (char c : footprint)
-        if (controlCode(c))
-            return "a footprint holds no control codes or line breaks";
+        if (controlCode(c) || c == '{' || c == '}')
+            return "a footprint holds no control codes, line breaks or braces";
     return {};
 }
 

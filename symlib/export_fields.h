@@ -16,7 +16,7 @@ struct ExportFields {
 // ("?" ends an unnumbered one, braces and the markup signs start escapes).
 std::string referenceProblem(std::string_view prefix);
 // Why `footprint` cannot be written, "" when it can: control codes (a line break ends a
-// text of one of the formats).
+// text of one of the formats) and braces (KiCad reads escapes and text variables in them).
 std::string footprintProblem(std::string_view footprint);
 
 } // namespace symlib

@@ -1,5 +1,6 @@
 #include "symlib/kicad_export.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <unordered_map>
@@ -20,10 +21,12 @@ constexpr std::string_view kEmptyMarkup = "^{}";
 constexpr std::string_view kBraceEscape = "{brace}";
 // A field of exactly this is the tools' old mark for an empty one.
 constexpr std::string_view kEmptyFieldMark = "~";
-// The names the tools read as an escape between braces.
-constexpr std::array<std::string_view, 14> kEscapeNames = {
-    "dblquote", "quote", "lt",    "gt",     "backslash", "slash",  "bar",
-    "comma",    "colon", "space", "dollar", "tab",       "return", "brace"};
+// The names KiCad 6 reads as an escape between braces, and the characters they stand for.
+constexpr std::array<std::string_view, 13> kEscapeNames = {
+    "dblquote", "quote", "lt",     "gt",  "backslash", "slash", "bar",
+    "colon",    "space", "dollar", "tab", "return",    "brace"};
+constexpr std::array<char, 13> kEscapeCharacters = {'"', '\'', '<', '>',  '\\', '/', '|',
+                                                    ':', ' ',  '$', '\t', '\n', '{'};
 // Each pin's drawing, about 250 bytes: a large element is handed over in pieces too.
 constexpr int kPinsPerPiece = 256;
 
@@ -202,13 +205,28 @@ void appendSymbol(TextPieces& pieces, const CElement& e, const std::string& name
     out += "    )\n  )\n";
 }
 
-constexpr bool forbiddenInName(unsigned char byte) {
-    return !printableByte(byte) || byte == ':' || byte == '\\' || byte == '<' || byte == '>' ||
-           byte == '"' || byte == '/';
+// What a library identifier may not hold, with the escape KiCad reads as it.
+constexpr std::array<std::pair<char, std::string_view>, 6> kNameEscapes = {{{':', "{colon}"},
+                                                                            {'\\', "{backslash}"},
+                                                                            {'<', "{lt}"},
+                                                                            {'>', "{gt}"},
+                                                                            {'"', "{dblquote}"},
+                                                                            {'/', "{slash}"}}};
+
+std::string_view nameEscape(char c) {
+    for (const auto& [character, escape] : kNameEscapes)
+        if (c == character)
+            return escape;
+    return {};
 }
 
 bool startsMarkup(char c) {
     return c == '~' || c == '^' || c == '_' || c == '$';
+}
+
+// The signs after which KiCad's reading keeps a '{' and all up to the first '}' as it stands.
+bool startsKeptGroup(char c) {
+    return c == '$' || c == '^' || c == '_';
 }
 
 // Where the group opened by the '{' at `open` closes, braces nested inside counted; npos
@@ -223,60 +241,131 @@ std::size_t groupEnd(std::string_view text, std::size_t open) {
     return std::string_view::npos;
 }
 
-bool isEscapeName(std::string_view name) {
-    for (std::string_view escape : kEscapeNames)
-        if (name == escape)
-            return true;
-    return false;
+// The end of the kept group that starts at `sign`: its first '}', or the text's end.
+std::size_t keptGroupEnd(std::string_view text, std::size_t sign) {
+    return std::min(text.find('}', sign), text.size() - 1);
 }
 
-// `text` written so that one reading of the tools' escapes gives it back. The reader keeps
-// a group after a markup sign, and one naming no escape, as "{" + its reading + "}"; it
-// turns "{brace}" into '{'; an escape's name, or a '{' left unclosed, would be read.
-std::string escapedOnce(std::string_view text) {
+const char* escapedCharacter(std::string_view name) {
+    for (std::size_t i = 0; i < kEscapeNames.size(); ++i)
+        if (name == kEscapeNames[i])
+            return &kEscapeCharacters[i];
+    return nullptr;
+}
+
+// `text` written so that one KiCad reading gives it back (kicadReading of the result is
+// `text`), changed as little as that allows: a text read as it stands is kept; otherwise a
+// group is kept where its reading is itself, a kept group after a markup sign is copied, and
+// each other '{' becomes "{brace}". With `asName`, a character a name may not hold becomes
+// its escape, or '_' inside a kept group or right after its sign.
+std::string escapedOnce(std::string_view text, bool asName = false) {
+    auto holdsNoForbidden = [&](std::string_view part) {
+        return !asName || std::none_of(part.begin(), part.end(),
+                                       [](char c) { return !nameEscape(c).empty(); });
+    };
+    if (holdsNoForbidden(text) && kicadReading(text) == text)
+        return std::string(text);
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + kBraceEscape.size());
+    auto appendKept = [&](std::string_view part) {
+        for (char c : part)
+            out += asName && !nameEscape(c).empty() ? '_' : c;
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '{') {
-            out += text[i];
-            continue;
-        }
-        const bool afterMarkup = !out.empty() && startsMarkup(out.back());
-        const std::size_t end = groupEnd(text, i);
-        if (end == std::string_view::npos && afterMarkup) {
-            // Read as an unclosed group whatever is written: kept as it stands.
-            out += '{';
-            out += escapedOnce(text.substr(i + 1));
-            break;
-        }
-        if (end != std::string_view::npos &&
-            (afterMarkup || !isEscapeName(text.substr(i + 1, end - i - 1)))) {
-            out += '{';
-            out += escapedOnce(text.substr(i + 1, end - i - 1));
-            out += '}';
+        const char c = text[i];
+        if (startsKeptGroup(c) && i + 1 < text.size() && text[i + 1] == '{') {
+            const std::size_t end = keptGroupEnd(text, i);
+            appendKept(text.substr(i, end - i + 1));
             i = end;
-            continue;
+        } else if (c == '{') {
+            const std::size_t end = groupEnd(text, i);
+            const std::string_view inside = end == std::string_view::npos
+                                                ? std::string_view()
+                                                : text.substr(i + 1, end - i - 1);
+            if (!inside.empty() && !escapedCharacter(inside) && holdsNoForbidden(inside) &&
+                kicadReading(inside) == inside) {
+                out.append(text.substr(i, end - i + 1));
+                i = end;
+            } else if (i + 1 == text.size()) {
+                out += '{'; // a '{' ending the text is read as one
+            } else {
+                out += kBraceEscape;
+            }
+        } else if (const std::string_view escape = asName ? nameEscape(c) : std::string_view();
+                   !escape.empty()) {
+            // Its escape would be read as a kept group after a markup sign.
+            if (!out.empty() && startsKeptGroup(out.back()))
+                out += '_';
+            else
+                out += escape;
+        } else {
+            out += c;
         }
-        out += kBraceEscape;
     }
     return out;
 }
 
-} // namespace
-
-std::string kicadLiteralText(std::string_view utf8) {
+// The text the netlist is to carry: `utf8` with each "${" made "$^{}{", which is no
+// variable.
+std::string withoutVariables(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         out += utf8[i];
-        if (startsMarkup(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
+        if (utf8[i] == '$' && i + 1 < utf8.size() && utf8[i + 1] == '{')
             out += kEmptyMarkup;
     }
     return out;
 }
 
+std::string kicadName(std::string_view utf8) {
+    return escapedOnce(escapedOnce(withoutVariables(utf8)), true);
+}
+
+} // namespace
+
+std::string kicadReading(std::string_view text) {
+    if (text.size() <= 2)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (startsKeptGroup(c) && i + 1 < text.size() && text[i + 1] == '{') {
+            const std::size_t end = keptGroupEnd(text, i);
+            out.append(text.substr(i, end - i + 1));
+            i = end;
+        } else if (c == '{') {
+            const std::size_t end = groupEnd(text, i);
+            const std::string_view inside = text.substr(
+                i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1);
+            i = end == std::string_view::npos ? text.size() : end;
+            if (const char* escaped = escapedCharacter(inside))
+                out += *escaped;
+            else if (inside.empty())
+                out += '{';
+            else
+                out += '{' + kicadReading(inside) + '}';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string kicadLiteralText(std::string_view utf8) {
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        shown += utf8[i];
+        if (startsMarkup(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
+            shown += kEmptyMarkup;
+    }
+    return escapedOnce(shown);
+}
+
 std::string kicadField(std::string_view utf8) {
-    return escapedOnce(escapedOnce(utf8));
+    return escapedOnce(escapedOnce(withoutVariables(utf8)));
 }
 
 std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements) {
@@ -288,19 +377,18 @@ std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements
     // of equal names costs one step each.
     std::unordered_map<std::string, int> nextSuffix;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        std::string bytes(fieldText(elements[i]->stringID));
-        for (char& c : bytes)
-            if (forbiddenInName(static_cast<unsigned char>(c)))
-                c = '_';
-        std::string base = bytes.empty() ? "element_" + std::to_string(i + 1) : displayUtf8(bytes);
-        if (taken.insert(base).second) {
-            names.push_back(std::move(base));
+        const std::string_view bytes = fieldText(elements[i]->stringID);
+        const std::string base =
+            bytes.empty() ? "element_" + std::to_string(i + 1) : displayUtf8(bytes);
+        if (std::string name = kicadName(base); taken.insert(name).second) {
+            names.push_back(std::move(name));
             continue;
         }
+        // The suffix is part of the text the name is read as.
         int& suffix = nextSuffix.try_emplace(base, 2).first->second;
-        std::string name = base + "_" + std::to_string(suffix);
+        std::string name = kicadName(base + "_" + std::to_string(suffix));
         while (!taken.insert(name).second)
-            name = base + "_" + std::to_string(++suffix);
+            name = kicadName(base + "_" + std::to_string(++suffix));
         ++suffix;
         names.push_back(std::move(name));
     }

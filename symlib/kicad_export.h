@@ -11,10 +11,11 @@
 // Reference the given prefix ("U"), Value the type name, Footprint as given.
 //
 // The tools read ~{..}, ^{..} and _{..} in a text as overbar, superscript and subscript,
-// ${..} as a variable, and escapes such as {lt} and {brace} in a field's value: once when
-// they read the library (what the drawing shows), and once more when they write the value
-// into a netlist or a bill of materials. A Value is written so that both readings give
-// the type name back; where none can (see kicadField), the netlist's text wins. Texts of
+// ${..} as a variable, and escapes such as {lt} and {brace}: once when they read the
+// library (what the drawing shows), and once more when they write a field's value into a
+// netlist or a bill of materials. A Value, and the symbol's name, which a placed symbol
+// takes for its Value, are written so that both readings give the type name back; where
+// none can (see kicadField), the netlist's text wins. No text holds a variable. Texts of
 // the drawing alone (info lines, the additional field) are written to show as they stand.
 
 #include <cstddef>
@@ -41,25 +42,34 @@ std::string writeKicadLibrary(std::span<CElement* const> elements,
 // The whole library's text in memory.
 std::string kicadLibrary(const std::vector<CElement*>& elements, const ExportFields& fields = {});
 
-// The symbol names: type names in UTF-8 with each character a library identifier may not
-// hold (control codes, ':', '\', '<', '>', '"', and '/', the path separator) replaced by
-// '_', made unique with "_2", "_3", ... in linear time; an empty one is "element_<index>".
+// The symbol names: each type name written as the Value is (see kicadField), so that the
+// Value of a placed symbol, which KiCad takes from the name, reads as the type name; a
+// character a library identifier may not hold (':', '\\', '<', '>', '"', and '/', the path
+// separator) is written as its escape ({colon}, {backslash}, ...), or as '_' where an escape
+// would be read as markup (right after '$', '^' or '_', or inside markup's braces). Equal
+// names get "_2", "_3", ... in linear time; an empty one is "element_<index>".
 std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements);
 
-// A UTF-8 text of the symbol's drawing as the tools show it literally: an empty
-// superscript "^{}" between each of '~', '^', '_', '$' and a '{' after it, which the tools
-// draw as nothing. (An empty overbar would do in a text too, and is how the tools
-// themselves spell a literal "~{" when they convert old overbars, but in a field they draw
-// it as a bar over the rest of the line.)
+// How KiCad 6 reads the escapes of a text once: "{lt}", "{brace}" and the other names
+// between braces become their characters, "{}" a '{'; any other group stays a group, its
+// inside read in turn, and one left unclosed gets its '}'; '$', '^' or '_' followed by '{'
+// is kept as it stands up to the first '}'; a text of at most two characters is kept whole.
+std::string kicadReading(std::string_view text);
+
+// A UTF-8 text of the symbol's drawing written so that KiCad shows it literally: one
+// reading of it gives the text with an empty superscript "^{}" between each of '~', '^',
+// '_', '$' and a '{' after it, which KiCad draws as nothing. (An empty overbar would do in
+// a text too, and is how KiCad itself spells a literal "~{" when it converts old overbars,
+// but in a field it draws it as a bar over the rest of the line.)
 std::string kicadLiteralText(std::string_view utf8);
 
-// A field's value written so that the tools' two readings of escapes (the library's, then
-// the netlist's) give `utf8` back: a '{' that would start an escape or stay unclosed
-// becomes "{brace}", once for each reading, and every other text is written as it stands.
-// The markup of ~{..}, ^{..}, _{..} cannot be escaped in a way both readings undo, so the
-// netlist keeps such a text and the drawing shows its overbar, superscript or subscript;
-// ${..} names a variable, which the tools put in where the project or the symbol (its
-// own fields) defines it.
+// A field's value written so that KiCad's two readings of it (when it loads the library,
+// what the drawing shows; and again when it writes the value into a netlist or a bill of
+// materials) give `utf8` back, where a '{' is written "{brace}" for each reading that
+// would take it otherwise. The markup of ~{..}, ^{..}, _{..} is left to draw as markup. A
+// text variable is never written: each "${" becomes "$^{}{", which KiCad shows as "${"
+// (the superscript is empty) and never looks up, so that no field can refer to itself;
+// netlists then carry "$^{}{".
 std::string kicadField(std::string_view utf8);
 
 } // namespace symlib

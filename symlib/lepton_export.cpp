@@ -73,7 +73,8 @@ void appendInfoText(std::string& out, const SymbolText& t) {
                leptonText(displayUtf8(t.bytes)));
 }
 
-// Each backslash doubled, as the tools read every text, attributes' values included.
+// Each backslash doubled, as the tools read a text they draw ("\\_" marks an overbar). An
+// attribute's value is taken as it stands: netlists and bills of materials copy it.
 std::string backslashesDoubled(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size() + 1);
@@ -86,18 +87,18 @@ std::string backslashesDoubled(std::string_view utf8) {
 }
 
 // Whether the tools take the text for an attribute, name=value: its first '=' has
-// something other than a blank on either side.
+// something other than a blank before it and is last or has no blank after it ("INFO="
+// is an attribute of no value to the checker, and the drawing shows nothing of it).
 bool readsAsAttribute(std::string_view text) {
     const std::size_t equals = text.find('=');
     return equals != std::string_view::npos && equals > 0 && text[equals - 1] != ' ' &&
-           equals + 1 < text.size() && text[equals + 1] != ' ';
+           (equals + 1 == text.size() || text[equals + 1] != ' ');
 }
 
 // The type name as device= holds it: the tools read no value that starts with a blank.
 std::string deviceName(std::string_view name, std::string_view fallback) {
     const std::size_t start = name.find_first_not_of(' ');
-    return start == std::string_view::npos ? std::string(fallback)
-                                           : backslashesDoubled(name.substr(start));
+    return std::string(start == std::string_view::npos ? fallback : name.substr(start));
 }
 
 void appendPin(std::string& out, const PinStroke& p, int number) {
@@ -158,8 +159,7 @@ std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
                "device=" + deviceName(name, fallbackName));
     // The tools require a footprint, and say "unknown" where a symbol has none yet.
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
-               "footprint=" +
-                   backslashesDoubled(fields.footprint.empty() ? kNoFootprint : fields.footprint));
+               "footprint=" + (fields.footprint.empty() ? kNoFootprint : fields.footprint));
     return out;
 }
 

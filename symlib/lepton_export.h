@@ -26,7 +26,9 @@ std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
 
 // A UTF-8 text as the format's text lines hold it, shown as it stands: each backslash
 // doubled, since "\_" marks an overbar. A text the tools would read as an attribute
-// (name=value) gets a blank after its first '=', the one change to what it shows.
+// (name=value, or name= at its end) gets a blank after its first '=', the one change to
+// what it shows. (Attributes' values, device= and footprint=, are written as they stand:
+// netlists copy them.)
 std::string leptonText(std::string_view utf8);
 
 } // namespace symlib

@@ -1,6 +1,7 @@
 #pragma once
 // The 8x8 console font in code-page-866 order: glyph c is bytes [8c, 8c+8), one byte a row,
-// bit 7 the leftmost pixel. Embedded at build time (cmake/embed_font.cmake).
+// bit 7 the leftmost pixel. Embedded at build time (cmake/embed_font.cmake), with code page
+// 866's Є є Ї ї Ў ў at 0xF2..0xF7, which the console font has not.
 
 #include <array>
 #include <cstdint>

@@ -364,6 +364,65 @@ TEST_F(Graphics, FontHasAFullBlockAndLetters) {
     EXPECT_GT(set, 10);
 }
 
+// The console font the editor's font is made from (PSF1: a 4-byte header, then 8 bytes a
+// glyph), unpacked by gzip.
+std::vector<std::uint8_t> consoleFontGlyphs() {
+    std::vector<std::uint8_t> bytes;
+    FILE* pipe = popen(("gzip -dc '" + std::string(SYMED_FONT_PSF) + "'").c_str(), "r");
+    if (!pipe)
+        return bytes;
+    for (int c; (c = std::fgetc(pipe)) != EOF;)
+        bytes.push_back(std::uint8_t(c));
+    pclose(pipe);
+    if (bytes.size() < 4 + 256 * 8)
+        return {};
+    return {bytes.begin() + 4, bytes.begin() + 4 + 256 * 8};
+}
+
+// Bytes 0xF2..0xF7 are code page 866's Є є Ї ї Ў ў, drawn in the font's manner (the
+// console font has ≥ ≤ ⌠ ⌡ ÷ ≈ there, from an older code page); every other glyph is the
+// console font's.
+TEST_F(Graphics, FontDrawsCodePage866sUkrainianAndBelarusianLetters) {
+    const char* const glyphs[6][8] = {
+        {"..####..", ".##..##.", ".##.....", ".#####..", ".##.....", ".##..##.", "..####..",
+         "........"},
+        {"........", "........", "..####..", ".##..##.", ".####...", ".##..##.", "..####..",
+         "........"},
+        {".#..#...", "........", ".####...", "..##....", "..##....", "..##....", ".####...",
+         "........"},
+        {".#..#...", "........", ".###....", "..##....", "..##....", "..##....", ".####...",
+         "........"},
+        {".#....#.", "..####..", ".##..##.", ".##..##.", "..#####.", ".....##.", ".#####..",
+         "........"},
+        {"..#..#..", "...##...", ".##..##.", ".##..##.", "..#####.", ".....##.", "..####..",
+         "........"},
+    };
+    for (int g = 0; g < 6; ++g)
+        for (int row = 0; row < 8; ++row) {
+            std::string drawn;
+            for (int bit = 7; bit >= 0; --bit)
+                drawn += platform::kFont8x8[(0xF2 + g) * 8 + row] >> bit & 1 ? '#' : '.';
+            EXPECT_EQ(drawn, glyphs[g][row]) << "glyph " << std::hex << 0xF2 + g << " row " << row;
+        }
+    const std::vector<std::uint8_t> console = consoleFontGlyphs();
+    ASSERT_EQ(console.size(), 256u * 8) << SYMED_FONT_PSF;
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 0xF2 && c <= 0xF7)
+            continue;
+        for (int row = 0; row < 8; ++row)
+            EXPECT_EQ(platform::kFont8x8[c * 8 + row], console[c * 8 + row])
+                << "glyph " << c << " row " << row;
+    }
+    // And a string draws them: Є at the text's origin in the colour given.
+    screen().fill(0);
+    setcolor(14);
+    outtextxy(100, 100, "\xF2");
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(screen().at(100 + x, 100 + row) == 14, glyphs[0][row][x] == '#')
+                << x << ", " << row;
+}
+
 TEST_F(Graphics, TextIsPlacedByTheJustification) {
     struct Case {
         int horiz, vert, x, y;

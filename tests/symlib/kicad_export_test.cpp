@@ -69,9 +69,9 @@ TEST_F(KicadExport, FileIsOneBalancedLibraryWithOneSymbolPerElement) {
                        element("A", 2), element("", 1), element("a/b:\"c\\", 1)});
     EXPECT_TRUE(balanced(text));
     EXPECT_EQ(text.rfind("(kicad_symbol_lib (version 20211014) (generator symlib)\n", 0), 0u);
-    EXPECT_EQ(
-        all(text, R"re(\n  \(symbol "([^"]*)")re"),
-        (std::vector<std::string>{"К155ЛА3", "TM2", "odd", "A", "A_2", "element_6", "a_b__c_"}));
+    EXPECT_EQ(all(text, R"re(\n  \(symbol "([^"]*)")re"),
+              (std::vector<std::string>{"К155ЛА3", "TM2", "odd", "A", "A_2", "element_6",
+                                        "a{slash}b{colon}{dblquote}c{backslash}"}));
     EXPECT_EQ(all(text, R"re(\(property "Reference" "([^"]*)")re").size(), 7u);
     EXPECT_EQ(
         all(text, R"re(\(property "Value" "((?:[^"\\]|\\.)*)")re"),
@@ -111,9 +111,10 @@ TEST_F(KicadExport, AdditionalFieldMovesTheInputs) {
     EXPECT_NE(text.find("(pin output line (at 10.16 -5.08 180)"), std::string::npos);
 }
 
-// Each type name as its symbol name. A name holds none of the characters the tools'
-// library identifiers refuse (they drop that symbol and every one after it) and no path
-// separator; equal names after the replacement get "_2", "_3", ...
+// Each type name as its symbol name, written as its Value is. A name holds none of the
+// characters the tools' library identifiers refuse (they drop that symbol and every one
+// after it) and no path separator: each is written as the escape KiCad reads as it. Equal
+// names get "_2", "_3", ..., read as part of the name.
 struct NameCase {
     const char* what;
     std::string stored; // code page 866
@@ -121,15 +122,20 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {"control_codes", "a\x01\x1f\x7f", "a___"},
-    {"colon", "lib:part", "lib_part"},
-    {"backslash", "a\\b", "a_b"},
-    {"less_and_greater", "<74HC>", "_74HC_"},
-    {"double_quote", "\"Q\"", "_Q_"},
-    {"slash", "A/B", "A_B"},
-    {"equal_after_replacing", "A<B", "A_B_2"},
+    {"control_codes", "a\x01\x1f\x7f", "a\u263a\u25bc\u2302"},
+    {"colon", "lib:part", "lib{colon}part"},
+    {"backslash", "a\\b", "a{backslash}b"},
+    {"less_and_greater", "<74HC>", "{lt}74HC{gt}"},
+    {"double_quote", "\"Q\"", "{dblquote}Q{dblquote}"},
+    {"slash", "A/B", "A{slash}B"},
+    {"after_a_markup_sign", "^:", "^_"},
+    {"first", "A_B", "A_B"},
+    {"equal", "A_B", "A_B_2"},
     {"taken_by_a_suffix", "A_B_2", "A_B_2_2"},
+    {"braces", "a}b{c", "a}b{brace}brace}c"},
+    {"equal_with_braces", "a}b{c", "a}b{brace}brace}c_2"},
     {"overbar", "~{Q}", "~{Q}"},
+    {"variable", "${VALUE}", "$^{}{VALUE}"},
     {"lone_tilde", "~", "~"},
 };
 
@@ -153,79 +159,120 @@ TEST_F(KicadExport, NamesAreLegalAndUnique) {
     EXPECT_NE(text.find("(property \"Value\" \"a\u263a\u25bc\u2302\""), std::string::npos);
 }
 
-// KiCad's reading of the escapes in a field's value, as its published sources do it: a
-// group after a markup sign (~ ^ _ $) is kept with its inside read; {dblquote}, {lt},
-// {brace} and the other escape names become their characters; any other group is kept; a
-// '{' left unclosed is kept with what follows read. KiCad reads a Value so when it loads
-// the library (what the drawing shows, its markup drawn) and once more when it writes the
-// value into a netlist or a bill of materials.
+// KiCad 6.0.11's reading of the escapes in a text (its UnescapeString, checked against
+// that release's own text objects over thousands of texts of braces, markup signs and
+// escape names): a text of at most two characters is kept; '$', '^' or '_' followed by '{'
+// is kept up to the first '}'; a '{' takes all to its matching '}' (or to the end): an
+// escape name ({lt}, {brace}, ...) becomes its character, an empty group a '{', any other
+// group "{" + its reading + "}". KiCad reads a field so when it loads the library (what the
+// drawing shows, its markup drawn; a variable ${..} is then put in) and once more when it
+// writes the value into a netlist or a bill of materials. A placed symbol takes its Value
+// from the symbol's name, which is read the same two ways.
 std::string kicadReading(std::string_view text) {
     static const std::map<std::string, std::string, std::less<>> escapes = {
-        {"dblquote", "\""}, {"quote", "'"}, {"lt", "<"},      {"gt", ">"},    {"backslash", "\\"},
-        {"slash", "/"},     {"bar", "|"},   {"comma", ","},   {"colon", ":"}, {"space", " "},
-        {"dollar", "$"},    {"tab", "\t"},  {"return", "\n"}, {"brace", "{"}};
+        {"dblquote", "\""}, {"quote", "'"},   {"lt", "<"},    {"gt", ">"},    {"backslash", "\\"},
+        {"slash", "/"},     {"bar", "|"},     {"colon", ":"}, {"space", " "}, {"dollar", "$"},
+        {"tab", "\t"},      {"return", "\n"}, {"brace", "{"}};
+    if (text.size() <= 2)
+        return std::string(text);
     std::string out;
-    char prev = 0, ch = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        prev = ch;
-        ch = text[i];
+        const char ch = text[i];
+        if ((ch == '$' || ch == '^' || ch == '_') && i + 1 < text.size() && text[i + 1] == '{') {
+            for (; i < text.size(); ++i) {
+                out += text[i];
+                if (text[i] == '}')
+                    break;
+            }
+            continue;
+        }
         if (ch != '{') {
             out += ch;
             continue;
         }
         std::string token;
         int depth = 1;
-        bool closed = false;
         for (++i; i < text.size(); ++i) {
-            ch = text[i];
-            depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
-            if (depth <= 0) {
-                closed = true;
+            depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
+            if (depth <= 0)
                 break;
-            }
-            token += ch;
+            token += text[i];
         }
-        const auto escape = escapes.find(token);
-        if (!closed)
-            out += "{" + kicadReading(token);
-        else if (std::string_view("$~^_").find(prev) == std::string_view::npos &&
-                 escape != escapes.end())
+        if (const auto escape = escapes.find(token); escape != escapes.end())
             out += escape->second;
+        else if (token.empty())
+            out += "{";
         else
             out += "{" + kicadReading(token) + "}";
     }
     return out;
 }
 
-// The Value of each type name: written so that both of KiCad's readings give the name
-// back (as the components' values of a netlist that KiCad 6.0.11 exported from a schematic
-// of these names did). Markup (~{..} ^{..} _{..}) cannot be parted from its brace in a way both
-// readings undo: it reaches the netlist as stored and the drawing shows it as markup. The name "~"
-// alone, which a Value would read as empty, is an empty Value (a netlist writes an empty
-// one as "~") and a text in the drawing.
+// Whether a reading holds a text variable, which KiCad would look up.
+bool holdsVariable(const std::string& reading) {
+    return reading.find("${") != std::string::npos;
+}
+
+// What each type name becomes: the Value written, what the drawing shows after KiCad's
+// first reading (before it draws markup), what the netlist carries after the second. A
+// netlist writes an empty Value as "~". The symbol's name reads the same (see below).
 struct ValueCase {
     const char* what;
     std::string name;    // as the editor shows it; its control codes as the PC's symbols
     std::string written; // between the quotes, unquoted
-    std::string drawn;   // after the library's reading, before KiCad draws its markup
+    std::string drawn;
+    std::string netlist;
 };
 
 const ValueCase kValues[] = {
-    {"plain", "К155ЛА3", "К155ЛА3", "К155ЛА3"},
-    {"quote_and_backslash", "\"a\\b\"", "\"a\\b\"", "\"a\\b\""},
-    {"less_and_colon", "<lib:74>", "<lib:74>", "<lib:74>"},
-    {"overbar", "~{Q}", "~{Q}", "~{Q}"},
-    {"superscript", "x^{2}", "x^{2}", "x^{2}"},
-    {"subscript", "V_{CC}", "V_{CC}", "V_{CC}"},
-    {"variable", "${VALUE}", "${VALUE}", "${VALUE}"},
-    {"group_naming_no_escape", "a{b}c", "a{b}c", "a{b}c"},
-    {"unclosed_brace", "a}b{c", "a}b{brace}brace}c", "a}b{brace}c"},
-    {"brace_at_the_end", "ab{", "ab{brace}brace}", "ab{brace}"},
-    {"escape_name_in_braces", "{lt}", "{brace}brace}lt}", "{brace}lt}"},
-    {"escape_inside_a_group", "a{x{lt}}", "a{x{brace}brace}lt}}", "a{x{brace}lt}}"},
-    {"tilde_then_overbar", "~~{", "~~{", "~~{"},
-    {"tilde_inside", "a~b", "a~b", "a~b"},
-    {"lone_tilde", "~", "", ""},
+    {"plain", "К155ЛА3", "К155ЛА3", "К155ЛА3", "К155ЛА3"},
+    {"quote_and_backslash", "\"a\\b\"", "\"a\\b\"", "\"a\\b\"", "\"a\\b\""},
+    {"less_and_colon", "<lib:74>", "<lib:74>", "<lib:74>", "<lib:74>"},
+    // Markup draws as markup and reaches the netlist as stored.
+    {"overbar", "~{Q}", "~{Q}", "~{Q}", "~{Q}"},
+    {"superscript", "x^{2}", "x^{2}", "x^{2}", "x^{2}"},
+    {"subscript", "V_{CC}", "V_{CC}", "V_{CC}", "V_{CC}"},
+    {"escape_inside_markup", "_{a{lt}}b", "_{a{lt}}b", "_{a{lt}}b", "_{a{lt}}b"},
+    {"tilde_then_overbar", "~~{", "~~{", "~~{", "~~{"},
+    {"tilde_inside", "a~b", "a~b", "a~b", "a~b"},
+    // A text variable is never written: an empty superscript parts '$' from '{', so the
+    // drawing shows "${" and the netlist carries "$^{}{".
+    {"variable", "${VALUE}", "$^{}{VALUE}", "$^{}{VALUE}", "$^{}{VALUE}"},
+    {"variable_then_more", "${VALUE}x", "$^{}{VALUE}x", "$^{}{VALUE}x", "$^{}{VALUE}x"},
+    {"variable_after_a_letter", "a${VALUE}", "a$^{}{VALUE}", "a$^{}{VALUE}", "a$^{}{VALUE}"},
+    {"unclosed_variable", "${VALUE", "$^{}{brace}brace}VALUE", "$^{}{brace}VALUE", "$^{}{VALUE"},
+    {"double_dollar", "$${VALUE}", "$$^{}{VALUE}", "$$^{}{VALUE}", "$$^{}{VALUE}"},
+    {"variable_under_an_overbar", "~{${VALUE}}", "~{$^{}{VALUE}}", "~{$^{}{VALUE}}",
+     "~{$^{}{VALUE}}"},
+    {"variable_sign_alone", "${", "$^{}{", "$^{}{", "$^{}{"},
+    {"empty_variable", "${}", "$^{}{brace}brace}}", "$^{}{brace}}", "$^{}{}"},
+    {"reference_variable", "${REFERENCE}", "$^{}{REFERENCE}", "$^{}{REFERENCE}", "$^{}{REFERENCE}"},
+    // Braces: "{brace}" for each reading that would take a '{' otherwise.
+    {"group_naming_no_escape", "a{b}c", "a{b}c", "a{b}c", "a{b}c"},
+    {"nested_groups", "{{}}", "{{}}", "{{}}", "{{}}"},
+    {"lone_brace", "{", "{", "{", "{"},
+    {"two_braces", "{{", "{{", "{{", "{{"},
+    {"closing_braces", "}}", "}}", "}}", "}}"},
+    {"brace_then_letter", "{a", "{a", "{a", "{a"},
+    {"letter_then_brace", "a{", "a{", "a{", "a{"},
+    {"brace_at_the_end", "ab{", "ab{", "ab{", "ab{"},
+    {"closing_then_opening", "}{", "}{", "}{", "}{"},
+    {"unclosed_brace", "a}b{c", "a}b{brace}brace}c", "a}b{brace}c", "a}b{c"},
+    {"empty_group_at_the_end", "a{}", "a{brace}brace}}", "a{brace}}", "a{}"},
+    {"empty_group_first", "{}b", "{brace}brace}}b", "{brace}}b", "{}b"},
+    {"empty_group_inside", "a{}b", "a{brace}brace}}b", "a{brace}}b", "a{}b"},
+    {"two_empty_groups", "x{}y{}z", "x{brace}brace}}y{brace}brace}}z", "x{brace}}y{brace}}z",
+     "x{}y{}z"},
+    {"empty_group_then_escape", "{}{lt}", "{brace}brace}}{brace}brace}lt}", "{brace}}{brace}lt}",
+     "{}{lt}"},
+    {"escape_name_in_braces", "{lt}", "{brace}brace}lt}", "{brace}lt}", "{lt}"},
+    {"brace_escape_itself", "{brace}", "{brace}brace}brace}", "{brace}brace}", "{brace}"},
+    {"dollar_escape", "{dollar}", "{brace}brace}dollar}", "{brace}dollar}", "{dollar}"},
+    {"escape_inside_a_group", "a{x{lt}}", "a{brace}brace}x{brace}brace}lt}}",
+     "a{brace}x{brace}lt}}", "a{x{lt}}"},
+    // KiCad's mark for an empty field: an empty Value (a netlist writes "~") and a text in
+    // the drawing.
+    {"lone_tilde", "~", "", "", "~"},
 };
 
 TEST_F(KicadExport, ValuesReachNetlistsAsStored) {
@@ -239,12 +286,51 @@ TEST_F(KicadExport, ValuesReachNetlistsAsStored) {
     for (std::size_t i = 0; i < std::size(kValues); ++i) {
         const ValueCase& c = kValues[i];
         SCOPED_TRACE(c.what);
-        std::string written = std::regex_replace(values[i], std::regex(R"(\\(.))"), "$1");
+        const std::string written = std::regex_replace(values[i], std::regex(R"(\\(.))"), "$1");
         EXPECT_EQ(written, c.written);
-        EXPECT_EQ(kicadReading(written), c.drawn);
-        // A netlist writes an empty Value as "~".
-        const std::string netlist = kicadReading(kicadReading(written));
-        EXPECT_EQ(netlist.empty() ? "~" : netlist, c.name);
+        const std::string drawn = kicadReading(written);
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_FALSE(holdsVariable(drawn));
+        const std::string netlist = kicadReading(drawn);
+        EXPECT_EQ(netlist.empty() ? "~" : netlist, c.netlist);
+    }
+}
+
+// A placed symbol's Value is its name, read as a Value is: each name of the table reads
+// as its Value does, characters a name may not hold included (as their escapes), and a
+// name holds none of them itself.
+TEST_F(KicadExport, PlacedSymbolsReadTheirNamesAsTheValue) {
+    LibraryData library;
+    std::vector<std::string> stored;
+    for (const ValueCase& c : kValues)
+        if (c.name != "~")
+            stored.push_back(c.name);
+    for (const char* name : {"a:b", "<74HC>", "\"Q\"", "a\\b/c", "^:", "x_{a:b}"})
+        stored.push_back(name);
+    for (const std::string& name : stored)
+        library.push_back(element(cp866::fromUtf8(name), 2, {in(1)}));
+    const std::string text = exportLibrary(library);
+    const std::vector<std::string> names = all(text, R"re(\n  \(symbol "((?:[^"\\]|\\.)*)")re");
+    const std::vector<std::string> values =
+        all(text, R"re(\(property "Value" "((?:[^"\\]|\\.)*)")re");
+    ASSERT_EQ(names.size(), stored.size());
+    ASSERT_EQ(values.size(), stored.size());
+    // Where a markup sign keeps what follows as it stands, no escape is read: '_'.
+    const std::map<std::string, std::string> substituted = {{"^:", "^_"}, {"x_{a:b}", "x_{a_b}"}};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(stored[i]);
+        const std::string name = std::regex_replace(names[i], std::regex(R"(\\(.))"), "$1");
+        EXPECT_EQ(name.find_first_of(":\\<>\"/"), std::string::npos) << name;
+        const std::string drawn = kicadReading(name);
+        EXPECT_FALSE(holdsVariable(drawn));
+        const auto other = substituted.find(stored[i]);
+        if (other != substituted.end()) {
+            EXPECT_EQ(kicadReading(drawn), other->second);
+            continue;
+        }
+        const std::string value = std::regex_replace(values[i], std::regex(R"(\\(.))"), "$1");
+        EXPECT_EQ(drawn, kicadReading(value));
+        EXPECT_EQ(kicadReading(drawn), kicadReading(kicadReading(value)));
     }
 }
 
@@ -256,14 +342,22 @@ TEST_F(KicadExport, LoneTildeIsDrawnAsText) {
     EXPECT_NE(text.find("(text \"~\" (at 0 -3.81 0)"), std::string::npos) << text;
 }
 
-// The info lines and the additional field, three characters each, keep the markup signs
-// literal the same way; texts of the drawing are not read for escapes, so braces stay.
+// The info lines and the additional field, three characters each, show as stored: KiCad's
+// reading of each text gives it back with an empty superscript between a markup sign and
+// its '{' (drawn as nothing), braces included, and no text variable.
 TEST_F(KicadExport, TextsAreLiteral) {
     ElementData e = element("T", 8, {in(1)}, "~", "~{a");
     e.eInfo = {"~{a", "^{}", "_{x", "${"};
-    const std::string text = exportLibrary({e});
-    EXPECT_EQ(all(text, R"re(\(text "((?:[^"\\]|\\.)*)")re"),
-              (std::vector<std::string>{"~", "~^{}{a", "^^{}{}", "_^{}{x", "$^{}{"}));
+    ElementData f = element("U", 8, {in(1)}, "{", "{}}");
+    f.eInfo = {"{}}", "a{}", "${V", "}{"};
+    const std::string text = exportLibrary({e, f});
+    std::vector<std::string> shown;
+    for (const std::string& t : all(text, R"re(\(text "((?:[^"\\]|\\.)*)")re")) {
+        shown.push_back(kicadReading(t));
+        EXPECT_FALSE(holdsVariable(shown.back())) << t;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"~", "~^{}{a", "^^{}{}", "_^{}{x", "$^{}{", "{",
+                                               "{}}", "a{}", "$^{}{V", "}{"}));
 }
 
 } // namespace

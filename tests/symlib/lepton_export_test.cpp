@@ -3,11 +3,13 @@
 // picture of one showing the body and the pins where the element puts them.
 
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/draw/cp866.h"
 #include "symlib/file_names.h"
+#include "symlib/text_display.h"
 #include "symlib_fixtures.h"
 
 namespace {
@@ -45,6 +47,10 @@ class LeptonExport : public TempDirTest {
         return run(std::string("command -v ") + program).status == 0;
     }
 };
+
+// Lepton's tools read their files as UTF-8 only in a UTF-8 locale, which the test chooses
+// rather than taking the user's.
+const std::string kUtf8 = "LANG=C.UTF-8 LC_ALL=C.UTF-8 ";
 
 std::vector<std::string> all(const std::string& text, const std::string& pattern) {
     std::vector<std::string> found;
@@ -92,6 +98,8 @@ LibraryData awkwardLibrary() {
         element("a=b", 4, {in(1)}, "y=2", "x=1"),
         element("refdes=X", 2, {in(1)}),
         element("device=Q", 2, {in(1)}, "", "="),
+        element("INFO=", 2, {in(1)}, "x=", "a="),
+        element("==", 2, {in(1)}),
         element("\\_Q\\_", 2, {in(1)}, "\\", "\\_"),
         element(" lead", 2, {in(1)}, " ", "   "),
         element("   ", 2, {in(1)}),
@@ -117,8 +125,24 @@ TEST_F(LeptonExport, FilesAreNamedAsPictures) {
     EXPECT_EQ(names, expected);
 }
 
-// Lepton-EDA's checker reports no error and no warning for any file: its exit status is 0
-// and it prints neither.
+// The checker's warnings but its advice to double a backslash in device=: it checks every
+// text as one it draws, where "\\_" marks an overbar, while netlists and bills of
+// materials copy an attribute's value as it stands, so a type name's backslash is written
+// single there (and only there).
+std::vector<std::string> warningsButBackslashesInDevice(const std::string& out) {
+    static const std::regex backslashAdvice(
+        R"(Warning: Text with (a '\\' in it|a trailing '\\'|unbalanced overbar markers)"
+        R"( '\\_' in it')[^\n]*: device=[^\n]*\\[^\n]*)");
+    std::vector<std::string> warnings;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Warning") != std::string::npos && !std::regex_match(line, backslashAdvice))
+            warnings.push_back(line);
+    return warnings;
+}
+
+// Lepton-EDA's checker reports no error for any file, and no warning: none at all for the
+// sample library, none but the advice on device= above for the awkward elements.
 TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
     ASSERT_TRUE(installed("lepton-symcheck"))
         << "lepton-symcheck is missing; scripts/setup test installs it (lepton-eda)";
@@ -133,11 +157,62 @@ TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
         const Outcome exported =
             runSymlib({"export", path(lib), "--to", "lepton", "-o", path("sym")});
         ASSERT_EQ(exported.status, 0) << exported.err;
-        const Outcome check = run("lepton-symcheck -vv sym/*.sym");
-        EXPECT_EQ(check.status, 0) << check.out;
-        EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
+        const Outcome check = run(kUtf8 + "lepton-symcheck -vv sym/*.sym");
+        if (lib == std::string("sample.sym")) {
+            EXPECT_EQ(check.status, 0) << check.out;
+            EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
+        }
+        EXPECT_EQ(warningsButBackslashesInDevice(check.out), std::vector<std::string>{})
+            << check.out;
         EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
         EXPECT_NE(check.out.find("No errors found"), std::string::npos) << check.out;
+    }
+}
+
+// A schematic that places each exported symbol, embedded, as U1, U2, ...: the symbol's
+// objects between "[" and "]", the refdes attached between braces.
+std::string schematicPlacing(const std::vector<std::string>& symbols) {
+    std::string sch = "v 20210407 2\n";
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const std::string x = std::to_string(2000 * (i + 1));
+        sch += "C " + x + " 1000 1 0 0 EMBEDDEDs" + std::to_string(i + 1) + ".sym\n[\n";
+        sch += symbols[i].substr(symbols[i].find('\n') + 1); // without its version line
+        sch += "]\n{\nT " + x + " 1500 8 8 1 1 0 0 1\nrefdes=U" + std::to_string(i + 1) + "\n}\n";
+    }
+    return sch;
+}
+
+// Lepton's netlists of a schematic placing every awkward symbol carry each type name as
+// stored in device= (the gEDA netlist) and in the bill of materials, backslashes and
+// names ending in '=' included; a name of blanks alone is its file's fallback, and a
+// name's leading blanks, which Lepton reads no value with, are dropped.
+TEST_F(LeptonExport, NetlistsCarryTheNamesAsStored) {
+    ASSERT_TRUE(installed("lepton-netlist"))
+        << "lepton-netlist is missing; scripts/setup test installs it (lepton-eda)";
+    const LibraryData library = awkwardLibrary();
+    const auto files = exportLibrary(library);
+    ASSERT_EQ(files.size(), library.size());
+    std::vector<std::string> symbols, expected;
+    for (std::size_t i = 0; i < library.size(); ++i) {
+        const std::string file =
+            symlib::pictureFileName(i, library.size(), library[i].stringID, "sym");
+        symbols.push_back(readText(dir / "sym" / file));
+        const std::string name = symlib::displayUtf8(library[i].stringID);
+        const std::size_t start = name.find_first_not_of(' ');
+        expected.push_back(start == std::string::npos ? "element_" + std::to_string(i + 1)
+                                                      : name.substr(start));
+    }
+    writeText(path("all.sch"), schematicPlacing(symbols));
+    writeText(path("attribs"), "device\n");
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g geda -o geda.net all.sch").status, 0);
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g bom -o bom.txt all.sch").status, 0);
+    const std::string geda = readText(path("geda.net")), bom = readText(path("bom.txt"));
+    for (std::size_t i = 0; i < library.size(); ++i) {
+        SCOPED_TRACE(expected[i]);
+        const std::string refdes = "U" + std::to_string(i + 1);
+        EXPECT_NE(geda.find("\n" + refdes + " device=" + expected[i] + "\n"), std::string::npos)
+            << geda;
+        EXPECT_NE(bom.find("\n" + refdes + "\t" + expected[i] + "\n"), std::string::npos) << bom;
     }
 }
 
@@ -160,7 +235,7 @@ TEST_F(LeptonExport, LeptonDrawsTheBodyAndThePinsInPlace) {
     const std::vector<PinData> pins = {in(1), in(3), out(2), out(4)};
     const auto names = exportLibrary({element("", 5, pins)});
     ASSERT_EQ(names.size(), 1u);
-    ASSERT_EQ(run("lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
+    ASSERT_EQ(run(kUtf8 + "lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
     Picture picture;
     ASSERT_TRUE(readPng(path("picture.png"), picture));
 
