@@ -79,7 +79,7 @@ bool pick(const ImportOptions& options, const std::vector<Source>& sources,
     for (const std::string& name : options.symbols) {
         std::size_t found = sources.size();
         for (std::size_t i = 0; i < sources.size() && found == sources.size(); ++i)
-            if (sources[i].symbol.name == name || kicadUnescaped(sources[i].symbol.name) == name)
+            if (sources[i].symbol.name == name || kicadNameRead(sources[i].symbol.name) == name)
                 found = i;
         if (found == sources.size()) {
             report(err, options.inputs.size() == 1 ? options.inputs.front() : options.inputs.back(),

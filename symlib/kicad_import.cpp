@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "CLIB/format/library_codec.h"
+#include "symlib/kicad_export.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
@@ -15,24 +16,6 @@ namespace {
 constexpr std::string_view kLibraryHead = "kicad_symbol_lib";
 constexpr Length kNanometresPerMm = 1'000'000;
 constexpr Length kUnit = 2'540'000; // 2.54 mm
-// The escapes KiCad reads between braces, and what each stands for.
-constexpr std::array<std::pair<std::string_view, char>, 14> kEscapes = {{{"dblquote", '"'},
-                                                                         {"quote", '\''},
-                                                                         {"lt", '<'},
-                                                                         {"gt", '>'},
-                                                                         {"backslash", '\\'},
-                                                                         {"slash", '/'},
-                                                                         {"bar", '|'},
-                                                                         {"comma", ','},
-                                                                         {"colon", ':'},
-                                                                         {"space", ' '},
-                                                                         {"dollar", '$'},
-                                                                         {"tab", '\t'},
-                                                                         {"return", '\n'},
-                                                                         {"brace", '{'}}};
-// Groups nested deeper are kept as they stand rather than read: no name needs them, and
-// the reading recurses.
-constexpr int kMaxEscapeDepth = 64;
 // More symbols than twice the largest library are refused, so that a file of millions of
 // empty symbols cannot fill the memory.
 constexpr std::size_t kMaxSymbols = 2 * (std::size_t(library_format::kMaxCount) + 1);
@@ -43,46 +26,17 @@ bool isMarkup(char c) {
     return c == '~' || c == '^' || c == '_' || c == '$';
 }
 
-std::string unescapedAt(std::string_view s, int depth) {
-    if (s.size() <= 2)
-        return std::string(s); // as KiCad: no escape is shorter than three characters
-    std::string out;
-    out.reserve(s.size());
-    char prev = 0, ch = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        prev = ch;
-        ch = s[i];
-        if (ch != '{') {
-            out += ch;
-            continue;
-        }
-        const std::size_t start = i + 1;
-        int open = 1;
-        bool closed = false;
-        for (i = start; i < s.size(); ++i) {
-            ch = s[i];
-            open += ch == '{' ? 1 : ch == '}' ? -1 : 0;
-            if (open == 0) {
-                closed = true;
-                break;
-            }
-        }
-        const std::string_view token = s.substr(start, std::min(i, s.size()) - start);
-        const std::string inner =
-            depth < kMaxEscapeDepth ? unescapedAt(token, depth + 1) : std::string(token);
-        if (!closed) {
-            out += '{';
-            out += inner;
-            continue;
-        }
-        const auto escape =
-            std::find_if(kEscapes.begin(), kEscapes.end(), [&](auto& e) { return e.first == token; });
-        if (!isMarkup(prev) && escape != kEscapes.end())
-            out += escape->second;
-        else
-            out += '{' + inner + '}';
-    }
-    return out;
+// What the exports write for a "${", which KiCad would look up as a variable: "$^{}{", drawn
+// as "${" (see kicadField).
+constexpr std::string_view kVariableStart = "${", kVariableWritten = "$^{}{";
+
+// A Value or name read as the netlist reads it, twice, the exports' "$^{}{" a "${" again.
+std::string twiceRead(std::string_view written) {
+    std::string text = kicadReading(kicadReading(written));
+    for (std::size_t at = text.find(kVariableWritten); at != std::string::npos;
+         at = text.find(kVariableWritten, at + kVariableStart.size()))
+        text.replace(at, kVariableWritten.size(), kVariableStart);
+    return text;
 }
 
 // The S-expression text, read token by token.
@@ -308,7 +262,7 @@ bool readText(Sexpr& s, ForeignSymbol& symbol) {
     }
     if (!s.close("a text"))
         return false;
-    text.utf8 = kicadLiteralRead(text.utf8);
+    text.utf8 = kicadLiteralRead(kicadReading(text.utf8));
     symbol.texts.push_back(std::move(text));
     return true;
 }
@@ -410,7 +364,7 @@ bool readSymbol(Sexpr& s, KicadLibrary& library,
                 return false;
             if (key == "Value") {
                 hasValue = true;
-                symbol.typeName = kicadUnescaped(kicadUnescaped(value));
+                symbol.typeName = twiceRead(value);
             } else if (!value.empty() && !(key == "Reference" && value == kDefaultReference)) {
                 symbol.dropField(key);
             }
@@ -437,8 +391,8 @@ bool readSymbol(Sexpr& s, KicadLibrary& library,
 
 } // namespace
 
-std::string kicadUnescaped(std::string_view text) {
-    return unescapedAt(text, 0);
+std::string kicadNameRead(std::string_view name) {
+    return twiceRead(name);
 }
 
 std::string kicadLiteralRead(std::string_view text) {

@@ -27,14 +27,12 @@ struct KicadLibrary {
 
 KicadLibrary readKicadLibrary(std::string_view text);
 
-// A field's value as KiCad reads its escapes once: "{brace}" a '{', "{slash}" a '/' and the
-// other escape names what they name; a group after '$', '~', '^' or '_' (a text variable
-// or markup) and one naming no escape kept as they stand, their insides read; a '{' never
-// closed kept. A KiCad netlist holds a library's Value read twice.
-std::string kicadUnescaped(std::string_view text);
+// A symbol's name or Value as a netlist reads it (kicadReading twice), with the "$^{}{" the
+// export writes for a "${" made "${" again: the type name the export wrote.
+std::string kicadNameRead(std::string_view name);
 
-// The text of a drawing's text item as the export wrote it back: the empty superscript
-// "^{}" it puts between a markup sign and a '{' taken out.
+// A text of a symbol's drawing as KiCad reads it (once), with the empty superscript "^{}"
+// the export puts between a markup sign and a '{' taken out again.
 std::string kicadLiteralRead(std::string_view text);
 
 } // namespace symlib

@@ -147,7 +147,7 @@ void Reader::attribute(std::string_view text) {
     const std::string name(text.substr(0, equals));
     const std::string_view value = text.substr(equals + 1);
     if (name == "device") {
-        device_ = backslashesRead(value);
+        device_ = value; // as it stands: netlists copy it
     } else if (name == "refdes") {
         if (value != kDefaultRefdes)
             symbol().dropField("refdes");
@@ -333,7 +333,8 @@ std::string leptonTextRead(std::string_view line) {
     std::string out = backslashesRead(line);
     const std::size_t equals = out.find('=');
     if (equals != std::string::npos && equals > 0 && out[equals - 1] != ' ' &&
-        equals + 2 < out.size() && out[equals + 1] == ' ' && out[equals + 2] != ' ')
+        equals + 1 < out.size() && out[equals + 1] == ' ' &&
+        (equals + 2 == out.size() || out[equals + 2] != ' '))
         out.erase(equals + 1, 1);
     return out;
 }

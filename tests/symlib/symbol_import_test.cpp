@@ -26,7 +26,7 @@ LibraryData awkwardNames() {
          {"", "A", "A", "element_3", "a{}", "{}b", "x{}y{}z", "{}{lt}", "${", "${}", "{", "}",
           "{brace}", "{{lt}}", "~{Q}", "x^{2}", "V_{CC}", "${VALUE}", "${VALUE", "a${VALUE}",
           "$${VALUE}", "~{${VALUE}}", "a}b{c", "a{b}c", "{lt}", "~~{", "~", "~~", "\\", "\\_Q\\_",
-          "a\"b", "a=b", "refdes=X", " lead", "   ", "device=Q", "x = y", "(paren)"})
+          "a\"b", "a=b", "INFO=", "=", "a==b", "refdes=X", " lead", "   ", "device=Q", "x = y", "(paren)"})
         library.push_back(element(name, 2, {in(1)}));
     for (int first = 1; first < 256; first += 19) {
         std::string name;
@@ -35,7 +35,7 @@ LibraryData awkwardNames() {
         library.push_back(element(name, 3, {in(1), out(2)}));
     }
     ElementData texts = element("texts", 8, {in(0), in(8), out(4), out(4)}, "$", "~{");
-    texts.eInfo = {"~{", "^{}", "a=b", "\\_"};
+    texts.eInfo = {"~{", "^{}", "x=", "\\_"};
     library.push_back(texts);
     ElementData gaps = element("gaps", 5, {}, "{", "");
     gaps.eInfo = {"", "1", "", "x{"};
@@ -96,24 +96,6 @@ TEST_F(SymbolImport, ExportsComeBackByteForByte) {
             EXPECT_TRUE(readBytes(path("back.sym")) == readBytes(path(lib)));
         }
     }
-}
-
-// KiCad's reading of escapes, once; the netlist's reading of an exported Value (twice)
-// gives the name back.
-TEST(KicadUnescaped, ReadsAsKicadDoes) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"{brace}", "{"},       {"a{slash}b", "a/b"}, {"{dblquote}{lt}{gt}", "\"<>"},
-        {"${VALUE}", "${VALUE}"}, {"~{Q}", "~{Q}"},   {"x^{2}", "x^{2}"},
-        {"{x}", "{x}"},         {"{", "{"},           {"ab{lt", "ab{lt"},
-        {"{}", "{}"},           {"{}b", "{}b"},       {"{{brace}}", "{{}"},
-        {"${brace}", "${brace}"}, {"{dollar}{", "${"}, {"a}b", "a}b"},
-        {"{tab}{return}{space}", "\t\n "}};
-    for (const auto& [written, read] : cases)
-        EXPECT_EQ(symlib::kicadUnescaped(written), read) << written;
-    for (const char* name : {"a{}", "{}b", "x{}y{}z", "{}{lt}", "${", "${}", "{", "{lt}",
-                             "a}b{c", "~~{", "{{{{", "}}}{", "{brace}brace}"})
-        EXPECT_EQ(symlib::kicadUnescaped(symlib::kicadUnescaped(symlib::kicadField(name))), name)
-            << name;
 }
 
 } // namespace
