@@ -93,15 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool kicad = data[0] & 1;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const ElementList list = elementsOf(kicad ? kicadSymbols(text, false)
-                                              : leptonSymbol(text, false), false);
+    const ElementList list =
+        elementsOf(kicad ? kicadSymbols(text, false) : leptonSymbol(text, false), false);
     if (!list)
         return 0;
     const std::vector<CElement*> elements = vectorOf(list);
     const int count = int(elements.size()) - 1;
     const std::vector<std::uint8_t> file = encodeLibrary(count, list.get());
 
-    const ElementList viaKicad = elementsOf(kicadSymbols(symlib::kicadLibrary(elements), true), true);
+    const ElementList viaKicad =
+        elementsOf(kicadSymbols(symlib::kicadLibrary(elements), true), true);
     check(encodeLibrary(count, viaKicad.get()) == file);
 
     Symbols lepton;

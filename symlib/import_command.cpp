@@ -35,15 +35,9 @@ std::string symbolLabel(const ForeignSymbol& symbol) {
 // Reads every file into `sources`; false, said on `err`, at the first that cannot be read.
 bool readSources(const ImportOptions& options, std::vector<Source>& sources, std::ostream& err) {
     for (const std::string& path : options.inputs) {
-        FileContents file = readWholeFile(path, std::numeric_limits<std::size_t>::max());
-        if (file.error == FileError::NoMemory) {
-            report(err, path, "not enough memory to read the file");
+        FileContents file;
+        if (!readInputFile(path, file, err))
             return false;
-        }
-        if (!file.ok()) {
-            report(err, path, readFailure(file.error, file.reason));
-            return false;
-        }
         const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
                                     file.bytes.size());
         if (options.from == ImportFormat::Lepton) {
@@ -93,6 +87,19 @@ bool pick(const ImportOptions& options, const std::vector<Source>& sources,
 }
 
 } // namespace
+
+bool readInputFile(const std::string& path, FileContents& file, std::ostream& err) {
+    file = readWholeFile(path, std::numeric_limits<std::size_t>::max());
+    if (file.error == FileError::NoMemory) {
+        report(err, path, "not enough memory to read the file");
+        return false;
+    }
+    if (!file.ok()) {
+        report(err, path, readFailure(file.error, file.reason));
+        return false;
+    }
+    return true;
+}
 
 int readSymbolImport(const ImportOptions& options, ElementList& list, std::ostream& err) {
     std::vector<Source> sources;

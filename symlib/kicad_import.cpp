@@ -71,9 +71,9 @@ class Sexpr {
             ++pos_;
             return true;
         }
-        return fail(t == Token::End ? std::string(within) + " never closed"
-                                    : "expected '(' in " + std::string(within) + ", found " +
-                                          found());
+        return fail(t == Token::End
+                        ? std::string(within) + " never closed"
+                        : "expected '(' in " + std::string(within) + ", found " + found());
     }
     // The ')' that ends the list being read; no words may stand before it.
     bool close(std::string_view within) {
@@ -185,9 +185,8 @@ class Sexpr {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '"';
     }
     void skipBlanks() {
-        while (pos_ < text_.size() &&
-               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                text_[pos_] == '\r'))
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                       text_[pos_] == '\n' || text_[pos_] == '\r'))
             line_ += text_[pos_++] == '\n';
     }
     // What stands at the reading place, as a message quotes it.
@@ -215,7 +214,8 @@ bool firstUnitAndStyle(std::string_view name) {
         if (bar == std::string_view::npos)
             return false;
         const std::string_view digits = name.substr(bar + 1);
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), out);
         name = name.substr(0, bar);
         return error == std::errc() && end == digits.data() + digits.size();
     };
@@ -245,7 +245,8 @@ bool readRectangle(Sexpr& s, ForeignSymbol& symbol) {
         return false;
     if (!start || !end)
         return s.fail("a rectangle without its start or end");
-    symbol.boxes.push_back({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+    symbol.boxes.push_back(
+        {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
     return true;
 }
 
@@ -413,8 +414,8 @@ KicadLibrary readKicadLibrary(std::string_view text) {
     Sexpr s(text);
     std::string head;
     std::unordered_map<std::string, std::size_t> byName;
-    if (s.peek() != Sexpr::Token::Open || !s.open("the library") || s.peek() != Sexpr::Token::Word ||
-        !s.word(head, "a name") || head != kLibraryHead) {
+    if (s.peek() != Sexpr::Token::Open || !s.open("the library") ||
+        s.peek() != Sexpr::Token::Word || !s.word(head, "a name") || head != kLibraryHead) {
         library.fault = "not a KiCad symbol library: it does not start with (kicad_symbol_lib";
         library.faultLine = 1;
         return library;

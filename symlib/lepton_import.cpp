@@ -23,9 +23,8 @@ struct ObjectShape {
     char letter;
     std::size_t numbers;
 };
-constexpr ObjectShape kObjects[] = {{'B', 16}, {'L', 10}, {'V', 15}, {'A', 11}, {'T', 9},
-                                    {'P', 7},  {'H', 13}, {'G', 7},  {'N', 5},  {'U', 6},
-                                    {'C', 6}};
+constexpr ObjectShape kObjects[] = {{'B', 16}, {'L', 10}, {'V', 15}, {'A', 11}, {'T', 9}, {'P', 7},
+                                    {'H', 13}, {'G', 7},  {'N', 5},  {'U', 6},  {'C', 6}};
 
 // Whether Lepton takes a text for an attribute, name=value: its first '=' has something
 // other than a blank before it, and a blank does not follow it.

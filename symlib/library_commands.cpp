@@ -1,4 +1,3 @@
-#include <limits>
 #include <ostream>
 
 #include "platform/files/safe_file.h"
@@ -111,15 +110,9 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     const std::string& input = options.inputs.front();
     // No limit: the form of the largest library is tens of gigabytes. The reader builds no
     // tree beside the text and stops at the first value that cannot belong to a library.
-    FileContents file = readWholeFile(input, std::numeric_limits<std::size_t>::max());
-    if (file.error == FileError::NoMemory) {
-        report(err, input, "not enough memory to read the file");
+    FileContents file;
+    if (!readInputFile(input, file, err))
         return kExitError;
-    }
-    if (!file.ok()) {
-        report(err, input, readFailure(file.error, file.reason));
-        return kExitError;
-    }
     const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
                                 file.bytes.size());
     JsonLibrary json = readLibraryJson(text);

@@ -99,8 +99,8 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
     // (whose fields are its own).
     ForeignSymbol notes;
     for (std::size_t kind = 0; kind < kDroppedKinds; ++kind)
-        notes.dropped[kind] = symbol.dropped[kind] ||
-                              (Dropped(kind) != Dropped::Fields && drawing.dropped[kind]);
+        notes.dropped[kind] =
+            symbol.dropped[kind] || (Dropped(kind) != Dropped::Fields && drawing.dropped[kind]);
     const Box* body = bodyOf(drawing.boxes);
     if (body == nullptr) {
         result.refused = "nothing rectangular, so no element";
@@ -265,9 +265,9 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
 
     for (std::size_t kind = 0; kind < kDroppedKinds; ++kind)
         if (notes.dropped[kind])
-            result.warnings.push_back(
-                kDroppedText[kind] +
-                (Dropped(kind) == Dropped::Fields ? symbol.droppedFields : std::string()));
+            result.warnings.push_back(kDroppedText[kind] + (Dropped(kind) == Dropped::Fields
+                                                                ? symbol.droppedFields
+                                                                : std::string()));
     return result;
 }
 

@@ -23,10 +23,13 @@ namespace fs = std::filesystem;
 LibraryData awkwardNames() {
     LibraryData library;
     for (const char* name :
-         {"", "A", "A", "element_3", "a{}", "{}b", "x{}y{}z", "{}{lt}", "${", "${}", "{", "}",
-          "{brace}", "{{lt}}", "~{Q}", "x^{2}", "V_{CC}", "${VALUE}", "${VALUE", "a${VALUE}",
-          "$${VALUE}", "~{${VALUE}}", "a}b{c", "a{b}c", "{lt}", "~~{", "~", "~~", "\\", "\\_Q\\_",
-          "a\"b", "a=b", "INFO=", "=", "a==b", "refdes=X", " lead", "   ", "device=Q", "x = y", "(paren)"})
+         {"",        "A",         "A",         "element_3",   "a{}",    "{}b",
+          "x{}y{}z", "{}{lt}",    "${",        "${}",         "{",      "}",
+          "{brace}", "{{lt}}",    "~{Q}",      "x^{2}",       "V_{CC}", "${VALUE}",
+          "${VALUE", "a${VALUE}", "$${VALUE}", "~{${VALUE}}", "a}b{c",  "a{b}c",
+          "{lt}",    "~~{",       "~",         "~~",          "\\",     "\\_Q\\_",
+          "a\"b",    "a=b",       "INFO=",     "=",           "a==b",   "refdes=X",
+          " lead",   "   ",       "device=Q",  "x = y",       "(paren)"})
         library.push_back(element(name, 2, {in(1)}));
     for (int first = 1; first < 256; first += 19) {
         std::string name;
@@ -45,7 +48,8 @@ LibraryData awkwardNames() {
     library.push_back(element("one", 1, {in(0), in(1), out(1)}, "", "&"));
     library.push_back(element("outside", 2, {in(-5), out(40), in(2), out(-1)}, "y=2", "x=1"));
     library.push_back(element("tall", 400, {in(399), out(0)}, "", "top"));
-    ElementData full = element(cp866::fromUtf8("К155ИЕ7 длинное имя"), 7, {}, cp866::fromUtf8("ОК"));
+    ElementData full =
+        element(cp866::fromUtf8("К155ИЕ7 длинное имя"), 7, {}, cp866::fromUtf8("ОК"));
     for (int k = 0; k < 40; ++k)
         full.pins.push_back(k % 2 ? in(std::int16_t(k / 2)) : out(std::int16_t(k / 2)));
     full.kNum = std::int16_t(full.pins.size());
@@ -118,7 +122,8 @@ std::string kicadPin(const char* type, double x, double y, int angle, const char
 
 std::string kicadProperty(const char* key, const char* value, int id) {
     return std::string("    (property \"") + key + "\" \"" + value + "\" (id " +
-           std::to_string(id) + ") (at 0 0 0)\n      (effects (font (size 1.27 1.27)) hide)\n    )\n";
+           std::to_string(id) +
+           ") (at 0 0 0)\n      (effects (font (size 1.27 1.27)) hide)\n    )\n";
 }
 
 const char* const kRectangle = "      (rectangle (start -7.62 12.7) (end 7.62 -12.7)\n"
@@ -154,13 +159,14 @@ std::string nativeLibrary() {
     // Gates: each unit a shape of lines and arcs, the power pins a unit of their own.
     t += "  (symbol \"74LS00\" (pin_names (offset 1.016)) (in_bom yes) (on_board yes)\n";
     t += kicadProperty("Reference", "U", 0) + kicadProperty("Value", "74LS00", 1);
-    t += "    (symbol \"74LS00_1_1\"\n"
-         "      (arc (start 0 -3.81) (mid 3.81 0) (end 0 3.81)\n"
-         "        (stroke (width 0.254) (type default) (color 0 0 0 0)) (fill (type background)))\n"
-         "      (polyline (pts (xy 0 3.81) (xy -3.81 3.81) (xy -3.81 -3.81) (xy 0 -3.81))\n"
-         "        (stroke (width 0.254) (type default) (color 0 0 0 0)) (fill (type background)))\n";
-    t += kicadPin("input", -7.62, 2.54, 0, "~", "1") + kicadPin("input", -7.62, -2.54, 0, "~", "2") +
-         kicadPin("output", 7.62, 0, 180, "~", "3");
+    t +=
+        "    (symbol \"74LS00_1_1\"\n"
+        "      (arc (start 0 -3.81) (mid 3.81 0) (end 0 3.81)\n"
+        "        (stroke (width 0.254) (type default) (color 0 0 0 0)) (fill (type background)))\n"
+        "      (polyline (pts (xy 0 3.81) (xy -3.81 3.81) (xy -3.81 -3.81) (xy 0 -3.81))\n"
+        "        (stroke (width 0.254) (type default) (color 0 0 0 0)) (fill (type background)))\n";
+    t += kicadPin("input", -7.62, 2.54, 0, "~", "1") +
+         kicadPin("input", -7.62, -2.54, 0, "~", "2") + kicadPin("output", 7.62, 0, 180, "~", "3");
     t += "    )\n    (symbol \"74LS00_5_0\"\n" + kicadPin("power_in", 0, 12.7, 270, "VCC", "14") +
          kicadPin("power_in", 0, -12.7, 90, "GND", "7") + "    )\n  )\n";
     // A counter of two units and a body style, a pin between grid points, a text and a
@@ -191,8 +197,8 @@ TEST_F(SymbolImport, NativeSymbolsWithWhatTheyDrop) {
     auto said = [&](const std::string& symbol, const std::string& what) {
         const std::size_t at = text.find("  (symbol \"" + symbol + "\"");
         const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n') + 1;
-        return "symlib: " + file + ":" + std::to_string(line) + ": symbol \"" + symbol + "\": " +
-               what + "\n";
+        return "symlib: " + file + ":" + std::to_string(line) + ": symbol \"" + symbol +
+               "\": " + what + "\n";
     };
     const std::string expected =
         said("74HC595",
@@ -201,13 +207,11 @@ TEST_F(SymbolImport, NativeSymbolsWithWhatTheyDrop) {
         said("74HC595", "pin names dropped") +
         said("74HC595",
              "pin numbers dropped; the pins are numbered 1..n in the order of their numbers") +
-        said("74HC595", "power pins dropped") +
-        said("74HC595", "body drawn three units wide") +
+        said("74HC595", "power pins dropped") + said("74HC595", "body drawn three units wide") +
         said("74HCT595", "pin names dropped") +
         said("74HCT595",
              "pin numbers dropped; the pins are numbered 1..n in the order of their numbers") +
-        said("74HCT595", "power pins dropped") +
-        said("74HCT595", "body drawn three units wide") +
+        said("74HCT595", "power pins dropped") + said("74HCT595", "body drawn three units wide") +
         said("74LS00", "nothing rectangular, so no element; left out") +
         said("CD4520_counter_dual_µ", "units, slots and body styles past the first dropped") +
         said("CD4520_counter_dual_µ",
@@ -215,8 +219,7 @@ TEST_F(SymbolImport, NativeSymbolsWithWhatTheyDrop) {
         said("CD4520_counter_dual_µ", "pin names dropped") +
         said("CD4520_counter_dual_µ",
              "pin numbers dropped; the pins are numbered 1..n in the order of their numbers") +
-        said("CD4520_counter_dual_µ",
-             "pins other than on the left and right of the body dropped") +
+        said("CD4520_counter_dual_µ", "pins other than on the left and right of the body dropped") +
         said("CD4520_counter_dual_µ", "pins off the grid of the body's top edge dropped") +
         said("CD4520_counter_dual_µ", "body drawn three units wide") +
         said("CD4520_counter_dual_µ", "type name cut to 19 characters") +
@@ -225,8 +228,8 @@ TEST_F(SymbolImport, NativeSymbolsWithWhatTheyDrop) {
     EXPECT_EQ(run.err, expected);
 
     // Pins in the order of their numbers, each at its grid position below the top edge.
-    ElementData shift = element("74HC595", 10,
-                                {out(2), out(9), in(4), in(3), in(6), in(7), in(1), out(1)});
+    ElementData shift =
+        element("74HC595", 10, {out(2), out(9), in(4), in(3), in(6), in(7), in(1), out(1)});
     ElementData derived = shift;
     derived.stringID = "74HCT595";
     ElementData counter = element("CD4520_counter_dual", 10, {in(2), out(2)});
@@ -270,8 +273,8 @@ TEST_F(SymbolImport, SymbolsArePickedByName) {
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.symbol);
-        const Outcome run = runSymlib({"import", file, "--symbol", "A", "--symbol", r.symbol, "-o",
-                                       path("refused.sym")});
+        const Outcome run = runSymlib(
+            {"import", file, "--symbol", "A", "--symbol", r.symbol, "-o", path("refused.sym")});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, r.said + "symlib: " + path("refused.sym") + ": not written\n");
         EXPECT_FALSE(fs::exists(path("refused.sym")));
@@ -287,23 +290,28 @@ TEST_F(SymbolImport, FaultsAreToldByLineAndNothingIsWritten) {
         std::string text;
         std::string said; // after "FILE:"
     } cases[] = {
-        {".kicad_sym", "", "1: not a KiCad symbol library: it does not start with (kicad_symbol_lib"},
-        {".kicad_sym", "(kicad_pcb (version 1))", "1: not a KiCad symbol library: it does not start "
-                                                 "with (kicad_symbol_lib"},
+        {".kicad_sym", "",
+         "1: not a KiCad symbol library: it does not start with (kicad_symbol_lib"},
+        {".kicad_sym", "(kicad_pcb (version 1))",
+         "1: not a KiCad symbol library: it does not start "
+         "with (kicad_symbol_lib"},
         {".kicad_sym", "(kicad_symbol_lib\n  (symbol \"A\"\n", "3: a symbol never closed"},
-        {".kicad_sym", kicadLibrary(kicadSymbol("A")) + "x", "11: text after the end of the library"},
+        {".kicad_sym", kicadLibrary(kicadSymbol("A")) + "x",
+         "11: text after the end of the library"},
         {".kicad_sym", "(kicad_symbol_lib\n (symbol \"A\n", "2: a string never closed"},
         {".kicad_sym", "(kicad_symbol_lib\n (symbol A (symbol A_1_1 (rectangle (start 0 x))))\n)",
          "2: expected a Y position, a number, found 'x'"},
         {".kicad_sym", "(kicad_symbol_lib\n (symbol A (rectangle (start 0 1e3) (end 1 1)))\n)",
          "2: expected a Y position, a number, found '1e3'"},
-        {".kicad_sym", "(kicad_symbol_lib\n (symbol A (rectangle (start 0 12345678901) (end 1 1)))\n)",
+        {".kicad_sym",
+         "(kicad_symbol_lib\n (symbol A (rectangle (start 0 12345678901) (end 1 1)))\n)",
          "2: a Y position 12345678901 is beyond any drawing"},
         {".kicad_sym", "(kicad_symbol_lib\n (symbol A (rectangle (end 1 1)))\n)",
          "2: a rectangle without its start or end"},
         {".kicad_sym", "(kicad_symbol_lib\n (symbol B (extends A))\n)",
          "2: symbol \"B\" extends \"A\", which no symbol before it is"},
-        {".kicad_sym", "(kicad_symbol_lib (symbol A)\n (foo " + deep, "2: the library never closed"},
+        {".kicad_sym", "(kicad_symbol_lib (symbol A)\n (foo " + deep,
+         "2: the library never closed"},
         {".kicad_sym", "(kicad_symbol_lib (symbol A word))", "1: unexpected 'word' in a symbol"},
         {".sym", "", "1: not a Lepton-EDA symbol: it does not start with a version line (v ...)"},
         {".sym", "v 20210407 3\n", "1: file format 3; this symlib reads formats 1 and 2"},
@@ -402,12 +410,12 @@ TEST_F(SymbolImport, NativeLeptonSymbolWithWhatItDrops) {
     const Outcome run = runSymlib({"import", path("74165-1.sym"), "-o", path("lib.sym")});
     EXPECT_EQ(run.status, 1);
     const std::string place = "symlib: " + path("74165-1.sym") + ":1: symbol \"74165-1.sym\": ";
-    EXPECT_EQ(run.err,
-              place + "fields a library does not hold dropped: footprint, description\n" + place +
-                  "pin names dropped\n" + place +
-                  "pin numbers dropped; the pins are numbered 1..n in the order of their "
-                  "numbers\n" +
-                  place + "power pins dropped\n" + place + "body drawn three units wide\n");
+    EXPECT_EQ(run.err, place + "fields a library does not hold dropped: footprint, description\n" +
+                           place + "pin names dropped\n" + place +
+                           "pin numbers dropped; the pins are numbered 1..n in the order of their "
+                           "numbers\n" +
+                           place + "power pins dropped\n" + place +
+                           "body drawn three units wide\n");
     EXPECT_EQ(libraryIn("lib.sym"),
               (LibraryData{element("74165", 18, {in(2), in(4), out(4), out(2)})}));
 }
