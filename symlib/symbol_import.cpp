@@ -127,12 +127,15 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
     auto over = [&](const Text& t, Length l, Length r) {
         return t.x >= l && t.x < r && t.y >= textsBottom && t.y <= top;
     };
+    // The first rectangle beside the body on its left, when a text stands over it (the
+    // rest are other graphics: one pass over the texts, however many there are).
     const Box* ext = nullptr;
     for (const Box& b : drawing.boxes)
-        if (&b != body && b.r == body->l && b.t == body->t && b.b == body->b)
-            for (const Text& t : drawing.texts)
-                if (over(t, b.l, b.r))
-                    ext = &b;
+        if (ext == nullptr && &b != body && b.r == body->l && b.t == body->t && b.b == body->b)
+            ext = &b;
+    if (ext != nullptr && std::none_of(drawing.texts.begin(), drawing.texts.end(),
+                                       [&](const Text& t) { return over(t, ext->l, ext->r); }))
+        ext = nullptr;
     for (const Box& b : drawing.boxes)
         if (&b != body && &b != ext)
             notes.drop(Dropped::OtherGraphics);
