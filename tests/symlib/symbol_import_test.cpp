@@ -421,3 +421,103 @@ TEST_F(SymbolImport, NativeLeptonSymbolWithWhatItDrops) {
 }
 
 } // namespace
+
+namespace {
+
+// KiCad's own libraries, as Debian ships them (kicad-symbols).
+const fs::path kKicadSymbols = "/usr/share/kicad/symbols";
+
+struct Shape {
+    std::int16_t height;
+    std::size_t inputs, outputs;
+};
+
+Shape shapeOf(const ElementData& e) {
+    Shape s{e.eHight, 0, 0};
+    for (const PinData& p : e.pins)
+        ++(p.isInput == 1 ? s.inputs : s.outputs);
+    return s;
+}
+
+// What was said of each symbol, without the file and line: "74HC595: pin names dropped".
+std::vector<std::string> saidOf(const std::string& err) {
+    std::vector<std::string> said;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(": symbol \"");
+        said.push_back(at == std::string::npos ? line : line.substr(at + 10));
+    }
+    return said;
+}
+
+// A table of KiCad's rectangular symbols: each becomes an element of the body's height,
+// inputs and outputs as KiCad draws them, with the same things dropped: the fields a part
+// carries, pin names and numbers, the power pins on the top and bottom edges, and the
+// body's width. Every symbol of those libraries imports (gates are left out by name), and
+// the library made of them comes back the same through both exports.
+TEST_F(SymbolImport, KicadsOwnRectangularSymbols) {
+    ASSERT_TRUE(fs::exists(kKicadSymbols / "74xx.kicad_sym"))
+        << "KiCad's symbols are missing; scripts/setup test installs them (kicad-symbols)";
+    const struct {
+        const char* library;
+        const char* symbol;
+        Shape shape;
+        const char* fields;
+    } cases[] = {
+        {"74xx", "74HC595", {11, 5, 9}, "Datasheet, ki_keywords, ki_description, ki_fp_filters"},
+        {"74xx", "74LS161", {12, 9, 5}, "Datasheet, ki_keywords, ki_description, ki_fp_filters"},
+        {"4xxx", "4017", {13, 3, 11}, "Datasheet, ki_keywords, ki_description, ki_fp_filters"},
+        {"MCU_Microchip_ATtiny",
+         "ATtiny85-20P",
+         {10, 0, 6},
+         "Footprint, Datasheet, ki_keywords, ki_description, ki_fp_filters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const std::string library = (kKicadSymbols / (std::string(c.library) + ".kicad_sym"));
+        const Outcome run =
+            runSymlib({"import", library, "--symbol", c.symbol, "-o", path("one.sym")});
+        EXPECT_EQ(run.status, 1);
+        const std::string s = std::string(c.symbol) + "\": ";
+        EXPECT_EQ(
+            saidOf(run.err),
+            (std::vector<std::string>{
+                s + "fields a library does not hold dropped: " + c.fields, s + "pin names dropped",
+                s + "pin numbers dropped; the pins are numbered 1..n in the order of "
+                    "their numbers",
+                s + "power pins dropped", s + "body drawn three units wide"}));
+        const LibraryData imported = libraryIn("one.sym");
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_EQ(imported[0].stringID, c.symbol);
+        const Shape shape = shapeOf(imported[0]);
+        EXPECT_EQ(shape.height, c.shape.height);
+        EXPECT_EQ(shape.inputs, c.shape.inputs);
+        EXPECT_EQ(shape.outputs, c.shape.outputs);
+    }
+
+    const Outcome gate = runSymlib({"import", (kKicadSymbols / "74xx.kicad_sym").string(),
+                                    "--symbol", "74LS00", "-o", path("gate.sym")});
+    EXPECT_EQ(gate.status, 2);
+    EXPECT_NE(gate.err.find("symbol \"74LS00\": nothing rectangular, so no element\n"),
+              std::string::npos)
+        << gate.err;
+
+    for (const char* library : {"74xx", "4xxx", "MCU_Microchip_ATtiny"}) {
+        SCOPED_TRACE(library);
+        const Outcome all =
+            runSymlib({"import", (kKicadSymbols / (std::string(library) + ".kicad_sym")).string(),
+                       "-o", path("all.sym")});
+        EXPECT_EQ(all.status, 1);
+        for (const std::string& said : saidOf(all.err))
+            EXPECT_EQ(said.find("symlib:"), std::string::npos) << said;
+        ASSERT_EQ(
+            runSymlib({"export", path("all.sym"), "--to", "kicad", "-o", path("all.kicad_sym")})
+                .status,
+            0);
+        const Outcome back = runSymlib({"import", path("all.kicad_sym"), "-o", path("back.sym")});
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_TRUE(readBytes(path("back.sym")) == readBytes(path("all.sym")));
+    }
+}
+
+} // namespace
