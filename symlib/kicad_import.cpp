@@ -30,9 +30,17 @@ bool isMarkup(char c) {
 // as "${" (see kicadField).
 constexpr std::string_view kVariableStart = "${", kVariableWritten = "$^{}{";
 
+// Of a longer text only this much is read: KiCad's reading recurses into nested braces,
+// and no field of an element holds more than 19 characters of it.
+constexpr std::size_t kMostRead = 1024;
+
+std::string_view readable(std::string_view text) {
+    return text.substr(0, kMostRead);
+}
+
 // A Value or name read as the netlist reads it, twice, the exports' "$^{}{" a "${" again.
 std::string twiceRead(std::string_view written) {
-    std::string text = kicadReading(kicadReading(written));
+    std::string text = kicadReading(kicadReading(readable(written)));
     for (std::size_t at = text.find(kVariableWritten); at != std::string::npos;
          at = text.find(kVariableWritten, at + kVariableStart.size()))
         text.replace(at, kVariableWritten.size(), kVariableStart);
@@ -263,7 +271,7 @@ bool readText(Sexpr& s, ForeignSymbol& symbol) {
     }
     if (!s.close("a text"))
         return false;
-    text.utf8 = kicadLiteralRead(kicadReading(text.utf8));
+    text.utf8 = kicadLiteralRead(kicadReading(readable(text.utf8)));
     symbol.texts.push_back(std::move(text));
     return true;
 }

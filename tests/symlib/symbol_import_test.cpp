@@ -521,3 +521,26 @@ TEST_F(SymbolImport, KicadsOwnRectangularSymbols) {
 }
 
 } // namespace
+
+namespace {
+
+// Texts that KiCad's reading of escapes would recurse into without end: a Value and a text
+// of millions of nested braces are read as far as a field can show, by the real program.
+TEST_F(SymbolImport, DeeplyNestedBracesAreReadAsFarAsAFieldShows) {
+    const std::string braces(3'000'000, '{');
+    writeText(path("deep.kicad_sym"),
+              kicadLibrary("  (symbol \"A\"\n" + kicadProperty("Value", braces.c_str(), 1) +
+                           "    (symbol \"A_1_1\"\n" + kNarrowBody + "      (text \"" + braces +
+                           "\" (at 0.508 12.192 0))\n    )\n  )\n"));
+    const Outcome run =
+        runSymlibProgram({"import", path("deep.kicad_sym"), "-o", path("deep.sym")}, dir);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string place = "symlib: " + path("deep.kicad_sym") + ":2: symbol \"A\": ";
+    EXPECT_EQ(run.err, place + "type name cut to 19 characters\n" + place +
+                           "info lines and additional field cut to 3 characters\n");
+    ElementData deep = element(std::string(19, '{'), 10);
+    deep.eInfo[0] = "{{{";
+    EXPECT_EQ(libraryIn("deep.sym"), LibraryData{deep});
+}
+
+} // namespace
