@@ -88,7 +88,9 @@ long numberOf(const std::string& text) {
 
 void ForeignSymbol::dropField(const std::string& field) {
     drop(Dropped::Fields);
-    if (droppedFields.size() < 200)
+    // Each name once (Lepton repeats net=), and the list kept to a line.
+    const std::string listed = ", " + droppedFields + ", ";
+    if (droppedFields.size() < 200 && listed.find(", " + field + ", ") == std::string::npos)
         droppedFields += (droppedFields.empty() ? "" : ", ") + field;
 }
 

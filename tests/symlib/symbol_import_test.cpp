@@ -544,3 +544,56 @@ TEST_F(SymbolImport, DeeplyNestedBracesAreReadAsFarAsAFieldShows) {
 }
 
 } // namespace
+
+namespace {
+
+// gEDA's own symbols, as Lepton-EDA ships them (lepton-eda): bodies as boxes with pins on a
+// 400-mil pitch, labelled pins, power as net= attributes, slots.
+TEST_F(SymbolImport, LeptonsOwnSymbols) {
+    const fs::path symbols = "/usr/share/lepton-eda/sym";
+    ASSERT_TRUE(fs::exists(symbols / "74" / "74165-1.sym"))
+        << "Lepton's symbols are missing; scripts/setup test installs them (lepton-eda)";
+    const std::string names = "pin names dropped";
+    const std::string numbers =
+        "pin numbers dropped; the pins are numbered 1..n in the order of their numbers";
+    const std::string graphics = "graphics other than the body and the additional field dropped";
+    const std::string width = "body drawn three units wide";
+    const std::string fields = "fields a library does not hold dropped: ";
+    const struct {
+        const char* file;
+        Shape shape;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"74/74165-1.sym",
+         {49, 12, 2},
+         {fields + "footprint, net, description, documentation", graphics,
+          "texts other than the info lines and the additional field dropped", names, numbers,
+          width}},
+        {"74/7474-1.sym",
+         {16, 2, 2},
+         {fields + "slot, pins, net, footprint, description, documentation",
+          "units, slots and body styles past the first dropped", graphics, names, numbers,
+          "pins other than on the left and right of the body dropped", width}},
+        {"4000/4017-1.sym",
+         {48, 3, 11},
+         {fields + "footprint, net, description", graphics, names, numbers, width}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome run =
+            runSymlib({"import", (symbols / c.file).string(), "-o", path("one.sym")});
+        EXPECT_EQ(run.status, 1);
+        std::vector<std::string> said;
+        for (const std::string& line : saidOf(run.err))
+            said.push_back(line.substr(line.find("\": ") + 3));
+        EXPECT_EQ(said, c.said);
+        const LibraryData imported = libraryIn("one.sym");
+        ASSERT_EQ(imported.size(), 1u);
+        const Shape shape = shapeOf(imported[0]);
+        EXPECT_EQ(shape.height, c.shape.height);
+        EXPECT_EQ(shape.inputs, c.shape.inputs);
+        EXPECT_EQ(shape.outputs, c.shape.outputs);
+    }
+}
+
+} // namespace
