@@ -240,6 +240,17 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                                        ->add_option("--footprint", exportOptions.fields.footprint,
                                                     "kicad, lepton: the footprint of every symbol")
                                        ->check(textRule(footprintProblem));
+    CLI::Option* pinLengthOption =
+        exportCommand
+            ->add_option("--pin-length", exportOptions.fields.pinLength,
+                         "kicad, lepton: pins N grid units long (default 1; 2 is KiCad's "
+                         "5.08 mm, 3 Lepton's 300 mils)")
+            ->check(wholeNumber(1, kMaxPinLength,
+                                "a pin length; pins are 1 to " + std::to_string(kMaxPinLength) +
+                                    " grid units long"));
+    CLI::Option* nativeOption = exportCommand->add_flag(
+        "--native", exportOptions.fields.native,
+        "kicad, lepton: laid out as the tools' own symbols (see the manual)");
     CLI::Option* splitOption =
         exportCommand
             ->add_option("--split", exportOptions.split,
@@ -297,9 +308,10 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                                : exportTo == "kicad" ? ExportFormat::Kicad
                                                      : ExportFormat::Lepton;
             if (exportOptions.to == ExportFormat::Json &&
-                (referenceOption->count() > 0 || footprintOption->count() > 0))
+                (referenceOption->count() > 0 || footprintOption->count() > 0 ||
+                 pinLengthOption->count() > 0 || nativeOption->count() > 0))
                 return usageError(err, "export: JSON keeps the library as it is, so it takes no "
-                                       "--reference or --footprint");
+                                       "--reference, --footprint, --pin-length or --native");
             if (exportOptions.to != ExportFormat::Kicad && splitOption->count() > 0)
                 return usageError(err, "export: --split divides a KiCad library; it is for "
                                        "--to kicad");

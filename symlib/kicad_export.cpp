@@ -67,11 +67,14 @@ void appendQuoted(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
-// Positions of the view's pixels at its default step: millimetres from the centre column
-// and row, Y up.
-Micrometres mmX(int x) {
-    return Micrometres(x - kViewCentreX) * kPixel;
-}
+// Positions of the view's pixels at its default step: millimetres from the origin's
+// column (the view's centre column, or the body's centre for a native symbol) and from
+// the centre row, Y up; and the pins' length.
+struct Placement {
+    int originX = kViewCentreX;
+    Micrometres pinLength = kUnit;
+    Micrometres x(int px) const { return Micrometres(px - originX) * kPixel; }
+};
 Micrometres mmY(int y) {
     return Micrometres(kViewCentreY - y) * kPixel;
 }
@@ -96,13 +99,13 @@ void appendEffects(std::string& out, std::string_view extra = {}) {
     out += ')';
 }
 
-void appendRectangle(std::string& out, const SymbolField& f) {
+void appendRectangle(std::string& out, const SymbolField& f, const Placement& at) {
     out += "      (rectangle (start ";
-    appendMm(out, mmX(f.area.l));
+    appendMm(out, at.x(f.area.l));
     out += ' ';
     appendMm(out, mmY(f.area.t));
     out += ") (end ";
-    appendMm(out, mmX(f.area.r));
+    appendMm(out, at.x(f.area.r));
     out += ' ';
     appendMm(out, mmY(f.area.b));
     out += ")\n        (stroke (width ";
@@ -121,8 +124,8 @@ void appendText(std::string& out, std::string_view utf8, Micrometres x, Micromet
     out += "\n      )\n";
 }
 
-void appendText(std::string& out, const SymbolText& t) {
-    appendText(out, displayUtf8(t.bytes), mmX(t.x), mmY(t.y), " (justify left top)");
+void appendText(std::string& out, const SymbolText& t, const Placement& at) {
+    appendText(out, displayUtf8(t.bytes), at.x(t.x), mmY(t.y), " (justify left top)");
 }
 
 void appendProperty(std::string& out, std::string_view key, std::string_view value, int id,
@@ -140,12 +143,14 @@ void appendProperty(std::string& out, std::string_view key, std::string_view val
     out += "\n    )\n";
 }
 
-void appendPin(std::string& out, const PinStroke& p, int number) {
+void appendPin(std::string& out, const PinStroke& p, int number, const Placement& at) {
     // A pin's position is its free end; the angle points from there into the body.
     out += p.input ? "      (pin input line " : "      (pin output line ";
-    appendAt(out, mmX(p.input ? p.x1 : p.x2), mmY(p.y), p.input ? 0 : 180);
+    const Micrometres inner = at.x(p.input ? p.x2 : p.x1);
+    appendAt(out, p.input ? inner - at.pinLength : inner + at.pinLength, mmY(p.y),
+             p.input ? 0 : 180);
     out += " (length ";
-    appendMm(out, kUnit);
+    appendMm(out, at.pinLength);
     out += ")\n        (name ";
     appendQuoted(out, kEmptyPinName);
     out += ' ';
@@ -158,11 +163,28 @@ void appendPin(std::string& out, const PinStroke& p, int number) {
     out += ")\n      )\n";
 }
 
+// The info lines that hold something, in order, a blank between them.
+std::string infoDescription(const CElement& e) {
+    std::string description;
+    for (const auto& line : e.eInfo)
+        if (const std::string_view text = fieldText(line);
+            text.find_first_not_of(' ') != std::string_view::npos) {
+            if (!description.empty())
+                description += ' ';
+            description += displayUtf8(text);
+        }
+    return description;
+}
+
 void appendSymbol(TextPieces& pieces, const CElement& e, const std::string& name,
                   const ExportFields& fields) {
     std::string& out = pieces.text();
     const SymbolLayout s = symbolLayout(e, kViewStep);
-    const Micrometres left = mmX(s.hasExtField ? s.extField.area.l : s.body.area.l);
+    Placement at;
+    at.pinLength = fields.pinLength * kUnit;
+    if (fields.native)
+        at.originX = (s.body.area.l + s.body.area.r) / 2;
+    const Micrometres left = at.x(s.hasExtField ? s.extField.area.l : s.body.area.l);
     const Micrometres valueY = mmY(s.body.area.b) - kFontSize;
     const std::string value = displayUtf8(fieldText(e.stringID));
     // A Value of "~" would be read as empty: it is left empty (which a netlist writes as
@@ -178,17 +200,19 @@ void appendSymbol(TextPieces& pieces, const CElement& e, const std::string& name
                    " (justify left)");
     appendProperty(out, "Footprint", fields.footprint, 2, 0, 0, " hide");
     appendProperty(out, "Datasheet", "", 3, 0, 0, " hide");
+    if (const std::string description = infoDescription(e); fields.native && !description.empty())
+        appendProperty(out, "ki_description", kicadField(description), 4, 0, 0, " hide");
 
     out += "    (symbol ";
     appendQuoted(out, name + "_0_1");
     out += '\n';
     if (s.hasExtField) {
-        appendRectangle(out, s.extField);
-        appendText(out, s.extText);
+        appendRectangle(out, s.extField, at);
+        appendText(out, s.extText, at);
     }
-    appendRectangle(out, s.body);
+    appendRectangle(out, s.body, at);
     for (const SymbolText& t : s.info)
-        appendText(out, t);
+        appendText(out, t, at);
     if (valueAsText)
         appendText(out, value, left, valueY, " (justify left)");
     out += "    )\n";
@@ -198,7 +222,7 @@ void appendSymbol(TextPieces& pieces, const CElement& e, const std::string& name
     out += '\n';
     int number = 0;
     for (const PinStroke& p : s.pins) {
-        appendPin(out, p, ++number);
+        appendPin(out, p, ++number, at);
         if (number % kPinsPerPiece == 0 && !pieces.flushFull())
             return;
     }
@@ -305,17 +329,23 @@ std::string escapedOnce(std::string_view text, bool asName = false) {
     return out;
 }
 
-// The text the netlist is to carry: `utf8` with each "${" made "$^{}{", which is no
-// variable.
-std::string withoutVariables(std::string_view utf8) {
+// `utf8` with an empty superscript "^{}" between each character `isSign` takes and a '{'
+// after it, which KiCad draws as nothing.
+std::string partedFromBraces(std::string_view utf8, bool (*isSign)(char)) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         out += utf8[i];
-        if (utf8[i] == '$' && i + 1 < utf8.size() && utf8[i + 1] == '{')
+        if (isSign(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
             out += kEmptyMarkup;
     }
     return out;
+}
+
+// The text the netlist is to carry: `utf8` with each "${" made "$^{}{", which is no
+// variable.
+std::string withoutVariables(std::string_view utf8) {
+    return partedFromBraces(utf8, [](char c) { return c == '$'; });
 }
 
 std::string kicadName(std::string_view utf8) {
@@ -354,14 +384,7 @@ std::string kicadReading(std::string_view text) {
 }
 
 std::string kicadLiteralText(std::string_view utf8) {
-    std::string shown;
-    shown.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        shown += utf8[i];
-        if (startsMarkup(utf8[i]) && i + 1 < utf8.size() && utf8[i + 1] == '{')
-            shown += kEmptyMarkup;
-    }
-    return escapedOnce(shown);
+    return escapedOnce(partedFromBraces(utf8, startsMarkup));
 }
 
 std::string kicadField(std::string_view utf8) {

@@ -26,6 +26,8 @@ constexpr int kTextSize = 6, kPinTextSize = 5, kNameSize = 8;
 
 // Where a text's origin is on it.
 enum Alignment { LowerLeft = 0, MiddleLeft = 1, UpperLeft = 2, LowerRight = 6 };
+// A native symbol's pin numbers stand this far from the body and above the pin.
+constexpr int kNativePinNumberOffset = kUnit / 2;
 
 int milsX(int x) {
     return (x - kViewCentreX) * kPixel;
@@ -101,17 +103,20 @@ std::string deviceName(std::string_view name, std::string_view fallback) {
     return std::string(start == std::string_view::npos ? fallback : name.substr(start));
 }
 
-void appendPin(std::string& out, const PinStroke& p, int number) {
+void appendPin(std::string& out, const PinStroke& p, int number, const ExportFields& fields) {
     // The free end comes first, the end that connects.
-    const int end = p.input ? milsX(p.x1) : milsX(p.x2);
-    const int inner = p.input ? end + kUnit : end - kUnit;
+    const int inner = p.input ? milsX(p.x2) : milsX(p.x1);
+    const int length = fields.pinLength * kUnit;
+    const int end = p.input ? inner - length : inner + length;
     const int y = milsY(p.y);
     out += 'P';
     appendNumbers(out, {end, y, inner, y, kPinColour, 0, 0});
     out += "\n{\n";
     const std::string n = std::to_string(number);
-    const int textX = p.input ? inner - kPixel : inner + kPixel;
-    appendText(out, textX, y + 2 * kPixel, kAttributeColour, kPinTextSize, true, true,
+    const int offset = fields.native ? kNativePinNumberOffset : kPixel;
+    const int textX = p.input ? inner - offset : inner + offset;
+    appendText(out, textX, y + (fields.native ? kNativePinNumberOffset : 2 * kPixel),
+               kAttributeColour, fields.native ? kNameSize : kPinTextSize, true, true,
                p.input ? LowerRight : LowerLeft, "pinnumber=" + n);
     appendText(out, textX, y, kAttributeColour, kPinTextSize, false, true, LowerLeft,
                "pinseq=" + n);
@@ -149,14 +154,24 @@ std::string leptonSymbol(const CElement& e, std::string_view fallbackName,
         appendInfoText(out, t);
     int number = 0;
     for (const PinStroke& p : s.pins)
-        appendPin(out, p, ++number);
-    if (!name.empty())
-        appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false, MiddleLeft,
-                   leptonText(name));
-    appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, MiddleLeft,
-               "refdes=" + fields.reference + "?");
+        appendPin(out, p, ++number, fields);
+    const std::string device = deviceName(name, fallbackName);
+    if (fields.native) {
+        // Texts outside the body start clear of it; the type name is the value too, which
+        // simulators' netlists take.
+        appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, LowerLeft,
+                   "refdes=" + fields.reference + "?");
+        appendText(out, left, bottom - kUnit / 2, kAttributeColour, kNameSize, true, true,
+                   UpperLeft, "value=" + device);
+    } else {
+        if (!name.empty())
+            appendText(out, left, bottom - kUnit / 2, kTextColour, kNameSize, true, false,
+                       MiddleLeft, leptonText(name));
+        appendText(out, left, top + kUnit / 2, kRefdesColour, kNameSize, true, true, MiddleLeft,
+                   "refdes=" + fields.reference + "?");
+    }
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
-               "device=" + deviceName(name, fallbackName));
+               "device=" + device);
     // The tools require a footprint, and say "unknown" where a symbol has none yet.
     appendText(out, left, top + kUnit, kAttributeColour, kNameSize, false, false, LowerLeft,
                "footprint=" + (fields.footprint.empty() ? kNoFootprint : fields.footprint));

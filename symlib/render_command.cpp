@@ -144,7 +144,9 @@ int renderElements(const RenderOptions& options, const LoadedLibrary& library, s
     for (std::size_t i = first; i < last; ++i) {
         const CElement& e = *library.elements[i];
         const PixelRect area = pictureArea(symbolLayout(e, options.scale));
-        if (!pictureFits(area, i, e, options, "not drawn", err)) {
+        // An SVG is vectors: only a PNG's pixels are counted.
+        if (options.format == PictureFormat::Png &&
+            !pictureFits(area, i, e, options, "not drawn", err)) {
             status = kExitError;
             continue;
         }

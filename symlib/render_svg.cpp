@@ -1,5 +1,6 @@
 #include "symlib/render_svg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/draw/framebuffer.h"
@@ -62,6 +63,50 @@ void text(std::string& out, const char* cls, int x, int y, const std::string& by
            "\">" + xmlEscaped(displayUtf8(bytes)) + "</text>\n";
 }
 
+// Pixel runs of one colour as one path of unit-wide rectangles, each clipped to `area`.
+class PixelRuns {
+  public:
+    explicit PixelRuns(const PixelRect& area) : area_(area) {}
+    // The pixels of columns [l, r] on rows [t, b].
+    void add(int l, int t, int r, int b) {
+        l = std::max(l, area_.l), t = std::max(t, area_.t);
+        r = std::min(r, area_.r), b = std::min(b, area_.b);
+        if (l > r || t > b)
+            return;
+        d_ += "M" + n(l) + " " + n(t) + "h" + n(r - l + 1) + "v" + n(b - t + 1) + "h-" +
+              n(r - l + 1) + "z";
+    }
+    void write(std::string& out, const char* cls, int fill) const {
+        if (!d_.empty())
+            out += "<path class=\"" + std::string(cls) + "\" fill=\"" + colour(fill) + "\" d=\"" +
+                   d_ + "\"/>\n";
+    }
+
+  private:
+    PixelRect area_;
+    std::string d_;
+};
+
+// The symbol view's grid, a line every step inside its window, and the window's frame, as
+// far as they fall into `area`.
+void gridAndFrame(std::string& out, int step, const PixelRect& area) {
+    constexpr int wl = kViewLeft, wt = kViewTop, wr = kViewRight, wb = kViewBottom;
+    PixelRuns grid(area), light(area), dark(area);
+    for (int x = std::max(wl + step, area.l - (area.l - wl) % step); x < wr && x <= area.r;
+         x += step)
+        grid.add(x, wt, x, wb);
+    for (int y = std::max(wt + step, area.t - (area.t - wt) % step); y < wb && y <= area.b;
+         y += step)
+        grid.add(wl, y, wr, y);
+    light.add(wr + 1, wt, wr + 1, wb);
+    light.add(wl, wb + 1, wr, wb + 1);
+    dark.add(wl, wt, wr, wt);
+    dark.add(wl, wt, wl, wb);
+    grid.write(out, "grid", kViewGrid);
+    light.write(out, "frame", kViewFrameLight);
+    dark.write(out, "frame", kViewFrameDark);
+}
+
 void pin(std::string& out, const PinStroke& p) {
     out += std::string("<line class=\"pin ") + (p.input ? "input" : "output") + "\" x1=\"" +
            n(p.x1) + "\" y1=\"" + n(p.y) + ".5\" x2=\"" + n(p.x2 + 1) + "\" y2=\"" + n(p.y) +
@@ -71,6 +116,7 @@ void pin(std::string& out, const PinStroke& p) {
 // In the order the symbol view draws them, so that what overlaps overlaps alike.
 void shapes(std::string& out, const SymbolLayout& s, const PixelRect& area) {
     rect(out, "background", area, kViewBackground);
+    gridAndFrame(out, s.step, area);
     if (s.hasExtField) {
         rect(out, "extfield", s.extField.area, s.extField.colour);
         text(out, "extinfo", s.extText.x, s.extText.y, s.extText.bytes, s.extText.colour);

@@ -1,8 +1,10 @@
 #pragma once
-// Symbols as SVG: the symbol view's layout as vectors, with texts as UTF-8 text. A shape
-// covers exactly the pixels the view fills: a rectangle from its left column to one past
-// its right one, a pin as a one-pixel-wide stroke through the middle of its row. The
-// coordinates are the screen's, so the view box of a picture is the screen area it shows.
+// Symbols as SVG: the symbol view's layout as vectors, its grid and frame included, with
+// texts as UTF-8 text. A shape covers exactly the pixels the view fills: a rectangle from
+// its left column to one past its right one, a grid or frame line as such rectangles of a
+// pixel's width, a pin as a one-pixel-wide stroke through the middle of its row. The
+// coordinates are the screen's, so the view box of a picture is the screen area it shows;
+// a picture of any size may be made (its text grows with the pins, not the area).
 
 #include <string>
 #include <vector>

@@ -128,12 +128,23 @@ const UsageCase kUsage[] = {
     {"export_to_csv", {"export", "lib.sym", "--to", "csv", "-o", "x"}},
     {"json_with_reference",
      {"export", "lib.sym", "--to", "json", "-o", "out", "--reference", "DD"},
-     "symlib: export: JSON keeps the library as it is, so it takes no --reference or "
-     "--footprint"},
+     "symlib: export: JSON keeps the library as it is, so it takes no --reference, "
+     "--footprint, --pin-length or --native"},
     {"json_with_footprint",
      {"export", "lib.sym", "--to", "json", "-o", "out", "--footprint", "DIP14"},
-     "symlib: export: JSON keeps the library as it is, so it takes no --reference or "
-     "--footprint"},
+     "symlib: export: JSON keeps the library as it is, so it takes no --reference, "
+     "--footprint, --pin-length or --native"},
+    {"json_with_pin_length",
+     {"export", "lib.sym", "--to", "json", "-o", "out", "--pin-length", "2"},
+     "symlib: export: JSON keeps the library as it is, so it takes no --reference, "
+     "--footprint, --pin-length or --native"},
+    {"json_native",
+     {"export", "lib.sym", "--to", "json", "-o", "out", "--native"},
+     "symlib: export: JSON keeps the library as it is, so it takes no --reference, "
+     "--footprint, --pin-length or --native"},
+    {"pin_length_zero",
+     {"export", "lib.sym", "--to", "kicad", "-o", "out", "--pin-length", "0"},
+     "symlib: --pin-length: 0 is not a pin length; pins are 1 to 10 grid units long"},
     {"empty_reference",
      {"export", "lib.sym", "--to", "kicad", "-o", "out", "--reference", ""},
      "symlib: --reference: a reference prefix cannot be empty"},

@@ -53,10 +53,12 @@ std::vector<std::string> all(const std::string& text, const std::string& pattern
 
 class KicadExport : public TempDirTest {
   protected:
-    std::string exportLibrary(const LibraryData& library) {
+    std::string exportLibrary(const LibraryData& library, std::vector<std::string> extra = {}) {
         writeBytes(path("lib.sym"), fileOf(library));
-        const Outcome run =
-            runSymlib({"export", path("lib.sym"), "--to", "kicad", "-o", path("lib.kicad_sym")});
+        std::vector<std::string> args = {"export", path("lib.sym"),      "--to", "kicad",
+                                         "-o",     path("lib.kicad_sym")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome run = runSymlib(args);
         EXPECT_EQ(run.status, 0) << run.err;
         return readText(path("lib.kicad_sym"));
     }
@@ -332,6 +334,32 @@ TEST_F(KicadExport, PlacedSymbolsReadTheirNamesAsTheValue) {
         EXPECT_EQ(drawn, kicadReading(value));
         EXPECT_EQ(kicadReading(drawn), kicadReading(kicadReading(value)));
     }
+}
+
+// As KiCad's own symbols: --pin-length 2 gives 5.08 mm pins, --native puts the origin at
+// the body's centre (everything 1.5 units left, still on KiCad's 1.27 mm grid) and the info
+// lines that hold something into the description, read as stored.
+TEST_F(KicadExport, NativeSymbolsAndLongerPins) {
+    ElementData e = element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&");
+    e.eInfo[2] = "{lt";
+    const std::string text = exportLibrary({e}, {"--native", "--pin-length", "2"});
+    EXPECT_TRUE(balanced(text));
+    EXPECT_NE(text.find("(rectangle (start -3.81 5.08) (end 3.81 -5.08)"), std::string::npos)
+        << text;
+    EXPECT_EQ(
+        all(text, R"re(\(pin ([a-z]+ line \(at [-0-9.]+ [-0-9.]+ [0-9]+\) \(length [0-9.]+\)))re"),
+        (std::vector<std::string>{"input line (at -8.89 2.54 0) (length 5.08)",
+                                  "input line (at -8.89 -2.54 0) (length 5.08)",
+                                  "output line (at 8.89 0 180) (length 5.08)"}));
+    EXPECT_NE(text.find("(text \"&\" (at -3.302 4.572 0)"), std::string::npos) << text;
+    const std::vector<std::string> description =
+        all(text, R"re(\(property "ki_description" "((?:[^"\\]|\\.)*)" \(id 4\))re");
+    ASSERT_EQ(description.size(), 1u) << text;
+    EXPECT_EQ(kicadReading(kicadReading(description[0])), "& {lt");
+    // Without the options, the pins are a unit long from the body's left edge on x = 0.
+    const std::string plain = exportLibrary({e});
+    EXPECT_NE(plain.find("(pin input line (at -2.54 2.54 0) (length 2.54)"), std::string::npos);
+    EXPECT_EQ(plain.find("ki_description"), std::string::npos);
 }
 
 // The name "~" shows in the drawing as a text where the Value stands.

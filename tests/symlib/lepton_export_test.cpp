@@ -125,14 +125,14 @@ TEST_F(LeptonExport, FilesAreNamedAsPictures) {
     EXPECT_EQ(names, expected);
 }
 
-// The checker's warnings but its advice to double a backslash in device=: it checks every
-// text as one it draws, where "\\_" marks an overbar, while netlists and bills of
-// materials copy an attribute's value as it stands, so a type name's backslash is written
-// single there (and only there).
+// The checker's warnings but its advice to double a backslash in device= (or value=): it checks
+// every text as one it draws, where "\\_" marks an overbar, while netlists and bills of materials
+// copy an attribute's value as it stands, so a type name's backslash is written single there (and
+// only there).
 std::vector<std::string> warningsButBackslashesInDevice(const std::string& out) {
     static const std::regex backslashAdvice(
         R"(Warning: Text with (a '\\' in it|a trailing '\\'|unbalanced overbar markers)"
-        R"( '\\_' in it')[^\n]*: device=[^\n]*\\[^\n]*)");
+        R"( '\\_' in it')[^\n]*: (device|value)=[^\n]*\\[^\n]*)");
     std::vector<std::string> warnings;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
@@ -142,7 +142,8 @@ std::vector<std::string> warningsButBackslashesInDevice(const std::string& out) 
 }
 
 // Lepton-EDA's checker reports no error for any file, and no warning: none at all for the
-// sample library, none but the advice on device= above for the awkward elements.
+// sample library, none but the advice on device= above for the awkward elements, laid out
+// as today's or as native symbols.
 TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
     ASSERT_TRUE(installed("lepton-symcheck"))
         << "lepton-symcheck is missing; scripts/setup test installs it (lepton-eda)";
@@ -151,22 +152,26 @@ TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
     ASSERT_EQ(imported.status, 0) << imported.err;
     LibraryData library = awkwardLibrary();
     writeBytes(path("awkward.sym"), fileOf(library));
-    for (const char* lib : {"sample.sym", "awkward.sym"}) {
-        SCOPED_TRACE(lib);
-        fs::remove_all(dir / "sym");
-        const Outcome exported =
-            runSymlib({"export", path(lib), "--to", "lepton", "-o", path("sym")});
-        ASSERT_EQ(exported.status, 0) << exported.err;
-        const Outcome check = run(kUtf8 + "lepton-symcheck -vv sym/*.sym");
-        if (lib == std::string("sample.sym")) {
-            EXPECT_EQ(check.status, 0) << check.out;
-            EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
+    for (const char* lib : {"sample.sym", "awkward.sym"})
+        for (const bool native : {false, true}) {
+            SCOPED_TRACE(std::string(lib) + (native ? " native" : ""));
+            fs::remove_all(dir / "sym");
+            std::vector<std::string> args = {"export", path(lib), "--to",
+                                             "lepton", "-o",      path("sym")};
+            if (native)
+                args.insert(args.end(), {"--native", "--pin-length", "3"});
+            const Outcome exported = runSymlib(args);
+            ASSERT_EQ(exported.status, 0) << exported.err;
+            const Outcome check = run(kUtf8 + "lepton-symcheck -vv sym/*.sym");
+            if (lib == std::string("sample.sym")) {
+                EXPECT_EQ(check.status, 0) << check.out;
+                EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
+            }
+            EXPECT_EQ(warningsButBackslashesInDevice(check.out), std::vector<std::string>{})
+                << check.out;
+            EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
+            EXPECT_NE(check.out.find("No errors found"), std::string::npos) << check.out;
         }
-        EXPECT_EQ(warningsButBackslashesInDevice(check.out), std::vector<std::string>{})
-            << check.out;
-        EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
-        EXPECT_NE(check.out.find("No errors found"), std::string::npos) << check.out;
-    }
 }
 
 // A schematic that places each exported symbol, embedded, as U1, U2, ...: the symbol's
@@ -214,6 +219,41 @@ TEST_F(LeptonExport, NetlistsCarryTheNamesAsStored) {
             << geda;
         EXPECT_NE(bom.find("\n" + refdes + "\t" + expected[i] + "\n"), std::string::npos) << bom;
     }
+}
+
+// As Lepton's own symbols: --pin-length 3 gives 300-mil pins, --native pin numbers of size
+// 8 half a unit from the body and above the pin, the refdes above the body and the type
+// name below it both starting clear of it, and value=, which simulators' netlists read.
+TEST_F(LeptonExport, NativeSymbolsCarryAValue) {
+    const auto names =
+        exportLibrary({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1), in(3), out(2)}, "", "&")},
+                      {"--native", "--pin-length", "3"});
+    ASSERT_EQ(names.size(), 1u);
+    const std::string text = readText(dir / "sym" / names[0]);
+    EXPECT_EQ(all(text, "\nP ([-0-9 ]+)\n"),
+              (std::vector<std::string>{"-300 100 0 100 1 0 0", "-300 -100 0 -100 1 0 0",
+                                        "600 0 300 0 1 0 0"}));
+    EXPECT_NE(text.find("\nT -50 150 5 8 1 1 0 6 1\npinnumber=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nT 350 50 5 8 1 1 0 0 1\npinnumber=3\n"), std::string::npos);
+    EXPECT_NE(text.find("\nT 0 250 8 8 1 1 0 0 1\nrefdes=U?\n"), std::string::npos);
+    EXPECT_NE(text.find("\nT 0 -250 5 8 1 1 0 2 1\nvalue=К155ЛА3\n"), std::string::npos);
+    EXPECT_EQ(text.find("\nК155ЛА3\n"), std::string::npos) << "the name is shown once";
+
+    // spice-sdb takes a component's value from value=; without it, the netlist has no name.
+    ASSERT_TRUE(installed("lepton-netlist"))
+        << "lepton-netlist is missing; scripts/setup test installs it (lepton-eda)";
+    writeText(path("native.sch"), schematicPlacing({text}));
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g spice-sdb -o native.cir native.sch").status, 0);
+    EXPECT_NE(readText(path("native.cir"))
+                  .find("\nU1 unconnected_pin-1 unconnected_pin-2 unconnected_pin-3 К155ЛА3\n"),
+              std::string::npos)
+        << readText(path("native.cir"));
+    fs::remove_all(dir / "sym");
+    const auto plain = exportLibrary({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1)})});
+    writeText(path("plain.sch"), schematicPlacing({readText(dir / "sym" / plain[0])}));
+    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g spice-sdb -o plain.cir plain.sch").status, 0);
+    EXPECT_EQ(readText(path("plain.cir")).find("К155ЛА3"), std::string::npos)
+        << readText(path("plain.cir"));
 }
 
 bool isGreen(platform::Rgb c) {

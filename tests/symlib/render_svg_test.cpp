@@ -33,6 +33,7 @@ struct Svg {
     int viewX = 0, viewY = 0, viewW = 0, viewH = 0;
     std::string title;
     std::vector<SvgRect> rects;
+    std::vector<SvgRect> runs; // the rectangles of the grid's and the frame's paths
     std::vector<SvgLine> lines;
     std::vector<SvgText> texts;
 };
@@ -53,6 +54,20 @@ Svg parseSvg(const std::string& text) {
     for (std::sregex_iterator i(text.begin(), text.end(), rect), end; i != end; ++i)
         svg.rects.push_back({(*i)[1], std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4]),
                              std::stoi((*i)[5]), (*i)[6]});
+    // A path of pixel runs: "M<x> <y>h<w>v<h>h-<w>z" for each.
+    const std::regex path(R"re(<path class="(\w+)" fill="(#[0-9A-F]{6})" d="([^"]*)"/>)re");
+    const std::regex run(R"re(M(-?\d+) (-?\d+)h(\d+)v(\d+)h-(\d+)z)re");
+    for (std::sregex_iterator i(text.begin(), text.end(), path), end; i != end; ++i) {
+        const std::string d = (*i)[3];
+        std::size_t covered = 0;
+        for (std::sregex_iterator r(d.begin(), d.end(), run); r != end; ++r) {
+            EXPECT_EQ((*r)[3], (*r)[5]) << "a run closes where it began";
+            svg.runs.push_back({(*i)[1], std::stoi((*r)[1]), std::stoi((*r)[2]), std::stoi((*r)[3]),
+                                std::stoi((*r)[4]), (*i)[2]});
+            covered += std::size_t((*r).length());
+        }
+        EXPECT_EQ(covered, d.size()) << "a path holds nothing but runs: " << d;
+    }
     const std::regex line(
         R"re(<line class="pin (input|output)" x1="(-?\d+)" y1="(-?\d+)\.5" x2="(-?\d+)" y2="(-?\d+)\.5")re");
     for (std::sregex_iterator i(text.begin(), text.end(), line), end; i != end; ++i) {
@@ -153,13 +168,18 @@ const SamePixelsCase kSamePixels[] = {
     {"additional_field", element("B", 5, {in(0), in(5), out(2), out(4)}, "xy"), 13},
     {"negative_height", element("C", -4, {in(1), out(-1)}), 7},
     {"pins_off_the_body", element("D", 1, {in(-2), out(3)}, "z"), 5},
+    {"finest_grid", element("E", 3, {in(1), out(2)}), 1},
+    // Past the window's frame at the top and bottom: the frame's lines and the plain
+    // background beyond them.
+    {"taller_than_the_view", element("F", 40, {in(1), out(39)}, "w"), 10},
 };
 
 class SamePixels : public SvgTest, public ::testing::WithParamInterface<SamePixelsCase> {};
 
 // Rasterised the way its comment promises (a rectangle covers its columns and rows, a pin
-// its row from x1 to x2 - 1), the SVG paints the PNG's pixels: every pixel the SVG gives
-// the body, the additional field or a pin has that colour in the PNG.
+// its row from x1 to x2 - 1), the SVG paints the PNG's pixels: the background, the grid,
+// the window's frame, the body, the additional field and the pins, every pixel of the
+// picture but the font's.
 TEST_P(SamePixels, AsThePngOfTheSameElement) {
     const SamePixelsCase& c = GetParam();
     const Svg svg = render(c.element, c.scale);
@@ -179,11 +199,18 @@ TEST_P(SamePixels, AsThePngOfTheSameElement) {
         if (x >= 0 && y >= 0 && x < png.width && y < png.height)
             paint[std::size_t(y * png.width + x)] = colour;
     };
-    for (const SvgRect& r : svg.rects)
-        if (r.cls != "background")
-            for (int y = r.y; y < r.y + r.height; ++y)
-                for (int x = r.x; x < r.x + r.width; ++x)
-                    put(x, y, r.fill);
+    auto paintRect = [&](const SvgRect& r) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                put(x, y, r.fill);
+    };
+    // In the file's order: the background, the grid and the frame, then the fields.
+    ASSERT_FALSE(svg.rects.empty());
+    paintRect(svg.rects[0]);
+    for (const SvgRect& r : svg.runs)
+        paintRect(r);
+    for (std::size_t i = 1; i < svg.rects.size(); ++i)
+        paintRect(svg.rects[i]);
     for (const SvgLine& l : svg.lines)
         for (int x = l.x1; x < l.x2; ++x)
             put(x, l.y, "#555555");
@@ -192,19 +219,21 @@ TEST_P(SamePixels, AsThePngOfTheSameElement) {
             for (int x = t.x; x < t.x + 8 * int(t.text.size()); ++x)
                 put(x, y, "");
 
-    int painted = 0;
+    int painted = 0, grid = 0;
     for (int y = 0; y < png.height; ++y)
         for (int x = 0; x < png.width; ++x) {
             const std::string& want = paint[std::size_t(y * png.width + x)];
             if (want.empty())
                 continue;
             ++painted;
+            grid += want == "#AAAAAA";
             const platform::Rgb got = png.at(x, y);
             char hex[8];
             std::snprintf(hex, sizeof hex, "#%02X%02X%02X", got.r, got.g, got.b);
             ASSERT_EQ(hex, want) << "at screen (" << x + svg.viewX << ", " << y + svg.viewY << ")";
         }
-    EXPECT_GT(painted, 0);
+    EXPECT_GT(painted, png.width * png.height / 2);
+    EXPECT_GT(grid, 0);
 }
 
 // Cases print as their names in test listings.
@@ -214,6 +243,20 @@ void PrintTo(const SamePixelsCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(Elements, SamePixels, ::testing::ValuesIn(kSamePixels),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An SVG has no pixels to count: an element of the greatest height is drawn at --scale 1,
+// where its PNG would be too large.
+TEST_F(SvgTest, AnyHeightIsDrawn) {
+    const Svg svg = render(element("tall", 32767, {in(1), out(32766)}), 1);
+    EXPECT_EQ(svg.viewH, 32767 + 9);
+    ASSERT_EQ(svg.lines.size(), 2u);
+    EXPECT_EQ(svg.lines[1].y, svg.viewY + 4 + 32766);
+    EXPECT_FALSE(svg.runs.empty());
+    const Outcome png = runSymlib({"render", path("lib.sym"), "-o", path("png"), "--scale", "1"});
+    EXPECT_EQ(png.status, 2);
+    EXPECT_NE(png.err.find("not drawn: the picture would be 14 x 32776 pixels"), std::string::npos)
+        << png.err;
+}
 
 TEST_F(TempDirTest, SvgSheetGroupsEachSymbolWithItsLabel) {
     writeBytes(path("lib.sym"), fileOf({element("A", 4, {in(1)}), element("B", 3, {out(1)})}));
