@@ -21,6 +21,8 @@ constexpr Length kUnit = 2'540'000; // 2.54 mm
 constexpr std::size_t kMaxSymbols = 2 * (std::size_t(library_format::kMaxCount) + 1);
 // The reference prefix the exports write by default, which the library need not keep.
 constexpr std::string_view kDefaultReference = "U";
+// The description a part carries, which native exports make of the info lines.
+constexpr std::string_view kDescription = "ki_description";
 
 bool isMarkup(char c) {
     return c == '~' || c == '^' || c == '_' || c == '$';
@@ -374,6 +376,10 @@ bool readSymbol(Sexpr& s, KicadLibrary& library,
             if (key == "Value") {
                 hasValue = true;
                 symbol.typeName = twiceRead(value);
+            } else if (key == kDescription && !value.empty()) {
+                symbol.description = twiceRead(value);
+                symbol.descriptionField = key;
+                symbol.dropField(key);
             } else if (!value.empty() && !(key == "Reference" && value == kDefaultReference)) {
                 symbol.dropField(key);
             }

@@ -82,7 +82,7 @@ class Reader {
     LeptonFile& file_;
     ForeignSymbol& symbol() { return file_.symbol; }
     std::vector<Length> numbers_;
-    std::string device_;
+    std::string device_, value_;
 
     bool fail(const std::string& what) {
         if (file_.fault.empty()) {
@@ -147,6 +147,8 @@ void Reader::attribute(std::string_view text) {
     const std::string_view value = text.substr(equals + 1);
     if (name == "device") {
         device_ = value; // as it stands: netlists copy it
+    } else if (name == "value") {
+        value_ = value; // native exports repeat the type name here
     } else if (name == "refdes") {
         if (value != kDefaultRefdes)
             symbol().dropField("refdes");
@@ -318,6 +320,10 @@ void Reader::read() {
         afterObject = true;
     }
     ForeignSymbol& s = symbol();
+    if (device_.empty())
+        device_ = value_;
+    else if (!value_.empty() && value_ != device_)
+        s.dropField("value");
     s.typeName = device_;
     s.nameFromText = true;
     s.typeNameIsStandIn =

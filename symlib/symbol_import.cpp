@@ -8,6 +8,7 @@
 
 #include "CLIB/format/library_codec.h"
 #include "screen/symbol_layout.h"
+#include "symlib/kicad_export.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
@@ -268,11 +269,23 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
     }
     e->kNum = std::int16_t(kept.size());
 
+    // The fields dropped, less a description that the info lines say whole.
+    std::string fields = symbol.droppedFields;
+    if (!symbol.descriptionField.empty() && symbol.description == infoDescription(*e)) {
+        const std::string listed = ", " + fields + ", ";
+        const std::size_t at = listed.find(", " + symbol.descriptionField + ", ");
+        if (at != std::string::npos) {
+            const std::string rest =
+                listed.substr(0, at) + listed.substr(at + symbol.descriptionField.size() + 2);
+            fields = rest.size() > 4 ? rest.substr(2, rest.size() - 4) : std::string();
+        }
+        if (fields.empty())
+            notes.dropped[std::size_t(Dropped::Fields)] = false;
+    }
     for (std::size_t kind = 0; kind < kDroppedKinds; ++kind)
         if (notes.dropped[kind])
-            result.warnings.push_back(kDroppedText[kind] + (Dropped(kind) == Dropped::Fields
-                                                                ? symbol.droppedFields
-                                                                : std::string()));
+            result.warnings.push_back(kDroppedText[kind] +
+                                      (Dropped(kind) == Dropped::Fields ? fields : std::string()));
     return result;
 }
 

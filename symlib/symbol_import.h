@@ -73,6 +73,11 @@ struct ForeignSymbol {
     std::vector<Text> texts;
     std::vector<Pin> pins;
 
+    // A description the exports make of the info lines (KiCad's ki_description): a field
+    // dropped only when it says more than they do.
+    std::string description;
+    std::string descriptionField; // its name, listed among the dropped fields
+
     bool dropped[kDroppedKinds] = {};
     std::string droppedFields; // the names of the fields dropped, ", "-separated
     void drop(Dropped kind) { dropped[std::size_t(kind)] = true; }

@@ -75,29 +75,42 @@ TEST_F(SymbolImport, ExportsComeBackByteForByte) {
                   .status,
               0);
     writeBytes(path("awkward.sym"), fileOf(awkwardNames()));
+    const std::vector<std::vector<std::string>> layouts = {
+        {}, {"--native"}, {"--pin-length", "2"}, {"--native", "--pin-length", "3"}};
     for (const char* lib : {"sample.sym", "awkward.sym"}) {
         for (const char* format : {"kicad", "lepton"}) {
-            SCOPED_TRACE(std::string(lib) + " through " + format);
-            const bool kicad = std::string(format) == "kicad";
-            fs::remove_all(dir / "out");
-            const std::string exported = kicad ? path("out.kicad_sym") : path("out");
-            const Outcome out = runSymlib({"export", path(lib), "--to", format, "-o", exported});
-            ASSERT_EQ(out.status, 0) << out.err;
-            std::vector<std::string> args = {"import", "-o", path("back.sym")};
-            if (kicad) {
-                args.push_back(exported);
-            } else {
-                std::vector<std::string> files;
-                for (const auto& entry : fs::directory_iterator(dir / "out"))
-                    files.push_back(entry.path().string());
-                std::sort(files.begin(), files.end());
-                args.insert(args.end(), files.begin(), files.end());
+            for (const std::vector<std::string>& layout : layouts) {
+                SCOPED_TRACE(std::string(lib) + " through " + format + " " +
+                             testing::PrintToString(layout));
+                const bool kicad = std::string(format) == "kicad";
+                // Lepton's native layout names a symbol by device= alone, which holds no
+                // leading blanks and stands element_<n> in for an empty name.
+                if (!kicad && layout != layouts[0] && layout[0] == "--native" &&
+                    std::string(lib) == "awkward.sym")
+                    continue;
+                fs::remove_all(dir / "out");
+                const std::string exported = kicad ? path("out.kicad_sym") : path("out");
+                std::vector<std::string> exportArgs = {"export", path(lib), "--to",
+                                                       format,   "-o",      exported};
+                exportArgs.insert(exportArgs.end(), layout.begin(), layout.end());
+                const Outcome out = runSymlib(exportArgs);
+                ASSERT_EQ(out.status, 0) << out.err;
+                std::vector<std::string> args = {"import", "-o", path("back.sym")};
+                if (kicad) {
+                    args.push_back(exported);
+                } else {
+                    std::vector<std::string> files;
+                    for (const auto& entry : fs::directory_iterator(dir / "out"))
+                        files.push_back(entry.path().string());
+                    std::sort(files.begin(), files.end());
+                    args.insert(args.end(), files.begin(), files.end());
+                }
+                const Outcome back = runSymlib(args);
+                EXPECT_EQ(back.status, 0) << back.err;
+                EXPECT_EQ(back.err, "");
+                EXPECT_EQ(libraryIn("back.sym"), libraryIn(lib));
+                EXPECT_TRUE(readBytes(path("back.sym")) == readBytes(path(lib)));
             }
-            const Outcome back = runSymlib(args);
-            EXPECT_EQ(back.status, 0) << back.err;
-            EXPECT_EQ(back.err, "");
-            EXPECT_EQ(libraryIn("back.sym"), libraryIn(lib));
-            EXPECT_TRUE(readBytes(path("back.sym")) == readBytes(path(lib)));
         }
     }
 }
