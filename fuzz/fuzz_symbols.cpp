@@ -101,10 +101,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = int(elements.size()) - 1;
     const std::vector<std::uint8_t> file = encodeLibrary(count, list.get());
 
-    const ElementList viaKicad =
-        elementsOf(kicadSymbols(symlib::kicadLibrary(elements), true), true);
-    check(encodeLibrary(count, viaKicad.get()) == file);
+    // Through KiCad in both layouts, the native one with longer pins; a type name holding
+    // "$^{}{", which is how the export writes a "${", comes back as "${".
+    bool variableWriting = false;
+    for (const CElement* e : elements)
+        variableWriting = variableWriting ||
+                          std::string_view(e->stringID).find("$^{}{") != std::string_view::npos;
+    symlib::ExportFields native;
+    native.native = true;
+    native.pinLength = 2;
+    for (const symlib::ExportFields& fields : {symlib::ExportFields{}, native}) {
+        if (variableWriting)
+            break;
+        const ElementList viaKicad =
+            elementsOf(kicadSymbols(symlib::kicadLibrary(elements, fields), true), true);
+        check(encodeLibrary(count, viaKicad.get()) == file);
+    }
 
+    // Through Lepton, unless a text's first '=' has one blank after it, which the export
+    // writes for a text that would read as an attribute without it (see leptonText).
+    for (const CElement* e : elements)
+        for (std::string_view text : {std::string_view(e->stringID), std::string_view(e->eInfo[0]),
+                                      std::string_view(e->eInfo[1]), std::string_view(e->eInfo[2]),
+                                      std::string_view(e->eInfo[3]), std::string_view(e->extInfo)})
+            if (const std::size_t at = text.find('=');
+                at != std::string_view::npos && at > 0 && text[at - 1] != ' ' &&
+                at + 1 < text.size() && text[at + 1] == ' ' &&
+                (at + 2 == text.size() || text[at + 2] != ' '))
+                return 0;
     Symbols lepton;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const std::string symbol =
