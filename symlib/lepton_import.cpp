@@ -1,5 +1,6 @@
 #include "symlib/lepton_import.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace symlib {
 
 namespace {
 
-constexpr Length kUnit = 100; // mils
+constexpr Length kUnit = 100;     // mils
+constexpr Length kFieldUnits = 3; // the width of the export's body and additional field
 // Coordinates farther out than this are no drawing's.
 constexpr Length kMaxCoordinate = 1'000'000'000;
 // What the export writes where the library has nothing to say.
@@ -83,6 +85,9 @@ class Reader {
     ForeignSymbol& symbol() { return file_.symbol; }
     std::vector<Length> numbers_;
     std::string device_, value_;
+    // Lines across and down, as boxes of no height or no width.
+    std::vector<ForeignSymbol::Box> across_, down_;
+    void boxesOfLines();
 
     bool fail(const std::string& what) {
         if (file_.fault.empty()) {
@@ -222,9 +227,12 @@ bool Reader::readObject(std::string_view line) {
         s.boxes.push_back({n[0], n[1], n[0] + n[2], n[1] + n[3]});
         break;
     case 'L':
-        // A line across is how the export draws a field of no height.
+        // Lines across and down: fields of no height as the export draws them, and the four
+        // sides of a body drawn line by line.
         if (n[1] == n[3])
-            s.boxes.push_back({std::min(n[0], n[2]), n[1], std::max(n[0], n[2]), n[1]});
+            across_.push_back({std::min(n[0], n[2]), n[1], std::max(n[0], n[2]), n[1]});
+        else if (n[0] == n[2])
+            down_.push_back({n[0], std::min(n[1], n[3]), n[0], std::max(n[1], n[3])});
         else
             s.drop(Dropped::OtherGraphics);
         break;
@@ -279,6 +287,55 @@ bool Reader::readObject(std::string_view line) {
     return true;
 }
 
+// With no box, the largest rectangle that four of the lines draw is one (some of gEDA's
+// symbols draw their bodies so), looked for where a symbol has few lines.
+void Reader::boxesOfLines() {
+    ForeignSymbol& s = symbol();
+    constexpr std::size_t kMostSides = 64;
+    std::size_t best[4] = {};
+    ForeignSymbol::Box body{};
+    bool found = false;
+    if (s.boxes.empty() && down_.size() <= kMostSides && across_.size() <= kMostSides)
+        for (std::size_t l = 0; l < down_.size(); ++l)
+            for (std::size_t r = 0; r < down_.size(); ++r) {
+                const ForeignSymbol::Box &left = down_[l], &right = down_[r];
+                if (left.l >= right.l || left.b != right.b || left.t != right.t)
+                    continue;
+                const ForeignSymbol::Box box{left.l, left.b, right.l, left.t};
+                std::size_t top = across_.size(), bottom = across_.size();
+                for (std::size_t i = 0; i < across_.size(); ++i)
+                    if (across_[i].l == box.l && across_[i].r == box.r)
+                        (across_[i].b == box.t ? top : across_[i].b == box.b ? bottom : i) = i;
+                if (top == across_.size() || bottom == across_.size() ||
+                    (found &&
+                     (box.r - box.l) * (box.t - box.b) <= (body.r - body.l) * (body.t - body.b)))
+                    continue;
+                body = box;
+                found = true;
+                best[0] = l, best[1] = r, best[2] = top, best[3] = bottom;
+            }
+    if (found)
+        s.boxes.push_back(body);
+    // Lines across stand for fields only as the export draws them: three units long, in a
+    // drawing of nothing else (a gate of lines and arcs has no body of no height), and not
+    // the bar of a power flag, whose pins are power pins.
+    const bool powerFlag =
+        !s.pins.empty() &&
+        std::all_of(s.pins.begin(), s.pins.end(), [](const auto& pin) { return pin.power; });
+    const bool fields =
+        !found && !powerFlag && down_.empty() && !s.dropped[std::size_t(Dropped::OtherGraphics)] &&
+        std::all_of(across_.begin(), across_.end(),
+                    [](const auto& line) { return line.r - line.l == kFieldUnits * kUnit; });
+    for (std::size_t i = 0; i < across_.size(); ++i)
+        if (fields)
+            s.boxes.push_back(across_[i]);
+        else if (!found || (i != best[2] && i != best[3]))
+            s.drop(Dropped::OtherGraphics);
+    for (std::size_t i = 0; i < down_.size(); ++i)
+        if (!found || (i != best[0] && i != best[1]))
+            s.drop(Dropped::OtherGraphics);
+}
+
 void Reader::read() {
     std::string_view line;
     if (!lines_.next(line) || !line.starts_with("v ")) {
@@ -319,6 +376,7 @@ void Reader::read() {
         lastPin = symbol().pins.size() > pinsBefore ? &symbol().pins.back() : nullptr;
         afterObject = true;
     }
+    boxesOfLines();
     ForeignSymbol& s = symbol();
     if (device_.empty())
         device_ = value_;

@@ -590,6 +590,11 @@ TEST_F(SymbolImport, LeptonsOwnSymbols) {
         {"4000/4017-1.sym",
          {48, 3, 11},
          {fields + "footprint, net, description", graphics, names, numbers, width}},
+        // The body drawn as four lines.
+        {"spice/vcvs-1.sym",
+         {8, 2, 2},
+         {fields + "refdes, description, symversion, documentation, value", graphics,
+          "texts other than the info lines and the additional field dropped", names, width}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -607,6 +612,11 @@ TEST_F(SymbolImport, LeptonsOwnSymbols) {
         EXPECT_EQ(shape.inputs, c.shape.inputs);
         EXPECT_EQ(shape.outputs, c.shape.outputs);
     }
+    // A power flag's bar is no body.
+    const Outcome flag =
+        runSymlib({"import", (symbols / "power" / "vcc-1.sym").string(), "-o", path("flag.sym")});
+    EXPECT_EQ(flag.status, 2);
+    EXPECT_NE(flag.err.find("\"vcc-1.sym\": nothing rectangular"), std::string::npos) << flag.err;
 }
 
 } // namespace
