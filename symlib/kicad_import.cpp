@@ -57,7 +57,7 @@ class Sexpr {
     enum class Token { Open, Close, Word, End };
     Token peek() {
         skipBlanks();
-        if (pos_ == text_.size())
+        if (pos_ >= text_.size())
             return Token::End;
         return text_[pos_] == '(' ? Token::Open : text_[pos_] == ')' ? Token::Close : Token::Word;
     }
@@ -168,7 +168,7 @@ class Sexpr {
             } else if (c == '"') {
                 while (pos_ < text_.size() && text_[pos_] != '"') {
                     line_ += text_[pos_] == '\n';
-                    pos_ += text_[pos_] == '\\' ? 2 : 1;
+                    pos_ += text_[pos_] == '\\' && pos_ + 1 < text_.size() ? 2 : 1;
                 }
                 if (pos_ >= text_.size()) {
                     line_ = startLine;

@@ -326,6 +326,8 @@ TEST_F(SymbolImport, FaultsAreToldByLineAndNothingIsWritten) {
         {".kicad_sym", "(kicad_symbol_lib (symbol A)\n (foo " + deep,
          "2: the library never closed"},
         {".kicad_sym", "(kicad_symbol_lib (symbol A word))", "1: unexpected 'word' in a symbol"},
+        {".kicad_sym", "(kicad_symbol_lib (symbol A\n (pin input line (alternate \"a\\",
+         "2: a string in a pin never closed"},
         {".sym", "", "1: not a Lepton-EDA symbol: it does not start with a version line (v ...)"},
         {".sym", "v 20210407 3\n", "1: file format 3; this symlib reads formats 1 and 2"},
         {".sym", "v 20210407 2\nB 0 0 300 400 3 0 0 0 -1 -1 0 -1 -1 -1 -1\n",
