@@ -137,8 +137,9 @@ class Sexpr {
         std::string w;
         if (!word(w, what))
             return false;
-        std::size_t i = 0;
-        const bool negative = !w.empty() && (w[0] == '-' || w[0] == '+') && w[i++] == '-';
+        const bool signed_ = !w.empty() && (w[0] == '-' || w[0] == '+');
+        const bool negative = signed_ && w[0] == '-';
+        std::size_t i = signed_ ? 1 : 0;
         Length whole = 0, fraction = 0, scale = kNanometresPerMm;
         std::size_t digits = 0, wholeDigits = 0;
         for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i, ++digits, ++wholeDigits)
