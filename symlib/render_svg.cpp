@@ -107,10 +107,16 @@ void gridAndFrame(std::string& out, int step, const PixelRect& area) {
     dark.write(out, "frame", kViewFrameDark);
 }
 
+// The middle of pixel row `y`, y + 0.5: "160.5", "-29.5" for row -30, "-0.5" for row -1.
+std::string rowMiddle(int y) {
+    return y >= 0 ? n(y) + ".5" : "-" + n(-y - 1) + ".5";
+}
+
 void pin(std::string& out, const PinStroke& p) {
+    const std::string y = rowMiddle(p.y);
     out += std::string("<line class=\"pin ") + (p.input ? "input" : "output") + "\" x1=\"" +
-           n(p.x1) + "\" y1=\"" + n(p.y) + ".5\" x2=\"" + n(p.x2 + 1) + "\" y2=\"" + n(p.y) +
-           ".5\" stroke=\"" + colour(p.colour) + "\" stroke-width=\"1\"/>\n";
+           n(p.x1) + "\" y1=\"" + y + "\" x2=\"" + n(p.x2 + 1) + "\" y2=\"" + y + "\" stroke=\"" +
+           colour(p.colour) + "\" stroke-width=\"1\"/>\n";
 }
 
 // In the order the symbol view draws them, so that what overlaps overlaps alike.

@@ -2,9 +2,12 @@
 // file: rectangles, pin lines and texts at the view's coordinates, and the same pixels as
 // the PNG of the same element wherever the PNG shows the symbol.
 
+#include <cmath>
 #include <regex>
 
 #include <ostream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -68,12 +71,13 @@ Svg parseSvg(const std::string& text) {
         }
         EXPECT_EQ(covered, d.size()) << "a path holds nothing but runs: " << d;
     }
+    // A pin's stroke runs through the middle of its row: y + 0.5.
     const std::regex line(
-        R"re(<line class="pin (input|output)" x1="(-?\d+)" y1="(-?\d+)\.5" x2="(-?\d+)" y2="(-?\d+)\.5")re");
+        R"re(<line class="pin (input|output)" x1="(-?\d+)" y1="(-?\d+\.5)" x2="(-?\d+)" y2="(-?\d+\.5)")re");
     for (std::sregex_iterator i(text.begin(), text.end(), line), end; i != end; ++i) {
         EXPECT_EQ((*i)[3], (*i)[5]) << "a pin is horizontal";
-        svg.lines.push_back(
-            {(*i)[1] == "input", std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])});
+        svg.lines.push_back({(*i)[1] == "input", std::stoi((*i)[2]),
+                             int(std::floor(std::stod((*i)[3]))), std::stoi((*i)[4])});
     }
     const std::regex label(
         R"re(<text class="(\w+)" x="(-?\d+)" y="(-?\d+)"[^>]*>([^<]*)</text>)re");
@@ -243,6 +247,64 @@ void PrintTo(const SamePixelsCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(Elements, SamePixels, ::testing::ValuesIn(kSamePixels),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A browser's rasteriser agrees: Chromium's picture of the SVG has the PNG's pixels
+// everywhere but in the texts' cells (its font is not the editor's), the grid and the
+// window's frame included.
+TEST_F(SvgTest, ChromiumDrawsThePngsPixels) {
+    ASSERT_EQ(std::system("command -v chromium >/dev/null"), 0)
+        << "chromium is missing; scripts/setup test installs it";
+    for (const SamePixelsCase& c : {kSamePixels[1], kSamePixels[5]}) {
+        SCOPED_TRACE(c.name);
+        const Svg svg = render(c.element, c.scale);
+        ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("png"), "--scale",
+                             std::to_string(c.scale)})
+                      .status,
+                  0);
+        std::string svgFile, pngFile;
+        for (const auto& entry : std::filesystem::directory_iterator(path("out")))
+            svgFile = entry.path().string();
+        for (const auto& entry : std::filesystem::directory_iterator(path("png")))
+            pngFile = entry.path().string();
+        const std::string shot = path("chromium.png");
+        const std::string command =
+            "timeout 120 chromium --headless --disable-gpu --hide-scrollbars "
+            "--force-device-scale-factor=1 --no-first-run " +
+            std::string(getuid() == 0 ? "--no-sandbox " : "") +
+            "--user-data-dir=" + shellQuoted(path("profile")) +
+            " --window-size=" + std::to_string(svg.viewW) + "," + std::to_string(svg.viewH) +
+            " --screenshot=" + shellQuoted(shot) + " " + shellQuoted("file://" + svgFile) +
+            " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        Picture png, drawn;
+        ASSERT_TRUE(readPng(pngFile, png));
+        ASSERT_TRUE(readPng(shot, drawn));
+        ASSERT_EQ(drawn.width, png.width);
+        ASSERT_EQ(drawn.height, png.height);
+        auto inText = [&](int x, int y) {
+            for (const SvgText& t : svg.texts)
+                if (x >= t.x && x < t.x + 8 * int(t.text.size()) && y >= t.baseline - 7 &&
+                    y <= t.baseline + 3) // with its font's descenders
+                    return true;
+            return false;
+        };
+        int differing = 0, compared = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+                if (!inText(x + svg.viewX, y + svg.viewY)) {
+                    ++compared;
+                    if (!(png.at(x, y) == drawn.at(x, y)) && ++differing <= 8)
+                        ADD_FAILURE()
+                            << "at screen (" << x + svg.viewX << ", " << y + svg.viewY
+                            << "): " << int(png.at(x, y).r) << "," << int(png.at(x, y).g) << ","
+                            << int(png.at(x, y).b) << " drawn " << int(drawn.at(x, y).r) << ","
+                            << int(drawn.at(x, y).g) << "," << int(drawn.at(x, y).b);
+                }
+        EXPECT_EQ(differing, 0) << "of " << compared;
+        std::filesystem::remove_all(path("out"));
+        std::filesystem::remove_all(path("png"));
+    }
+}
 
 // An SVG has no pixels to count: an element of the greatest height is drawn at --scale 1,
 // where its PNG would be too large.
