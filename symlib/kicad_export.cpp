@@ -163,7 +163,6 @@ void appendPin(std::string& out, const PinStroke& p, int number, const Placement
     out += ")\n      )\n";
 }
 
-
 void appendSymbol(TextPieces& pieces, const CElement& e, const std::string& name,
                   const ExportFields& fields) {
     std::string& out = pieces.text();
