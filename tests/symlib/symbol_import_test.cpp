@@ -622,3 +622,24 @@ TEST_F(SymbolImport, LeptonsOwnSymbols) {
 }
 
 } // namespace
+
+namespace {
+
+// The real program: what is dropped goes to standard error and the exit status is 1, the
+// library to its file or, for "-o -", to standard output whole.
+TEST_F(SymbolImport, TheProgramSaysWhatIsDroppedAndStillWrites) {
+    writeText(path("native.kicad_sym"), nativeLibrary());
+    const Outcome toFile =
+        runSymlibProgram({"import", path("native.kicad_sym"), "-o", path("lib.sym")}, dir);
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(toFile.err,
+              runSymlib({"import", path("native.kicad_sym"), "-o", path("lib.sym")}).err);
+    const Outcome toStdout = runSymlibProgram({"import", path("native.kicad_sym"), "-o", "-"}, dir);
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.err, toFile.err);
+    const Bytes written = readBytes(path("lib.sym"));
+    EXPECT_TRUE(toStdout.out == std::string(written.begin(), written.end()));
+}
+
+} // namespace
