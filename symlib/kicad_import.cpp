@@ -14,6 +14,8 @@ namespace symlib {
 namespace {
 
 constexpr std::string_view kLibraryHead = "kicad_symbol_lib";
+// The first line of the libraries of KiCad 5 and before (.lib).
+constexpr std::string_view kLegacyHead = "EESchema-LIBRARY";
 constexpr Length kNanometresPerMm = 1'000'000;
 constexpr Length kUnit = 2'540'000; // 2.54 mm
 // More symbols than twice the largest library are refused, so that a file of millions of
@@ -431,7 +433,11 @@ KicadLibrary readKicadLibrary(std::string_view text) {
     std::unordered_map<std::string, std::size_t> byName;
     if (s.peek() != Sexpr::Token::Open || !s.open("the library") ||
         s.peek() != Sexpr::Token::Word || !s.word(head, "a name") || head != kLibraryHead) {
-        library.fault = "not a KiCad symbol library: it does not start with (kicad_symbol_lib";
+        library.fault =
+            text.starts_with(kLegacyHead)
+                ? "a library of KiCad 5 or before; KiCad 6 converts it to a "
+                  ".kicad_sym when it opens it"
+                : "not a KiCad symbol library: it does not start with (kicad_symbol_lib";
         library.faultLine = 1;
         return library;
     }

@@ -305,6 +305,8 @@ TEST_F(SymbolImport, FaultsAreToldByLineAndNothingIsWritten) {
     } cases[] = {
         {".kicad_sym", "",
          "1: not a KiCad symbol library: it does not start with (kicad_symbol_lib"},
+        {".kicad_sym", "EESchema-LIBRARY Version 2.4\n#encoding utf-8\n",
+         "1: a library of KiCad 5 or before; KiCad 6 converts it to a .kicad_sym when it opens it"},
         {".kicad_sym", "(kicad_pcb (version 1))",
          "1: not a KiCad symbol library: it does not start "
          "with (kicad_symbol_lib"},
