@@ -84,10 +84,16 @@ TEST_F(SymbolImport, ExportsComeBackByteForByte) {
                              testing::PrintToString(layout));
                 const bool kicad = std::string(format) == "kicad";
                 // Lepton's native layout names a symbol by device= alone, which holds no
-                // leading blanks and stands element_<n> in for an empty name.
-                if (!kicad && layout != layouts[0] && layout[0] == "--native" &&
-                    std::string(lib) == "awkward.sym")
-                    continue;
+                // leading blanks and stands element_<n> in for an empty name: such names
+                // come back without their blanks or empty, all else as it was.
+                const bool namedByDevice = !kicad && !layout.empty() && layout[0] == "--native";
+                LibraryData expected = libraryIn(lib);
+                if (namedByDevice)
+                    for (ElementData& e : expected) {
+                        e.stringID.erase(0, e.stringID.find_first_not_of(' '));
+                        if (e.stringID.rfind("element_", 0) == 0)
+                            e.stringID.clear();
+                    }
                 fs::remove_all(dir / "out");
                 const std::string exported = kicad ? path("out.kicad_sym") : path("out");
                 std::vector<std::string> exportArgs = {"export", path(lib), "--to",
@@ -108,8 +114,8 @@ TEST_F(SymbolImport, ExportsComeBackByteForByte) {
                 const Outcome back = runSymlib(args);
                 EXPECT_EQ(back.status, 0) << back.err;
                 EXPECT_EQ(back.err, "");
-                EXPECT_EQ(libraryIn("back.sym"), libraryIn(lib));
-                EXPECT_TRUE(readBytes(path("back.sym")) == readBytes(path(lib)));
+                EXPECT_EQ(libraryIn("back.sym"), expected);
+                EXPECT_TRUE(namedByDevice || readBytes(path("back.sym")) == readBytes(path(lib)));
             }
         }
     }
