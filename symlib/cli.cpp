@@ -19,9 +19,9 @@ namespace {
 constexpr const char* kDescription =
     N_("symlib: symbol libraries of the symed editor from the command line");
 constexpr const char* kExitStatus =
-    N_("\nExit status: 0 done; 1 check found warnings, find found nothing, diff found "
-       "differences;\n2 usage error, unreadable or damaged file, or a file that could not be "
-       "written.\n");
+    N_("\nExit status: 0 done; 1 check found warnings, import dropped what a library cannot "
+       "hold,\nfind found nothing, diff found differences; 2 usage error, unreadable or damaged "
+       "file,\nor a file that could not be written.\n");
 constexpr const char* kHint = N_("Run 'symlib --help' for the commands and their options.\n");
 
 // Each command with what its --help shows at the end; the overview shows them all.
@@ -54,8 +54,16 @@ constexpr CommandText kCommands[] = {
      N_("A very large library is better split for KiCad, which takes minutes to open a "
         "symbol\nof 32 768 varied ones: --split N writes libraries of at most N symbols,\n"
         "lib_1.kicad_sym, lib_2.kicad_sym, ...\n")},
-    {"import", N_("Write a library file from its JSON form, after checking it"),
-     "  symlib import lib.json -o lib.sym\n"},
+    {"import",
+     N_("Write a library file from its JSON form, a KiCad symbol library or Lepton-EDA "
+        "symbol files, after checking them"),
+     "  symlib import lib.json -o lib.sym\n"
+     "  symlib import 74xx.kicad_sym --symbol 74HC595 --symbol 74HC165 -o shift.sym\n"
+     "  symlib import --from lepton symbols/*.sym -o lib.sym\n",
+     N_("KiCad and Lepton symbols become elements where they are rectangular; what an "
+        "element\ncannot hold (pin names and numbers, other graphics, units, power pins, pins "
+        "off the\nsides or off the grid) is dropped and said, one line a symbol and kind (exit "
+        "1).\n")},
     {"find", N_("List the elements whose type name holds a text, in any case (exit 1: none)"),
      "  symlib find lib.sym ла\n"
      "  symlib find lib.sym --regex '^к155(ла|ле)'\n"},
@@ -176,6 +184,30 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The import's format: as --from names it, else told by the files' ending; why not, when
+// it cannot be told or does not fit the files.
+std::string importFormat(const std::string& from, ImportOptions& import) {
+    auto all = [&](const char* ending) {
+        for (const std::string& file : import.inputs)
+            if (!endsWith(file, ending))
+                return false;
+        return true;
+    };
+    if (!from.empty())
+        import.from = from == "kicad"    ? ImportFormat::Kicad
+                      : from == "lepton" ? ImportFormat::Lepton
+                                         : ImportFormat::Json;
+    else if (all(".kicad_sym"))
+        import.from = ImportFormat::Kicad;
+    else if (all(".sym"))
+        import.from = ImportFormat::Lepton;
+    else if (import.inputs.size() > 1)
+        return _("the files' endings differ; name their format with --from");
+    if (import.from == ImportFormat::Json && import.inputs.size() > 1)
+        return _("a JSON form holds a whole library: one file at a time");
+    return {};
+}
+
 } // namespace
 
 int usageError(std::ostream& err, const std::string& what) {
@@ -289,11 +321,21 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
             ->check(wholeNumber(1, INT_MAX, _("a number of symbols; a part holds at least 1")));
 
     ImportOptions import;
+    std::string importFrom;
     CLI::App* importCommand = addCommand(app, *findCommand("import"));
-    importCommand->add_option("JSON", import.json, _("JSON file made by export --to json"))
+    importCommand
+        ->add_option("FILE", import.inputs,
+                     _("JSON file made by export --to json, KiCad symbol library, or Lepton-EDA "
+                       "symbol files"))
         ->required();
+    importCommand
+        ->add_option("--from", importFrom,
+                     _("json, kicad or lepton; by default told by the files' ending (.kicad_sym, "
+                       ".sym), else json"))
+        ->check(CLI::IsMember({"json", "kicad", "lepton"}));
+    CLI::Option* symbolOption = importCommand->add_option(
+        "--symbol", import.symbols, _("kicad: import this symbol (repeatable, in this order)"));
     addLibraryOutput(*importCommand, import.output);
-
     FindOptions find;
     CLI::App* searchCommand = addCommand(app, *findCommand("find"));
     searchCommand->add_option("LIB", find.library, _("Library file"))->required();
@@ -371,8 +413,15 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                                          "directory, not to standard output (-o -)"));
             return runExport(exportOptions, out, err);
         }
-        if (*importCommand)
+        if (*importCommand) {
+            if (const std::string problem = importFormat(importFrom, import); !problem.empty())
+                return usageError(err, _("import: ") + problem);
+            if (import.from != ImportFormat::Kicad && symbolOption->count() > 0)
+                return usageError(err, _("import: --symbol picks symbols from a KiCad library; "
+                                         "Lepton files hold one symbol each, so name the files "
+                                         "instead"));
             return runImport(import, out, err);
+        }
         if (*searchCommand)
             return runFind(find, out, err);
         if (*mergeCommand)
@@ -394,7 +443,7 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
                               : *checkCommand  ? check.library
                               : *renderCommand ? render.library
                               : *exportCommand ? exportOptions.library
-                              : *importCommand ? import.json
+                              : *importCommand ? import.inputs.front()
                               : *searchCommand ? find.library
                               : *mergeCommand  ? merge.output
                               : *pickCommand   ? pick.library

@@ -61,8 +61,12 @@ struct ExportOptions {
     std::size_t split = 0; // for KiCad: libraries of at most this many symbols; 0 for one
 };
 
+enum class ImportFormat { Json, Kicad, Lepton };
+
 struct ImportOptions {
-    std::string json;
+    std::vector<std::string> inputs; // for JSON one file
+    ImportFormat from = ImportFormat::Json;
+    std::vector<std::string> symbols; // for KiCad: the symbols to import, in order; empty: all
     std::string output;
 };
 

@@ -163,19 +163,6 @@ void appendPin(std::string& out, const PinStroke& p, int number, const Placement
     out += ")\n      )\n";
 }
 
-// The info lines that hold something, in order, a blank between them.
-std::string infoDescription(const CElement& e) {
-    std::string description;
-    for (const auto& line : e.eInfo)
-        if (const std::string_view text = fieldText(line);
-            text.find_first_not_of(' ') != std::string_view::npos) {
-            if (!description.empty())
-                description += ' ';
-            description += displayUtf8(text);
-        }
-    return description;
-}
-
 void appendSymbol(TextPieces& pieces, const CElement& e, const std::string& name,
                   const ExportFields& fields) {
     std::string& out = pieces.text();
@@ -353,6 +340,18 @@ std::string kicadName(std::string_view utf8) {
 }
 
 } // namespace
+
+std::string infoDescription(const CElement& e) {
+    std::string description;
+    for (const auto& line : e.eInfo)
+        if (const std::string_view text = fieldText(line);
+            text.find_first_not_of(' ') != std::string_view::npos) {
+            if (!description.empty())
+                description += ' ';
+            description += displayUtf8(text);
+        }
+    return description;
+}
 
 std::string kicadReading(std::string_view text) {
     if (text.size() <= 2)

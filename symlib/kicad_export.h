@@ -56,6 +56,10 @@ std::vector<std::string> kicadSymbolNames(const std::vector<CElement*>& elements
 // is kept as it stands up to the first '}'; a text of at most two characters is kept whole.
 std::string kicadReading(std::string_view text);
 
+// The description a native symbol carries (ki_description): the info lines that hold
+// something, in order, a blank between them, in UTF-8.
+std::string infoDescription(const CElement& e);
+
 // A UTF-8 text of the symbol's drawing written so that KiCad shows it literally: one
 // reading of it gives the text with an empty superscript "^{}" between each of '~', '^',
 // '_', '$' and a '{' after it, which KiCad draws as nothing. (An empty overbar would do in

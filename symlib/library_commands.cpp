@@ -1,4 +1,3 @@
-#include <limits>
 #include <ostream>
 
 #include "platform/files/safe_file.h"
@@ -6,6 +5,7 @@
 #include "symlib/check_command.h"
 #include "symlib/commands.h"
 #include "symlib/export_command.h"
+#include "symlib/import_command.h"
 #include "symlib/json_form.h"
 #include "symlib/library_io.h"
 #include "symlib/list_command.h"
@@ -95,28 +95,33 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 }
 
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.from != ImportFormat::Json) {
+        ElementList list;
+        const int status = readSymbolImport(options, list, err);
+        if (status == kExitError) {
+            err << "symlib: " << options.output << ": not written\n";
+            return kExitError;
+        }
+        return writeOutput(options.output, encodeStoredLibrary(list.get()), out, err) ? status
+                                                                                      : kExitError;
+    }
+    const std::string& input = options.inputs.front();
     // No limit: the form of the largest library is tens of gigabytes. The reader builds no
     // tree beside the text and stops at the first value that cannot belong to a library.
-    FileContents file = readWholeFile(options.json, std::numeric_limits<std::size_t>::max());
-    if (file.error == FileError::NoMemory) {
-        report(err, options.json, _("not enough memory to read the file"));
+    FileContents file;
+    if (!readInputFile(input, file, err))
         return kExitError;
-    }
-    if (!file.ok()) {
-        report(err, options.json, readFailure(file.error, file.reason));
-        return kExitError;
-    }
     const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
                                 file.bytes.size());
     JsonLibrary json = readLibraryJson(text);
     if (json.noMemory) {
-        report(err, options.json, _("not enough memory to read the library it holds"));
+        report(err, input, _("not enough memory to read the library it holds"));
         err << "symlib: " << options.output << ": " << _("not written") << "\n";
         return kExitError;
     }
     if (!json.faults.empty()) {
         for (const std::string& fault : json.faults)
-            report(err, options.json, fault);
+            report(err, input, fault);
         err << "symlib: " << options.output << ": " << _("not written") << "\n";
         return kExitError;
     }

@@ -34,6 +34,26 @@ std::string displayUtf8(std::string_view cp866Bytes) {
     return out;
 }
 
+std::string fromDisplayUtf8(std::string_view utf8, bool* lossless) {
+    std::string out;
+    bool all = true;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = cp866::decodeUtf8(utf8, pos);
+        int byte = c == kDeleteGlyph ? 0x7F : cp866::fromUnicode(c);
+        for (std::size_t code = 1; byte < 0 && code < kControlGlyphs.size(); ++code)
+            if (kControlGlyphs[code] == c)
+                byte = int(code);
+        if (byte <= 0) {
+            all = false;
+            byte = '?';
+        }
+        out += char(byte);
+    }
+    if (lossless)
+        *lossless = all;
+    return out;
+}
+
 std::string shortUtf8(std::string_view utf8, std::size_t maxChars) {
     std::string out;
     std::size_t chars = 0, pos = 0;

@@ -26,6 +26,10 @@ constexpr bool printableByte(std::uint8_t byte) {
 // PC's character set draws for them (the font draws the same), so a type name holding an
 // escape code cannot steer a terminal and every byte stays visible.
 std::string displayUtf8(std::string_view cp866Bytes);
+// The other way: code page 866 bytes of a UTF-8 text, the symbols displayUtf8 shows for
+// control codes made those codes again. A character code page 866 lacks (or a NUL) becomes
+// '?', and *lossless, when given, says whether any did.
+std::string fromDisplayUtf8(std::string_view utf8, bool* lossless = nullptr);
 
 // How many characters of a value a message quotes: enough to recognise it, short enough
 // that a hostile value of megabytes cannot flood the terminal.

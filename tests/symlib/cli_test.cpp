@@ -347,6 +347,8 @@ TEST_F(TempDirTest, GitDiffShowsLibrariesAsTextThroughTheJsonForm) {
 TEST_F(TempDirTest, EveryExampleOfTheHelpRunsAsWritten) {
     ASSERT_EQ(runSymlib({"import", SYMED_DATA_DIR "/sample.json", "-o", path("lib.sym")}).status,
               0);
+    // The KiCad import's example reads KiCad's own 74xx library, which the set-up installs.
+    std::filesystem::copy_file("/usr/share/kicad/symbols/74xx.kicad_sym", path("74xx.kicad_sym"));
     const std::string folder = std::filesystem::path(SYMLIB_BINARY).parent_path().string();
     std::istringstream lines(runSymlib({"--help"}).out);
     int examples = 0;
@@ -361,8 +363,12 @@ TEST_F(TempDirTest, EveryExampleOfTheHelpRunsAsWritten) {
                                     " </dev/null >/dev/null 2>" + shellQuoted(path("err.txt"));
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), example.rfind("symlib diff ", 0) == 0 ? 1 : 0)
-            << readText(path("err.txt"));
+        // diff finds the libraries different; a KiCad or Lepton import drops what the
+        // library cannot hold (pin names, footprints), saying so.
+        const bool differs =
+            example.rfind("symlib diff ", 0) == 0 ||
+            (example.rfind("symlib import ", 0) == 0 && example.find(".json") == std::string::npos);
+        EXPECT_EQ(WEXITSTATUS(raw), differs ? 1 : 0) << readText(path("err.txt"));
     }
     EXPECT_GE(examples, 10);
 }
