@@ -168,17 +168,13 @@ class DesktopTest : public e2e::ProgramTest {
         ASSERT_TRUE(x_->xdotool({"windowfocus", "--sync", std::to_string(window_.id)}));
     }
 
-    // The window's title as xprop reads _NET_WM_NAME, waiting until it is `want`.
+    // The window's title, waiting until it is `want`.
     std::string titleOnceItIs(const std::string& want) {
         std::string title;
         for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
              std::this_thread::sleep_for(50ms)) {
-            auto out = e2e::toolOutput({"xprop", "-id", std::to_string(window_.id), "_NET_WM_NAME"},
-                                       x_->environment());
-            if (!out)
-                continue;
-            title = *out;
-            if (title == "_NET_WM_NAME(UTF8_STRING) = \"" + want + "\"\n")
+            title = x_->title(window_.id);
+            if (title == want)
                 return want;
         }
         return title;

@@ -448,6 +448,10 @@ std::optional<WindowInfo> XServer::waitForWindow(pid_t pid, Clock::duration time
     }
 }
 
+std::string XServer::title(Window window) const {
+    return windowTitle(x_, window);
+}
+
 bool XServer::waitForWindowManager(Clock::duration timeout) const {
     Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
     auto deadline = Clock::now() + timeout;

@@ -110,6 +110,9 @@ class XServer {
     // The first mapped window of process `pid`, top-level or inside a window manager's
     // frame, waiting up to `timeout`.
     std::optional<WindowInfo> waitForWindow(pid_t pid, Clock::duration timeout = kStepTimeout);
+    // The title of `window` as the window manager reads it (_NET_WM_NAME), its UTF-8 bytes
+    // as they stand, whatever this process's locale; empty when it has none.
+    std::string title(Window window) const;
     // Waits until a window manager of the extended hints runs on the server.
     bool waitForWindowManager(Clock::duration timeout = kStepTimeout) const;
     // What a window manager sends when the user closes the window.

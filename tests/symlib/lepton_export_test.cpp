@@ -41,6 +41,11 @@ class LeptonExport : public TempDirTest {
                                         .c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(out), {}};
     }
+    // A command of Lepton's tools, run in a UTF-8 locale as a user must run them: in the C
+    // locale they cannot open a file whose name is not ASCII. One that hangs is ended.
+    Outcome runLepton(const std::string& command) {
+        return run("LC_ALL=C.UTF-8 timeout 120 " + command);
+    }
     bool installed(const char* program) {
         return run(std::string("command -v ") + program).status == 0;
     }
@@ -133,7 +138,7 @@ TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
         const Outcome exported =
             runSymlib({"export", path(lib), "--to", "lepton", "-o", path("sym")});
         ASSERT_EQ(exported.status, 0) << exported.err;
-        const Outcome check = run("lepton-symcheck -vv sym/*.sym");
+        const Outcome check = runLepton("lepton-symcheck -vv sym/*.sym");
         EXPECT_EQ(check.status, 0) << check.out;
         EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
         EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
@@ -160,7 +165,7 @@ TEST_F(LeptonExport, LeptonDrawsTheBodyAndThePinsInPlace) {
     const std::vector<PinData> pins = {in(1), in(3), out(2), out(4)};
     const auto names = exportLibrary({element("", 5, pins)});
     ASSERT_EQ(names.size(), 1u);
-    ASSERT_EQ(run("lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
+    ASSERT_EQ(runLepton("lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
     Picture picture;
     ASSERT_TRUE(readPng(path("picture.png"), picture));
 
