@@ -7,6 +7,7 @@
 
 #include "platform/draw/graphics.h"
 #include "shell/editor.h"
+#include "support/user_folders.h"
 
 namespace e2e {
 
@@ -65,6 +66,8 @@ std::string hex(Rgb24 c) {
 
 std::map<std::string, std::string> programEnvironment(const XServer* server) {
     auto env = symedEnvironment(server);
+    env.insert(testing_support::privateUserFolders().begin(),
+               testing_support::privateUserFolders().end());
 #ifdef SYMED_E2E_SANITIZED
     env["SDL_RENDER_DRIVER"] = "software";
     env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
@@ -138,8 +141,14 @@ void ProgramTest::startProgram(const std::string& workingDir,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     symed_ = Process::start(argv, programEnvironment(x_.get()), &error, -1, workingDir);
     ASSERT_TRUE(symed_) << error;
-    auto window = x_->waitForWindow(symed_->pid());
-    ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
+    awaitWindow();
+}
+
+void ProgramTest::awaitWindow() {
+    ASSERT_TRUE(x_->waitForWindow(symed_->pid(), kStartTimeout))
+        << "no window; stderr: " << symed_->stderrText();
+    auto window = x_->waitForFirstFrame(symed_->pid());
+    ASSERT_TRUE(window) << "the window stayed black; stderr: " << symed_->stderrText();
     window_ = *window;
 }
 

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -450,6 +451,29 @@ std::optional<WindowInfo> XServer::waitForWindow(pid_t pid, Clock::duration time
 
 std::string XServer::title(Window window) const {
     return windowTitle(x_, window);
+}
+
+std::optional<WindowInfo> XServer::waitForFirstFrame(pid_t pid, Clock::duration timeout) {
+    // The window is looked for again each time: a window manager may move it meanwhile, and
+    // only the part on the screen can be read.
+    const int screenWidth = DisplayWidth(x_, DefaultScreen(x_)),
+              screenHeight = DisplayHeight(x_, DefaultScreen(x_));
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        std::optional<WindowInfo> window = findWindow(x_, DefaultRootWindow(x_), pid);
+        if (window) {
+            const int left = std::max(window->x, 0), top = std::max(window->y, 0);
+            const int right = std::min(window->x + window->width, screenWidth),
+                      bottom = std::min(window->y + window->height, screenHeight);
+            if (right > left && bottom > top)
+                for (Rgb24 p : capture(left, top, right - left, bottom - top))
+                    if (p != 0)
+                        return window;
+        }
+        if (Clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(kPollStep);
+    }
 }
 
 bool XServer::waitForWindowManager(Clock::duration timeout) const {

@@ -23,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long a step may take before a test gives up on it.
 inline constexpr auto kStepTimeout = 10s;
+// How long a program may take to show its window and first frame. The first start after an
+// installation loads the graphics drivers from disk, which beside a full test run can take
+// longer than any later step.
+inline constexpr auto kStartTimeout = 60s;
 
 // A colour on the X screen as 0xRRGGBB.
 using Rgb24 = std::uint32_t;
@@ -113,6 +117,9 @@ class XServer {
     // The title of `window` as the window manager reads it (_NET_WM_NAME), its UTF-8 bytes
     // as they stand, whatever this process's locale; empty when it has none.
     std::string title(Window window) const;
+    // Waits until the window of process `pid` shows anything but black: the program has drawn
+    // its first frame. The window as it was then; nothing when it did not within `timeout`.
+    std::optional<WindowInfo> waitForFirstFrame(pid_t pid, Clock::duration timeout = kStartTimeout);
     // Waits until a window manager of the extended hints runs on the server.
     bool waitForWindowManager(Clock::duration timeout = kStepTimeout) const;
     // What a window manager sends when the user closes the window.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "support/child_wait.h"
+#include "support/user_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,7 @@ void removeScratchDir(const fs::path& path) {
 }
 
 void ScratchDirTest::SetUp() {
+    usePrivateUserFolders();
     previous_ = fs::current_path();
     dir = makeScratchDir("symed-lib");
     ASSERT_FALSE(dir.empty()) << std::strerror(errno);
