@@ -33,7 +33,11 @@ export async function startChromium(profile, extra = []) {
       const found = text.match(/DevTools listening on (ws:\/\/\S+)/);
       if (found) resolve(found[1]);
     });
-    child.on("exit", code => reject(new Error("chromium ended with " + code + ":\n" + text)));
+    child.on("exit", code => reject(new Error(text.includes("No usable sandbox")
+      ? "chromium cannot sandbox itself here (no user namespace can be made); as root, run: " +
+        "apt-get install -y chromium-sandbox"
+      : "chromium ended with " + code + ":\n" + text)));
+    setTimeout(() => reject(new Error("chromium did not start within 60 s:\n" + text)), 60000).unref();
   });
   child.stderr.resume();
   return {child, browser: await puppeteer.connect({browserWSEndpoint: endpoint, defaultViewport: null})};
