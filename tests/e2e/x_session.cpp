@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -465,10 +466,12 @@ std::optional<WindowInfo> XServer::waitForFirstFrame(pid_t pid, Clock::duration 
             const int left = std::max(window->x, 0), top = std::max(window->y, 0);
             const int right = std::min(window->x + window->width, screenWidth),
                       bottom = std::min(window->y + window->height, screenHeight);
-            if (right > left && bottom > top)
-                for (Rgb24 p : capture(left, top, right - left, bottom - top))
-                    if (p != 0)
-                        return window;
+            if (right > left && bottom > top) {
+                const std::vector<Rgb24> shown = capture(left, top, right - left, bottom - top);
+                if (std::adjacent_find(shown.begin(), shown.end(), std::not_equal_to<>()) !=
+                    shown.end())
+                    return window;
+            }
         }
         if (Clock::now() >= deadline)
             return std::nullopt;

@@ -117,8 +117,10 @@ class XServer {
     // The title of `window` as the window manager reads it (_NET_WM_NAME), its UTF-8 bytes
     // as they stand, whatever this process's locale; empty when it has none.
     std::string title(Window window) const;
-    // Waits until the window of process `pid` shows anything but black: the program has drawn
-    // its first frame. The window as it was then; nothing when it did not within `timeout`.
+    // Waits until the window of process `pid` shows more than one colour: the program has
+    // drawn its first frame (until then the window shows its background, or under a window
+    // manager what lies below it, in one colour). The window as it was then; nothing when it
+    // did not within `timeout`.
     std::optional<WindowInfo> waitForFirstFrame(pid_t pid, Clock::duration timeout = kStartTimeout);
     // Waits until a window manager of the extended hints runs on the server.
     bool waitForWindowManager(Clock::duration timeout = kStepTimeout) const;
