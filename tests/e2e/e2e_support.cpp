@@ -119,6 +119,9 @@ void expectExit(Process& program, int status) {
 }
 
 void ProgramTest::SetUp() {
+    // The test's own folders for every program it starts: the window managers and the tools
+    // too, and the graphics driver's cache of the editor's shaders.
+    testing_support::usePrivateUserFolders();
     if (!onPath("Xvfb") || !onPath("xdotool"))
         GTEST_SKIP() << "Xvfb and xdotool are needed to run the program in an X server";
     binary_ = symedBinary();

@@ -50,8 +50,9 @@ Screen editorScreen(platform::HeadlessHost& host, const char* libraryName = null
 // `program` ends with `status`; one that does not end in time is killed.
 void expectExit(Process& program, int status);
 
-// The program under test, from SYMED_BINARY, run in a private X server; the test is skipped
-// where Xvfb or xdotool is missing.
+// The program under test, from SYMED_BINARY, run in a private X server, with this process and
+// every program it starts in user folders of the test's own; the test is skipped where Xvfb
+// or xdotool is missing.
 class ProgramTest : public testing::Test {
   protected:
     void SetUp() override;
