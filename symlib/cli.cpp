@@ -50,7 +50,7 @@ constexpr CommandText kCommands[] = {
      "  symlib export lib.sym --to kicad -o lib.kicad_sym --reference DD\n"
      "  symlib export lib.sym --to kicad -o lib.kicad_sym --split 1000\n"
      "  symlib export lib.sym --to lepton -o symbols --footprint DIP14\n"
-     "  symlib export lib.sym --to json -o - | less\n",
+     "  symlib export lib.sym --to json -o - | head -n 40\n",
      N_("A very large library is better split for KiCad, which takes minutes to open a "
         "symbol\nof 32 768 varied ones: --split N writes libraries of at most N symbols,\n"
         "lib_1.kicad_sym, lib_2.kicad_sym, ...\n")},

@@ -26,6 +26,7 @@
 #include "e2e/e2e_support.h"
 #include "support/library_bytes.h"
 #include "support/scratch_dir.h"
+#include "support/user_folders.h"
 
 namespace {
 
@@ -166,23 +167,17 @@ class DesktopTest : public e2e::ProgramTest {
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         symed_ = e2e::Process::start(argv, env, &error, -1, (dir_ / "home").string());
         ASSERT_TRUE(symed_) << error;
-        auto window = x_->waitForWindow(symed_->pid());
-        ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
-        window_ = *window;
+        ASSERT_NO_FATAL_FAILURE(awaitWindow());
         ASSERT_TRUE(x_->xdotool({"windowfocus", "--sync", std::to_string(window_.id)}));
     }
 
-    // The window's title as xprop reads _NET_WM_NAME, waiting until it is `want`.
+    // The window's title, waiting until it is `want`.
     std::string titleOnceItIs(const std::string& want) {
         std::string title;
         for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;
              std::this_thread::sleep_for(50ms)) {
-            auto out = e2e::toolOutput({"xprop", "-id", std::to_string(window_.id), "_NET_WM_NAME"},
-                                       x_->environment());
-            if (!out)
-                continue;
-            title = *out;
-            if (title == "_NET_WM_NAME(UTF8_STRING) = \"" + want + "\"\n")
+            title = x_->title(window_.id);
+            if (title == want)
                 return want;
         }
         return title;
@@ -318,6 +313,53 @@ TEST_F(DesktopTest, SigtermWithUnsavedWorkKeepsItInARecoveryFile) {
     EXPECT_EQ(symed_->stderrText(),
               "symed: the unsaved library was kept in " + files[0].string() + "\n");
     EXPECT_EQ(readBytes(library_), fileOf(kBase));
+}
+
+// The names in `folder`; none when it is missing.
+std::vector<std::string> namesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The editor every end-to-end test starts, as it comes, keeps what it writes in the user's
+// folders in the test's own: a recovery file goes to the test's state folder and the
+// tester's is left as it was.
+using UserFoldersTest = e2e::ProgramTest;
+
+TEST_F(UserFoldersTest, ARecoveryFileGoesToTheTestsOwnStateFolder) {
+    const auto& real = testing_support::realUserFolders();
+    const fs::path testers =
+        (real.contains("XDG_STATE_HOME")
+             ? fs::path(real.at("XDG_STATE_HOME"))
+             : fs::path(real.contains("HOME") ? real.at("HOME") : "/") / ".local" / "state") /
+        "symed";
+    const auto before = namesOf(testers);
+    // The test's own state folder, which every program it starts is given.
+    const fs::path own = fs::path(stateDir_) / "symed";
+
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(x_->xdotool({"windowfocus", "--sync", std::to_string(window_.id)}));
+    std::vector<std::string> keys{"key", "--delay", "20", "Insert", "A"};
+    keys.insert(keys.end(), 8, "Return");
+    ASSERT_TRUE(x_->xdotool(keys));
+    std::string title;
+    for (auto deadline = Clock::now() + 5s;
+         Clock::now() < deadline && title.find('*') == std::string::npos;
+         std::this_thread::sleep_for(20ms))
+        title = x_->title(window_.id);
+    ASSERT_NE(title.find('*'), std::string::npos) << "nothing unsaved: " << title;
+    ASSERT_EQ(kill(symed_->pid(), SIGTERM), 0);
+    expectExit(0);
+    EXPECT_EQ(namesOf(testers), before) << testers;
+    const auto kept = namesOf(own);
+    ASSERT_EQ(kept.size(), 1u) << symed_->stderrText();
+    EXPECT_EQ(symed_->stderrText(),
+              "symed: the unsaved library was kept in " + (own / kept[0]).string() + "\n");
 }
 
 // With nothing unsaved each of the signals of a session's end ends the editor as F10 would.

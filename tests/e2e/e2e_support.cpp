@@ -8,6 +8,7 @@
 #include "platform/draw/graphics.h"
 #include "shell/editor.h"
 #include "support/scratch_dir.h"
+#include "support/user_folders.h"
 
 namespace e2e {
 
@@ -66,6 +67,8 @@ std::string hex(Rgb24 c) {
 
 std::map<std::string, std::string> programEnvironment(const XServer* server) {
     auto env = symedEnvironment(server);
+    env.insert(testing_support::privateUserFolders().begin(),
+               testing_support::privateUserFolders().end());
 #ifdef SYMED_E2E_SANITIZED
     env["SDL_RENDER_DRIVER"] = "software";
     env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
@@ -117,6 +120,9 @@ void expectExit(Process& program, int status) {
 }
 
 void ProgramTest::SetUp() {
+    // The test's own folders for every program it starts: the window managers and the tools
+    // too, and the graphics driver's cache of the editor's shaders.
+    testing_support::usePrivateUserFolders();
     if (!onPath("Xvfb") || !onPath("xdotool"))
         GTEST_SKIP() << "Xvfb and xdotool are needed to run the program in an X server";
     binary_ = symedBinary();
@@ -134,7 +140,8 @@ void ProgramTest::SetUp() {
 ProgramTest::~ProgramTest() {
     if (stateDir_.empty())
         return;
-    unsetenv("XDG_STATE_HOME");
+    // Back to the private folders every test of the process shares.
+    testing_support::usePrivateUserFolders();
     testing_support::removeScratchDir(stateDir_);
 }
 
@@ -153,8 +160,14 @@ void ProgramTest::startProgram(const std::string& workingDir,
     env["XDG_STATE_HOME"] = stateDir_;
     symed_ = Process::start(argv, env, &error, -1, workingDir);
     ASSERT_TRUE(symed_) << error;
-    auto window = x_->waitForWindow(symed_->pid());
-    ASSERT_TRUE(window) << "no window; stderr: " << symed_->stderrText();
+    awaitWindow();
+}
+
+void ProgramTest::awaitWindow() {
+    ASSERT_TRUE(x_->waitForWindow(symed_->pid(), kStartTimeout))
+        << "no window; stderr: " << symed_->stderrText();
+    auto window = x_->waitForFirstFrame(symed_->pid());
+    ASSERT_TRUE(window) << "the window stayed black; stderr: " << symed_->stderrText();
     window_ = *window;
 }
 

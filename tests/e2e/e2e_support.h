@@ -17,8 +17,9 @@
 
 namespace e2e {
 
-// The program's environment on `server` (nullptr: no display at all). A sanitized build
-// draws in software and its leak check passes over what the system libraries leave.
+// The program's environment on `server` (nullptr: no display at all), with user folders of
+// the test's own in place of the tester's. A sanitized build draws in software and its leak
+// check passes over what the system libraries leave.
 std::map<std::string, std::string> programEnvironment(const XServer* server);
 
 // A window colour for failure messages: its hex digits, as in 5555FF.
@@ -49,8 +50,9 @@ Screen editorScreen(platform::HeadlessHost& host, const char* libraryName = null
 // `program` ends with `status`; one that does not end in time is killed.
 void expectExit(Process& program, int status);
 
-// The program under test, from SYMED_BINARY, run in a private X server; the test is skipped
-// where Xvfb or xdotool is missing.
+// The program under test, from SYMED_BINARY, run in a private X server, with this process and
+// every program it starts in user folders of the test's own; the test is skipped where Xvfb
+// or xdotool is missing.
 class ProgramTest : public testing::Test {
   protected:
     void SetUp() override;
@@ -62,6 +64,9 @@ class ProgramTest : public testing::Test {
     // this one) and `arguments` on its command line, its window up.
     void startProgram(const std::string& workingDir = {},
                       const std::vector<std::string>& arguments = {});
+    // Waits for the window of the program started in symed_ and its first frame, as long as
+    // a first start may take; window_ is then that window.
+    void awaitWindow();
     void expectExit(int status) { e2e::expectExit(*symed_, status); }
 
     // Waits until the window shows `expected` at `scale`, then checks it pixel for pixel; the

@@ -8,6 +8,7 @@
 
 #include "e2e/x_session.h"
 #include "platform/sdl/sdl_host.h"
+#include "support/user_folders.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ namespace {
 TEST(SdlX11Test, ALateBadWindowForASentEventIsLetPassAndNoOtherError) {
     if (!e2e::onPath("Xvfb"))
         GTEST_SKIP() << "Xvfb is needed for an X server";
+    testing_support::usePrivateUserFolders(); // the graphics driver keeps a cache there
     std::string error;
     auto server = e2e::XServer::start(&error);
     ASSERT_TRUE(server) << error;

@@ -9,9 +9,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -444,6 +446,35 @@ std::optional<WindowInfo> XServer::waitForWindow(pid_t pid, Clock::duration time
         std::optional<WindowInfo> found = findWindow(x_, DefaultRootWindow(x_), pid);
         if (found || Clock::now() >= deadline)
             return found;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+std::string XServer::title(Window window) const {
+    return windowTitle(x_, window);
+}
+
+std::optional<WindowInfo> XServer::waitForFirstFrame(pid_t pid, Clock::duration timeout) {
+    // The window is looked for again each time: a window manager may move it meanwhile, and
+    // only the part on the screen can be read.
+    const int screenWidth = DisplayWidth(x_, DefaultScreen(x_)),
+              screenHeight = DisplayHeight(x_, DefaultScreen(x_));
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        std::optional<WindowInfo> window = findWindow(x_, DefaultRootWindow(x_), pid);
+        if (window) {
+            const int left = std::max(window->x, 0), top = std::max(window->y, 0);
+            const int right = std::min(window->x + window->width, screenWidth),
+                      bottom = std::min(window->y + window->height, screenHeight);
+            if (right > left && bottom > top) {
+                const std::vector<Rgb24> shown = capture(left, top, right - left, bottom - top);
+                if (std::adjacent_find(shown.begin(), shown.end(), std::not_equal_to<>()) !=
+                    shown.end())
+                    return window;
+            }
+        }
+        if (Clock::now() >= deadline)
+            return std::nullopt;
         std::this_thread::sleep_for(kPollStep);
     }
 }

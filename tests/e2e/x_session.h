@@ -23,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long a step may take before a test gives up on it.
 inline constexpr auto kStepTimeout = 10s;
+// How long a program may take to show its window and first frame. The first start after an
+// installation loads the graphics drivers from disk, which beside a full test run can take
+// longer than any later step.
+inline constexpr auto kStartTimeout = 60s;
 
 // A colour on the X screen as 0xRRGGBB.
 using Rgb24 = std::uint32_t;
@@ -110,6 +114,14 @@ class XServer {
     // The first mapped window of process `pid`, top-level or inside a window manager's
     // frame, waiting up to `timeout`.
     std::optional<WindowInfo> waitForWindow(pid_t pid, Clock::duration timeout = kStepTimeout);
+    // The title of `window` as the window manager reads it (_NET_WM_NAME), its UTF-8 bytes
+    // as they stand, whatever this process's locale; empty when it has none.
+    std::string title(Window window) const;
+    // Waits until the window of process `pid` shows more than one colour: the program has
+    // drawn its first frame (until then the window shows its background, or under a window
+    // manager what lies below it, in one colour). The window as it was then; nothing when it
+    // did not within `timeout`.
+    std::optional<WindowInfo> waitForFirstFrame(pid_t pid, Clock::duration timeout = kStartTimeout);
     // Waits until a window manager of the extended hints runs on the server.
     bool waitForWindowManager(Clock::duration timeout = kStepTimeout) const;
     // What a window manager sends when the user closes the window.

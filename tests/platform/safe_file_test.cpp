@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_wait.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -335,14 +336,14 @@ class LockHolder {
         ::close(done[0]);
         done_ = done[1];
         char answer = 'n';
-        held_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        held_ = testing_support::readWithin(ready[0], &answer, 1) == 1 && answer == 'y';
         ::close(ready[0]);
     }
     ~LockHolder() {
         if (done_ >= 0)
             ::close(done_);
         if (child_ > 0)
-            ::waitpid(child_, nullptr, 0);
+            testing_support::waitChild(child_);
     }
     bool held() const { return held_; }
 
@@ -436,9 +437,15 @@ TEST_F(SafeFile, AWriterInAnotherPidNamespaceIsLeftAlone) {
     ASSERT_EQ(::pipe(go), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        // In a new PID namespace (in a user namespace of its own without privileges).
-        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
-            ::_exit(77);
+        ::close(started[0]);
+        ::close(go[1]);
+        // In a new PID namespace (in a user namespace of its own without privileges); where
+        // neither can be made, it says why and ends.
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+            const std::string why = std::string("n") + std::strerror(errno);
+            (void)!::write(started[1], why.data(), why.size());
+            ::_exit(1);
+        }
         const pid_t inside = ::fork();
         if (inside == 0) {
             // Process 1 of its namespace: it saves, waiting halfway until told to go on.
@@ -458,21 +465,31 @@ TEST_F(SafeFile, AWriterInAnotherPidNamespaceIsLeftAlone) {
         ::waitpid(inside, &status, 0);
         ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
     }
-    char ignored;
-    ASSERT_EQ(::read(started[0], &ignored, 1), 1);
+    // Only the children hold the write end of `started`: when they end without a word, the
+    // read below sees the end of the pipe at once.
+    ::close(started[1]);
+    ::close(go[0]);
+    ASSERT_GT(child, 0);
+    char word[256] = {};
+    const long n = testing_support::readWithin(started[0], word, sizeof word - 1);
+    ::close(started[0]);
+    if (n != 1 || word[0] != 's') {
+        ::close(go[1]);
+        testing_support::waitChild(child);
+        if (n > 1 && word[0] == 'n')
+            GTEST_SKIP() << "no PID namespace can be made here (unshare: " << word + 1 << ")";
+        FAIL() << "the writer inside did not start";
+    }
     // The writer inside is halfway: saving here cleans up beside its temporary, and this
     // save's own temporary is live while the writer inside saves.
     const FileResult outside = writeFileAtomically("outside.sym", [&](const ByteSink& sink) {
         (void)!::write(go[1], "g", 1);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-            return std::string("skip");
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer inside failed";
+        const auto status = testing_support::waitChild(child);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "the writer inside failed";
         return sink(kNew) ? std::string() : "not written";
     });
-    if (outside.reason == "skip")
-        GTEST_SKIP() << "no PID namespace can be made here";
+    ::close(go[1]);
     EXPECT_EQ(outside.error, FileError::None) << outside.reason;
     EXPECT_EQ(namesIn(dir), (Names{"inside.sym", "outside.sym", "second.sym"}));
     EXPECT_EQ(readBytes("inside.sym"), kNew);

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "support/child_wait.h"
+
 namespace testing_support {
 
 // Under the address sanitizer the programs' memory is the sanitizer's: it reserves terabytes
@@ -80,10 +82,8 @@ inline bool passesWithMemoryLimit(std::uint64_t extra, const std::function<bool(
         std::fflush(nullptr);
         _exit(passed ? 0 : 1);
     }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto status = waitChild(child);
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
 } // namespace testing_support

@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/child_wait.h"
+#include "support/user_folders.h"
+
 namespace fs = std::filesystem;
 
 namespace testing_support {
@@ -37,6 +40,7 @@ void removeScratchDir(const fs::path& path) {
 }
 
 void ScratchDirTest::SetUp() {
+    usePrivateUserFolders();
     previous_ = fs::current_path();
     dir = makeScratchDir("symed-lib");
     ASSERT_FALSE(dir.empty()) << std::strerror(errno);
@@ -101,10 +105,10 @@ int runUnprivileged(int (*body)(const std::string&), const std::string& argument
             ::_exit(255);
         ::_exit(body(argument));
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    const auto status = waitChild(child);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) == 255)
         return -1;
-    return WEXITSTATUS(status);
+    return WEXITSTATUS(*status);
 }
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh directory for each file test: the test runs inside it (it is the current
-// directory) and it goes, with everything in it, when the test ends. The tests that start
+// directory) and it goes, with everything in it, when the test ends. The test and every
+// program it starts have private user folders (user_folders.h). The tests that start
 // the editor in an X server make theirs with the same two calls.
 
 #include <cstdint>

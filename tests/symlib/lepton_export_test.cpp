@@ -43,14 +43,15 @@ class LeptonExport : public TempDirTest {
                                         .c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(out), {}};
     }
+    // A command of Lepton's tools, run in a UTF-8 locale as a user must run them: in the C
+    // locale they cannot open a file whose name is not ASCII. One that hangs is ended.
+    Outcome runLepton(const std::string& command) {
+        return run("LC_ALL=C.UTF-8 timeout 120 " + command);
+    }
     bool installed(const char* program) {
         return run(std::string("command -v ") + program).status == 0;
     }
 };
-
-// Lepton's tools read their files as UTF-8 only in a UTF-8 locale, which the test chooses
-// rather than taking the user's.
-const std::string kUtf8 = "LANG=C.UTF-8 LC_ALL=C.UTF-8 ";
 
 std::vector<std::string> all(const std::string& text, const std::string& pattern) {
     std::vector<std::string> found;
@@ -162,7 +163,7 @@ TEST_F(LeptonExport, LeptonsCheckerFindsNothing) {
                 args.insert(args.end(), {"--native", "--pin-length", "3"});
             const Outcome exported = runSymlib(args);
             ASSERT_EQ(exported.status, 0) << exported.err;
-            const Outcome check = run(kUtf8 + "lepton-symcheck -vv sym/*.sym");
+            const Outcome check = runLepton("lepton-symcheck -vv sym/*.sym");
             if (lib == std::string("sample.sym")) {
                 EXPECT_EQ(check.status, 0) << check.out;
                 EXPECT_EQ(check.out.find("Warning"), std::string::npos) << check.out;
@@ -209,8 +210,8 @@ TEST_F(LeptonExport, NetlistsCarryTheNamesAsStored) {
     }
     writeText(path("all.sch"), schematicPlacing(symbols));
     writeText(path("attribs"), "device\n");
-    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g geda -o geda.net all.sch").status, 0);
-    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g bom -o bom.txt all.sch").status, 0);
+    ASSERT_EQ(runLepton("lepton-netlist -g geda -o geda.net all.sch").status, 0);
+    ASSERT_EQ(runLepton("lepton-netlist -g bom -o bom.txt all.sch").status, 0);
     const std::string geda = readText(path("geda.net")), bom = readText(path("bom.txt"));
     for (std::size_t i = 0; i < library.size(); ++i) {
         SCOPED_TRACE(expected[i]);
@@ -243,7 +244,7 @@ TEST_F(LeptonExport, NativeSymbolsCarryAValue) {
     ASSERT_TRUE(installed("lepton-netlist"))
         << "lepton-netlist is missing; scripts/setup test installs it (lepton-eda)";
     writeText(path("native.sch"), schematicPlacing({text}));
-    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g spice-sdb -o native.cir native.sch").status, 0);
+    ASSERT_EQ(runLepton("lepton-netlist -g spice-sdb -o native.cir native.sch").status, 0);
     EXPECT_NE(readText(path("native.cir"))
                   .find("\nU1 unconnected_pin-1 unconnected_pin-2 unconnected_pin-3 К155ЛА3\n"),
               std::string::npos)
@@ -251,7 +252,7 @@ TEST_F(LeptonExport, NativeSymbolsCarryAValue) {
     fs::remove_all(dir / "sym");
     const auto plain = exportLibrary({element(cp866::fromUtf8("К155ЛА3"), 4, {in(1)})});
     writeText(path("plain.sch"), schematicPlacing({readText(dir / "sym" / plain[0])}));
-    ASSERT_EQ(run(kUtf8 + "lepton-netlist -g spice-sdb -o plain.cir plain.sch").status, 0);
+    ASSERT_EQ(runLepton("lepton-netlist -g spice-sdb -o plain.cir plain.sch").status, 0);
     EXPECT_EQ(readText(path("plain.cir")).find("К155ЛА3"), std::string::npos)
         << readText(path("plain.cir"));
 }
@@ -275,7 +276,7 @@ TEST_F(LeptonExport, LeptonDrawsTheBodyAndThePinsInPlace) {
     const std::vector<PinData> pins = {in(1), in(3), out(2), out(4)};
     const auto names = exportLibrary({element("", 5, pins)});
     ASSERT_EQ(names.size(), 1u);
-    ASSERT_EQ(run(kUtf8 + "lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
+    ASSERT_EQ(runLepton("lepton-cli export -c -d 300 -o picture.png sym/" + names[0]).status, 0);
     Picture picture;
     ASSERT_TRUE(readPng(path("picture.png"), picture));
 

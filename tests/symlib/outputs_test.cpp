@@ -342,11 +342,10 @@ TEST_F(TempDirTest, ASecondRenderIntoTheSameFolderIsRefused) {
     for (int round = 0; round < 3; ++round) {
         const pid_t one = startSymlib({"render", path("a.sym"), "-o", path("out")});
         const pid_t two = startSymlib({"render", path("a.sym"), "-o", path("out"), "--scale", "5"});
-        int a = 0, b = 0;
-        ::waitpid(one, &a, 0);
-        ::waitpid(two, &b, 0);
-        EXPECT_TRUE(WIFEXITED(a) && WIFEXITED(b));
-        EXPECT_TRUE(WEXITSTATUS(a) == 0 || WEXITSTATUS(b) == 0) << "round " << round;
+        const auto a = testing_support::waitChild(one), b = testing_support::waitChild(two);
+        ASSERT_TRUE(a && b) << "a render did not end in time; round " << round;
+        EXPECT_TRUE(WIFEXITED(*a) && WIFEXITED(*b));
+        EXPECT_TRUE(WEXITSTATUS(*a) == 0 || WEXITSTATUS(*b) == 0) << "round " << round;
         const auto now = contentsOf(dir / "out");
         EXPECT_TRUE(now == first || now == second) << "round " << round;
     }

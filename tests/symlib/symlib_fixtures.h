@@ -21,6 +21,7 @@
 #include <png.h>
 
 #include "platform/draw/framebuffer.h"
+#include "support/child_wait.h"
 #include "support/element_lists.h"
 #include "support/library_bytes.h"
 #include "support/scratch_dir.h"
@@ -153,11 +154,11 @@ inline MeasuredRun runSymlibMeasured(const std::vector<std::string>& args,
         execv(SYMLIB_BINARY, raw.data());
         _exit(127);
     }
-    int raw_status = 0;
     struct rusage usage {};
-    wait4(child, &raw_status, 0, &usage);
-    MeasuredRun run{WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1, usage.ru_maxrss,
-                    readText(outFile), readText(errFile)};
+    const int raw_status =
+        testing_support::waitChild(child, testing_support::kChildTimeout, &usage).value_or(-1);
+    MeasuredRun run{raw_status != -1 && WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1,
+                    usage.ru_maxrss, readText(outFile), readText(errFile)};
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return run;

@@ -25,6 +25,14 @@ export async function startChromium(profile, extra = []) {
   // Cyrillic name in the C locale; a desktop session has a UTF-8 locale, a bare root shell none.
   const env = {...process.env};
   if (!/utf-?8/i.test(env.LC_ALL || env.LC_CTYPE || env.LANG || "")) env.LC_ALL = "C.UTF-8";
+  // What Chromium keeps beside the profile (crash reports, its settings' cache, the
+  // certificate store) goes to a home inside the profile, which the test removes.
+  const home = path.join(profile, "home");
+  fs.mkdirSync(home, {recursive: true});
+  Object.assign(env, {HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"),
+                      XDG_CACHE_HOME: path.join(home, ".cache"),
+                      XDG_DATA_HOME: path.join(home, ".local", "share"),
+                      XDG_STATE_HOME: path.join(home, ".local", "state")});
   const child = spawn(findOnPath("chromium"), args, {stdio: ["ignore", "ignore", "pipe"], detached: true, env});
   const endpoint = await new Promise((resolve, reject) => {
     let text = "";
@@ -33,7 +41,11 @@ export async function startChromium(profile, extra = []) {
       const found = text.match(/DevTools listening on (ws:\/\/\S+)/);
       if (found) resolve(found[1]);
     });
-    child.on("exit", code => reject(new Error("chromium ended with " + code + ":\n" + text)));
+    child.on("exit", code => reject(new Error(text.includes("No usable sandbox")
+      ? "chromium cannot sandbox itself here (no user namespace can be made); as root, run: " +
+        "apt-get install -y chromium-sandbox"
+      : "chromium ended with " + code + ":\n" + text)));
+    setTimeout(() => reject(new Error("chromium did not start within 60 s:\n" + text)), 60000).unref();
   });
   child.stderr.resume();
   return {child, browser: await puppeteer.connect({browserWSEndpoint: endpoint, defaultViewport: null})};
