@@ -193,8 +193,8 @@ struct WebHost::Impl {
         auto* impl = static_cast<Impl*>(self);
         web::BrowserKeyResult result = impl->keys.keyDown(
             {e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
-        for (std::uint16_t keystroke : result.keystrokes)
-            pushKeystroke(keystroke);
+        for (std::size_t i = 0; i < result.keystrokes.size(); ++i)
+            pushKeystroke(result.keystrokes[i], i == 0 ? result.shiftFlags : 0);
         if (!result.keystrokes.empty())
             impl->arrived();
         return result.handled ? EM_TRUE : EM_FALSE;

@@ -160,8 +160,10 @@ BrowserKeyResult BrowserKeys::keyDown(const BrowserKey& press) {
         modifiers |= KMOD_NUM;
 
     pc_keyboard::KeyPress keyPress = translator_.keyDown(scancode, modifiers);
-    if (keyPress.keystroke != 0)
+    if (keyPress.keystroke != 0) {
         result.keystrokes.push_back(keyPress.keystroke);
+        result.shiftFlags = keyPress.shiftFlags;
+    }
     // The text comes with the press here; a text key that typed nothing the code page has
     // is let go, so that it is not remembered for a later character.
     for (std::uint16_t keystroke : translator_.textInput(text ? press.key : std::string_view{}))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/devices/keyboard.h"
 #include "platform/web/web_keymap.h"
 
 namespace {
@@ -94,5 +95,29 @@ TEST_P(BrowserKeysTest, GivesTheWindowsKeystrokes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, BrowserKeysTest, ::testing::ValuesIn(kCases));
+
+// The modifiers held go with the key's own keystroke, as the window passes them (Ctrl+Shift+Z
+// redoes, Ctrl+Z undoes); typed text goes without them.
+TEST(BrowserKeysTest, PassesTheModifiersHeld) {
+    namespace flags = platform::shift_flags;
+    struct FlagCase {
+        Press press;
+        std::uint8_t shiftFlags;
+    };
+    const FlagCase cases[] = {
+        {{"KeyZ", "Z", true, true}, flags::Shift | flags::Ctrl},
+        {{"KeyZ", "z", false, true}, flags::Ctrl},
+        {{"KeyX", "x", false, false, true}, flags::Alt},
+        {{"F1", "F1", true}, flags::Shift},
+        {{"KeyA", "A", true}, 0},
+    };
+    for (const FlagCase& c : cases) {
+        BrowserKeys keys;
+        const platform::web::BrowserKeyResult result = keys.keyDown(
+            BrowserKey{c.press.code, c.press.key, c.press.shift, c.press.ctrl, c.press.alt});
+        EXPECT_EQ(result.keystrokes.size(), 1u) << c.press.code;
+        EXPECT_EQ(result.shiftFlags, c.shiftFlags) << c.press.code << " " << c.press.key;
+    }
+}
 
 } // namespace
