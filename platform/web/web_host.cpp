@@ -4,6 +4,8 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/devices/keyboard.h"
@@ -31,10 +33,19 @@ EM_JS(void, symed_wake, (), {
     if (wake) wake();
 });
 
-EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), {
-    const canvas = Module.canvas;
-    const pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4));
-    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+// Rows `first`..`last` of the frame at `rgba` onto the canvas, through one image kept for the
+// page's life: nothing is allocated a frame, and only the rows that changed are copied and
+// painted.
+EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height, int first,
+                              int last), {
+    if (!Module.symedImage) {
+        Module.symedImage = new ImageData(width, height);
+        Module.symedContext = Module.canvas.getContext("2d");
+    }
+    const image = Module.symedImage;
+    const from = first * width * 4, to = (last + 1) * width * 4;
+    image.data.set(HEAPU8.subarray(rgba + from, rgba + to), from);
+    Module.symedContext.putImageData(image, 0, 0, 0, first, width, last - first + 1);
 });
 
 // The canvas at the largest whole multiple of the screen that fits the room the page leaves
@@ -166,6 +177,10 @@ struct WebHost::Impl {
     web::BrowserKeys keys;
     std::vector<std::uint32_t> rgba =
         std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
+    // The colour indices and background of the frame on the canvas, to find the rows the next
+    // frame changes; none before the first.
+    std::vector<std::uint8_t> shown;
+    int shownBackground = -1;
 
     void arrived() {
         fresh = true;
@@ -268,9 +283,36 @@ void WebHost::waitEvent() {
 }
 
 void WebHost::present(const Framebuffer& fb, int bkcolor) {
-    convertFrameRgba(fb, bkcolor, impl_->rgba);
-    symed_put_frame(reinterpret_cast<const std::uint8_t*>(impl_->rgba.data()), kScreenWidth,
-                    kScreenHeight);
+    Impl& impl = *impl_;
+    int first = 0, last = kScreenHeight - 1;
+    const bool screen = fb.minX() == 0 && fb.minY() == 0 && fb.width() == kScreenWidth &&
+                        fb.height() == kScreenHeight;
+    const std::span<const std::uint8_t> pixels = fb.pixels();
+    if (screen && bkcolor == impl.shownBackground && impl.shown.size() == pixels.size()) {
+        const auto row = [&](int y) {
+            return std::memcmp(pixels.data() + std::size_t(y) * kScreenWidth,
+                               impl.shown.data() + std::size_t(y) * kScreenWidth,
+                               kScreenWidth) != 0;
+        };
+        while (first <= last && !row(first))
+            ++first;
+        if (first > last)
+            return; // the canvas shows this frame already
+        while (!row(last))
+            --last;
+    }
+    if (screen) {
+        const std::size_t from = std::size_t(first) * kScreenWidth;
+        const std::size_t to = std::size_t(last + 1) * kScreenWidth;
+        impl.shown.resize(pixels.size());
+        std::memcpy(impl.shown.data() + from, pixels.data() + from, to - from);
+        impl.shownBackground = bkcolor;
+    } else {
+        impl.shown.clear();
+    }
+    convertFrameRgba(fb, bkcolor, impl.rgba, first, last);
+    symed_put_frame(reinterpret_cast<const std::uint8_t*>(impl.rgba.data()), kScreenWidth,
+                    kScreenHeight, first, last);
 }
 
 void WebHost::showCursor(bool shown) {
