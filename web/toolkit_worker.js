@@ -18,7 +18,8 @@ Module.onAbort = what => { stopped = String(what || ""); };
 onmessage = async ({data}) => {
   try {
     await started;
-    HEAPU8.set(data.bytes, _symed_toolkit_input(data.bytes.length));
+    const room = _symed_toolkit_input(data.bytes.length); /* may grow the memory */
+    HEAPU8.set(data.bytes, room);
     data.bytes = null;
     const made = data.task === "import"
       ? ccall("symed_toolkit_import", "number", ["string"], [data.name])

@@ -8,6 +8,7 @@
 //     node toolkit_test.mjs SITE_DIR SYMLIB OUT_DIR
 
 import { execFileSync, spawnSync } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -105,9 +106,9 @@ function decodePng(bytes) {
   return {width, height, rgba};
 }
 
-async function downloaded(downloads, name) {
+async function downloaded(downloads, name, tries = 100) {
   const file = path.join(downloads, name);
-  for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++)
+  for (; tries > 0 && !fs.existsSync(file); tries--)
     await new Promise(r => setTimeout(r, 100));
   if (!fs.existsSync(file)) return null;
   const bytes = fs.readFileSync(file);
@@ -160,6 +161,121 @@ async function importThrough(page, file) {
 
 const idle = page => page.waitForFunction(() => window.Module && Module.symedIdle === true,
                                           {timeout: 20000});
+
+// A library file of `elements` elements of `pins` pins each, half inputs on the left, half
+// outputs on the right (type names "E0", "E1", ...).
+function libraryOf(elements, pins) {
+  const record = 20 + 2 + 16 + 2 + 4 * pins + 4;
+  const bytes = Buffer.alloc(2 + elements * record);
+  bytes.writeInt16LE(elements - 1, 0);
+  for (let e = 0, at = 2; e < elements; e++, at += record) {
+    bytes.write("E" + e, at, "latin1");
+    bytes.writeInt16LE(pins + 1, at + 20);
+    bytes.writeInt16LE(pins, at + 38);
+    for (let p = 0; p < pins; p++) {
+      bytes.writeInt16LE(p < pins / 2 ? 1 : 0, at + 40 + 4 * p);
+      bytes.writeInt16LE(1 + (p % Math.max(1, pins >> 1)) * 2, at + 42 + 4 * p);
+    }
+  }
+  return bytes;
+}
+
+const sha256 = file => new Promise((resolve, reject) => {
+  const hash = crypto.createHash("sha256");
+  fs.createReadStream(file).on("data", d => hash.update(d)).on("end", () => resolve(hash.digest("hex")))
+    .on("error", reject);
+});
+
+// The resident memory of Chromium's renderers (where the page and its workers run), in MB.
+function renderersMb(rootPid) {
+  let kb = 0;
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").includes("--type=renderer")) continue;
+      let p = +entry;
+      while (p > 1 && p !== rootPid) {
+        const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+        p = +stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1];
+      }
+      if (p !== rootPid) continue;
+      kb += +fs.readFileSync(`/proc/${entry}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1];
+    } catch {}
+  }
+  return Math.round(kb / 1024);
+}
+
+// A KiCad export of a gigabyte from a library of 23 MB (730 elements of 8000 pins), with the
+// editor's library loaded: the download is symlib's, byte for byte; the editor answers keys
+// while it is made, and the page shows how far it has got; the editor's memory does not grow,
+// and it saves its library afterwards.
+async function checkHugeExport(page, downloads, chromiumPid) {
+  const hugeLib = path.join(work, "huge.sym");
+  fs.writeFileSync(hugeLib, libraryOf(730, 8000));
+  const nativeOut = path.join(work, "huge.kicad_sym");
+  const started = Date.now();
+  execFileSync(symlib, ["export", hugeLib, "--to", "kicad", "-o", nativeOut]);
+  const nativeMs = Date.now() - started;
+  const nativeSize = fs.statSync(nativeOut).size, nativeHash = await sha256(nativeOut);
+  fs.rmSync(nativeOut);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+  await chooser.accept([hugeLib]);
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("huge.sym"),
+                             {timeout: 60000});
+  const editorMemory = () => page.evaluate(() => Module.HEAPU8.length);
+  const memoryBefore = await editorMemory(), rssBefore = renderersMb(chromiumPid);
+  await page.focus("#toolkit-library");
+  await page.select("#toolkit-library", "huge.sym");
+  const began = Date.now();
+  await page.click("#toolkit-kicad");
+  // Working: the page says how far, and a key reaches the editor meanwhile.
+  const progress = await page.waitForFunction(
+    () => /\d+ %/.test(document.getElementById("toolkit-message").textContent), {timeout: 60000})
+    .then(() => true, () => false);
+  const waits = await page.evaluate(() => Module.symedWaits);
+  await page.focus("#canvas");
+  await page.keyboard.press("End");
+  const answered = await page.waitForFunction(w => Module.symedWaits > w && Module.symedIdle,
+                                              {timeout: 5000}, waits).then(() => true, () => false);
+  const stillMaking = await page.$eval("#toolkit-message", m => /%/.test(m.textContent));
+  await page.waitForFunction(() => !/…/.test(document.getElementById("toolkit-message").textContent),
+                             {timeout: 240000});
+  const said = await message(page);
+  const file = path.join(downloads, "huge.kicad_sym");
+  let size = -1;
+  for (let tries = 0; tries < 1200; tries++) {
+    if (fs.existsSync(file) && fs.statSync(file).size === nativeSize) break;
+    await new Promise(r => setTimeout(r, 100));
+  }
+  if (fs.existsSync(file)) size = fs.statSync(file).size;
+  const pageMs = Date.now() - began;
+  const same = size === nativeSize && await sha256(file) === nativeHash;
+  fs.rmSync(file, {force: true});
+  await page.evaluate(() => new Promise(r => setTimeout(r, 500)));
+  const memoryAfter = await editorMemory(), rssAfter = renderersMb(chromiumPid);
+  console.log(`the huge export: ${(nativeSize / 1e6).toFixed(0)} MB of KiCad text, natively ` +
+              `${nativeMs} ms, on the page ${pageMs} ms; the editor's memory ${memoryBefore >> 20} MB ` +
+              `before, ${memoryAfter >> 20} MB after; the renderers ${rssBefore} MB before, ${rssAfter} MB after`);
+  if (!same) fail(`the huge export: ${size} bytes arrived, symlib wrote ${nativeSize}; the page says "${said.text}"`);
+  else ok(`the huge export is symlib's, byte for byte (${nativeSize} bytes)`);
+  if (!progress || !stillMaking) fail(`the huge export: no progress shown while it was made`);
+  if (!answered) fail("the huge export: the editor did not answer a key while it was made");
+  else ok("the editor answers keys while the toolkit works, and the toolkit shows how far it is");
+  if (memoryAfter > memoryBefore) fail(`the huge export: the editor's memory grew from ${memoryBefore} to ${memoryAfter}`);
+  // The editor saves its library afterwards: the file it loaded, unchanged.
+  await page.focus("#canvas");
+  await page.keyboard.press("F2");
+  await idle(page);
+  for (const ch of "after.sym") { await page.keyboard.type(ch); await idle(page); }
+  await page.keyboard.press("Enter");
+  await idle(page);
+  const saved = await downloaded(downloads, "after.sym");
+  if (!saved || !saved.equals(fs.readFileSync(sampleLib)))
+    fail(`after the huge export the editor saved ${saved ? saved.length + " bytes" : "nothing"}, not its library`);
+  else ok("the editor saves its library after the huge export");
+  await page.evaluate(() => { Module.FS.unlink("/library/huge.sym"); });
+  fs.rmSync(hugeLib);
+}
 
 // ---- symlib's outputs, natively
 fs.mkdirSync(outDir, {recursive: true});
@@ -248,6 +364,7 @@ try {
   await idle(page);
   const {kicad} = expectedFor("library");
   await checkExports(page, downloads, "", {kicad}, "the editor's library");
+  await checkHugeExport(page, downloads, child.pid);
 
   // Elements left off the sheet: the rest drawn as symlib draws them, and its words shown.
   await importThrough(page, tallJson);
