@@ -48,40 +48,54 @@ EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height, i
     Module.symedContext.putImageData(image, 0, 0, 0, first, width, last - first + 1);
 });
 
-// The canvas at the largest whole multiple of the screen that fits the room the page leaves
-// it: the window's width, and its height below the canvas's top less what follows the
-// canvas; below 1x only on a page narrower than the screen. It is placed on whole device
-// pixels, so that each of its pixels starts where the browser paints it and an event maps to
-// the pixel under it (at a fractional offset the browser paints from the device pixel it
-// rounds to, and events would land one row off). Fitted again when the window, its device
-// pixel ratio or what lies above the canvas changes.
+// The canvas at the largest whole number of device pixels a screen pixel that the room the
+// page leaves it allows, in whichever of the page's arrangements (Module.symedArrange) gives
+// the most (the first of equals); below one CSS pixel a pixel only on a page narrower than the
+// screen. It is placed on whole device pixels, so that each of its pixels starts where the
+// browser paints it and an event maps to the pixel under it (at a fractional offset the
+// browser paints from the device pixel it rounds to, and events would land one row off).
+// Fitted again when the window, its device pixel ratio or what lies beside the canvas changes.
 EM_JS(void, symed_init_canvas, (int width, int height), {
     const canvas = Module.canvas;
-    /* The distance from `at` to the next place that is a whole number both of CSS pixels and
-       of device pixels (every other one at a ratio of 1.5), or failing that of device pixels. */
+    /* The distance from `at` to the nearest place that is a whole number both of CSS pixels
+       and of device pixels (every other one at a ratio of 1.5), or failing that of device
+       pixels. */
     const toWhole = (at, ratio) => {
-        for (let q = Math.ceil(at - 1e-6); q < at + 8; q++)
-            if (Math.abs(q * ratio - Math.round(q * ratio)) < 1e-6) return q - at;
-        return Math.ceil(at * ratio - 1e-6) / ratio - at;
+        let best = Math.round(at * ratio) / ratio - at;
+        let whole = null;
+        for (let q = Math.round(at) - 4; q <= Math.round(at) + 4; q++)
+            if (Math.abs(q * ratio - Math.round(q * ratio)) < 1e-6 &&
+                (whole === null || Math.abs(q - at) < Math.abs(whole))) whole = q - at;
+        return whole !== null && Math.abs(whole) <= 2 ? whole : best;
     };
+    const arrangements = Module.symedArrangements || [""];
+    const roomIn = arrangement => Module.symedArrange ? Module.symedArrange(arrangement)
+        : {width: document.documentElement.clientWidth - 2 * canvas.offsetLeft,
+           height: window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY};
     const fit = () => {
+        const ratio = window.devicePixelRatio || 1;
         canvas.style.position = "relative";
         canvas.style.left = canvas.style.top = "0px";
-        const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
-        const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
-        const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
+        canvas.style.width = canvas.style.height = "0px";
+        /* Device pixels a pixel in each arrangement; the first of the most wins. */
+        let best = null;
+        for (const arrangement of arrangements) {
+            const room = roomIn(arrangement);
+            const device = Math.floor(Math.min(room.width * ratio / width,
+                                               room.height * ratio / height) + 1e-6);
+            if (!best || device > best.device) best = {arrangement, room, device};
+        }
+        const room = roomIn(best.arrangement);
         /* Narrower than the screen (a phone): smaller than 1x, as wide as there is room, and
            smoothed, since whole pixels cannot be kept. */
-        const narrow = roomX < width;
-        const scale = narrow ? Math.max(roomX, 1) / width
-            : Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
+        const narrow = room.width < width;
+        const scale = narrow ? Math.max(room.width, 1) / width
+            : Math.max(best.device, 1) / ratio;
         canvas.style.width = width * scale + "px";
         canvas.style.height = height * scale + "px";
         canvas.style.imageRendering = narrow ? "auto" : "";
-        const ratio = window.devicePixelRatio || 1;
         const box = canvas.getBoundingClientRect();
-        /* Moved by less than a pixel without moving what follows (a margin would also fold
-           into the margins around it). */
+        /* Moved by less than a pixel without moving what is around it. */
         canvas.style.left = toWhole(box.left + window.scrollX, ratio) + "px";
         canvas.style.top = toWhole(box.top + window.scrollY, ratio) + "px";
     };
@@ -91,8 +105,12 @@ EM_JS(void, symed_init_canvas, (int width, int height), {
     const watchRatio = () => matchMedia("(resolution: " + window.devicePixelRatio + "dppx)")
         .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
     watchRatio();
-    const above = new ResizeObserver(fit);
-    for (let e = canvas.previousElementSibling; e; e = e.previousElementSibling) above.observe(e);
+    /* What shares the room with the canvas: its neighbours, and the page's parts beside it. */
+    const around = new ResizeObserver(fit);
+    for (const e of canvas.parentElement.children) if (e !== canvas) around.observe(e);
+    const page = canvas.parentElement.parentElement;
+    if (page && page !== document.documentElement)
+        for (const e of page.children) if (e !== canvas.parentElement) around.observe(e);
 });
 
 // The key belongs to a page control rather than to the editor: everything while one of the

@@ -15,6 +15,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { startChromium, stopChromium } from "./chromium.mjs";
+import { decodePng } from "./png.mjs";
 
 const [url, expectedDir, outDir, screenshotPath] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -207,9 +208,10 @@ async function step(page, cdp, s, downloads, chromiumPid) {
   } else if (s.saved) {
     await checkDownload(downloads, s.saved);
   } else if (s.idle) {
-    const scale = (await canvasPoint(page, 0, 0)).scale;
-    console.log(`the canvas is shown at ${scale}x`);
-    if (scale !== Math.floor(scale) || scale < 1) fail(`the canvas is scaled by ${scale}, not a whole number`);
+    const scale = (await canvasPoint(page, 0, 0)).scale * await page.evaluate(() => devicePixelRatio);
+    console.log(`the canvas is shown at ${scale} device pixels a pixel`);
+    if (Math.abs(scale - Math.round(scale)) > 1e-3 || scale < 1)
+      fail(`the canvas is scaled by ${scale} device pixels, not a whole number`);
     await measureIdle(page, chromiumPid);
   } else if (s.pageEnded) {
     await page.waitForFunction(() => document.getElementById("status").textContent.includes("ended"),
@@ -456,6 +458,88 @@ async function checkKeys(browser) {
   await page.close();
 }
 
+// The screen at the largest whole number of device pixels a pixel that the window allows,
+// centred in the room beside or below the page's controls, the whole screen in view without
+// scrolling; and what the browser paints is the canvas, each pixel a square of whole device
+// pixels.
+async function checkLayout(browser) {
+  const page = await openEditor(browser);
+  const sizes = [[1920, 1080, 1, 2], [1366, 768, 1, 1], [800, 600, 1, 1], [1366, 768, 1.25, 2],
+                 [1366, 768, 1.5, 2], [1366, 768, 2, 3], [1000, 760, 1.5, 2]];
+  for (const [width, height, ratio, expected] of sizes) {
+    const at = `${width} x ${height} at ${ratio}`;
+    await page.setViewport({width, height, deviceScaleFactor: ratio});
+    await page.reload();
+    await idle(page);
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById("canvas").getBoundingClientRect();
+      const room = document.getElementById("canvas").parentElement.getBoundingClientRect();
+      const root = document.documentElement;
+      return {box: {x: box.left, y: box.top, width: box.width, height: box.height},
+              room: {x: room.left, y: room.top, width: room.width, height: room.height},
+              scroll: [root.scrollWidth, root.scrollHeight, root.clientWidth, root.clientHeight]};
+    });
+    const {box, room, scroll} = shown;
+    const devicePixels = box.width * ratio / WIDTH;
+    const left = box.x - room.x, right = room.x + room.width - box.x - box.width;
+    const top = box.y - room.y, bottom = room.y + room.height - box.y - box.height;
+    if (Math.abs(devicePixels - expected) > 1e-3)
+      fail(`${at}: the screen is shown at ${devicePixels.toFixed(3)} device pixels a pixel, not ${expected}`);
+    // Within the move that puts it on whole pixels.
+    else if (Math.abs(left - right) > 4 || Math.abs(top - bottom) > 4)
+      fail(`${at}: the screen is not centred: ${left.toFixed(1)} px left of it, ${right.toFixed(1)} ` +
+           `right, ${top.toFixed(1)} above, ${bottom.toFixed(1)} below`);
+    else if (scroll[0] > scroll[2] || scroll[1] > scroll[3] || box.y + box.height > height || box.x + box.width > width)
+      fail(`${at}: the page scrolls (${scroll}) or the screen leaves the window (${JSON.stringify(box)})`);
+    else console.log(`ok   ${at}: the screen at ${expected} device pixels a pixel, centred, all in view`);
+    if (ratio === 1 && width !== 1366) continue;
+    // The pixels painted: each screen pixel a square of `expected` device pixels.
+    const painted = decodePng(Buffer.from(await page.screenshot(
+      {clip: {...box}, captureBeyondViewport: false, type: "png"})));
+    const canvas = await canvasBytes(page);
+    let wrong = 0, first = null;
+    if (painted.width !== WIDTH * expected || painted.height !== HEIGHT * expected) {
+      fail(`${at}: the screen is painted ${painted.width} x ${painted.height} device pixels, not ` +
+           `${WIDTH * expected} x ${HEIGHT * expected}`);
+      continue;
+    }
+    for (let y = 0; y < painted.height; y++)
+      for (let x = 0; x < painted.width; x++) {
+        const o = (y * painted.width + x) * 4;
+        const c = (Math.floor(y / expected) * WIDTH + Math.floor(x / expected)) * 4;
+        if (painted.rgba[o] !== canvas[c] || painted.rgba[o + 1] !== canvas[c + 1] || painted.rgba[o + 2] !== canvas[c + 2]) {
+          if (!first) first = [x, y];
+          wrong++;
+        }
+      }
+    if (wrong > 0) fail(`${at}: ${wrong} device pixels are not the screen's pixel under them, the first at ${first}`);
+    else console.log(`ok   ${at}: each pixel is painted as ${expected} x ${expected} whole device pixels`);
+  }
+  await page.close();
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z redoes, as in the window: the screen after the redo is the
+// screen before the undo.
+async function checkRedo(browser) {
+  const page = await openEditor(browser);
+  await page.focus("#canvas");
+  await newElement(page, "R1");
+  const made = JSON.stringify(await canvasBytes(page));
+  const chord = async (...keys) => {
+    for (const key of keys) await page.keyboard.down(key);
+    for (const key of keys.reverse()) await page.keyboard.up(key);
+    await idle(page);
+  };
+  await chord("Control", "KeyZ");
+  const undone = JSON.stringify(await canvasBytes(page));
+  await chord("Control", "Shift", "KeyZ");
+  const redone = JSON.stringify(await canvasBytes(page));
+  if (undone === made) fail("Ctrl+Z did not undo the new element");
+  else if (redone !== made) fail("Ctrl+Shift+Z did not redo the new element");
+  else console.log("ok   Ctrl+Z undoes and Ctrl+Shift+Z redoes");
+  await page.close();
+}
+
 // A JSON file dropped on the page goes to the page's import when there is one, and is let be
 // otherwise (the script drops a library).
 async function checkDropJson(browser) {
@@ -538,7 +622,7 @@ try {
   // file chooser for Enter on "Open…", with the button focused and the page activated by the
   // user, for reasons not found yet.
   for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
-                       () => checkTabs(browser), () => checkDropJson(browser),
+                       () => checkTabs(browser), () => checkRedo(browser), () => checkLayout(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
     await check().catch(e => fail(e.stack || String(e)));
