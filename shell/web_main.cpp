@@ -8,6 +8,7 @@
 #include "platform/web/web_files.h"
 #include "platform/web/web_host.h"
 #include "shell/editor.h"
+#include "shell/history.h"
 #include "shell/title.h"
 #include "symlib/library_io.h"
 
@@ -30,6 +31,8 @@ EM_JS(void, symed_page_ended, (int status), {
 // apart from the editor. Asked by the page while the editor waits for an event, so between
 // commands.
 EM_JS(void, symed_page_library, (), {
+    /* The name of the editor's current file in the folder; "" for none. */
+    Module.symedCurrentFile = () => UTF8ToString(_symed_current_file()).split("/").pop();
     Module.symedLibraryBytes = () => {
         const size = _symed_library_bytes();
         const bytes = HEAPU8.slice(_symed_library_data(), _symed_library_data() + size);
@@ -53,6 +56,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* symed_library_data() {
 }
 EMSCRIPTEN_KEEPALIVE void symed_library_release() {
     libraryBytes = {};
+}
+EMSCRIPTEN_KEEPALIVE const char* symed_current_file() {
+    return currentFile().c_str();
 }
 } // extern "C"
 

@@ -199,8 +199,12 @@
     make("a", {href: downloadUrl, download: name}).click();
   };
 
-  // The file's name without its last ending; "library" for the editor's own.
-  const stem = name => name === "" ? "library" : name.replace(/\.[^.]*$/, "") || name;
+  // The file's name without its last ending; for the editor's own library its current file's,
+  // "library" while it has none.
+  const stem = name => {
+    const file = name !== "" ? name : Module.symedCurrentFile ? Module.symedCurrentFile() : "";
+    return file === "" ? "library" : file.replace(/\.[^.]*$/, "") || file;
+  };
 
   // The bytes of the library chosen: the folder's file, or the editor's own as its file would
   // hold it; null when the file cannot be read.
@@ -254,7 +258,7 @@
       return null;
     }
     // Into the folder as "Open…" puts a file there, with its question about a name taken.
-    const [done] = await Module.symedFolder.add([new File([result.blob], name)]);
+    const [done] = await Module.symedFolder.add([new File([result.blob], name)], "imported");
     listLibraries();
     if (!done) return null;
     say(text().imported(done.name));

@@ -9,6 +9,10 @@
    IDBFS: the database named after the folder, a record per path with its time, mode and
    bytes), so that files kept by them are still found.
 
+   What one tab does to the folder (a save, a file put in by "Open…", a drop or the toolkit's
+   import) it tells the page's other tabs at once on a BroadcastChannel; they tell their users
+   (Module.symedReport("otherTab", {how, name})).
+
    Every storage operation settles: with a result, with the browser's error, or after a time
    limit; none is waited for forever. What goes wrong is told to the page through
    Module.symedReport(kind, details), which words it. */
@@ -28,6 +32,9 @@ Module.symedFolder = (() => {
   const changedElsewhere = new Set();
 
   const report = (kind, details) => { if (Module.symedReport) Module.symedReport(kind, details); };
+  /* The other tabs of the page, told of each file this one writes into the folder. */
+  let tabs = null;
+  const tell = (how, name) => { if (tabs) tabs.postMessage({how, name}); };
   const pathOf = name => folder + "/" + name;
 
   /* A promise that settles within the time limit, with `onTimeout` if the browser never
@@ -214,6 +221,13 @@ Module.symedFolder = (() => {
       folder = path;
       FS.mkdir(folder);
       FS.chdir(folder);
+      if (typeof BroadcastChannel === "function") {
+        tabs = new BroadcastChannel("symed " + folder);
+        tabs.onmessage = ({data}) => {
+          if (data && typeof data.name === "string" && typeof data.how === "string")
+            report("otherTab", {how: data.how, name: data.name});
+        };
+      }
       if (typeof indexedDB !== "object" || indexedDB === null) return false;
       db = await openDatabase();
       return db !== null && await refresh();
@@ -227,14 +241,15 @@ Module.symedFolder = (() => {
       const result = await store(name);
       if (!result.stored) report("storeFailed", {name, reason: result.reason});
       else report(result.replacedOther ? "replacedOther" : "stored", {name});
+      if (result.stored) tell("saved", name);
       return result.stored;
     },
 
     /* The page's "Open…" (and a drop): the chosen files go into the folder, each asked
        about (Module.symedAsk: "replace" or "keep") when the folder has a file of its name,
        and stored. Resolves with what was done, one entry a file: {name, from, replaced,
-       stored, reason}. */
-    async add(files) {
+       stored, reason}. `how` tells the other tabs how the files came: "opened" or "imported". */
+    async add(files, how = "opened") {
       await refresh();
       const done = [];
       for (const file of files) {
@@ -249,6 +264,7 @@ Module.symedFolder = (() => {
         }
         writeLocal(name, bytes, Date.now());
         const result = await store(name);
+        if (result.stored) tell(replaced ? "replaced" : how, name);
         done.push({name, from, replaced, stored: result.stored, reason: result.reason});
       }
       return done;

@@ -160,6 +160,12 @@ EM_JS(void, symed_text_wanted, (int wanted), {
     if (Module.symedTextWanted) Module.symedTextWanted(wanted !== 0);
 });
 
+EM_JS(void, symed_set_title, (const char* title), {
+    document.title = UTF8ToString(title);
+    const heading = document.getElementById("title");
+    if (heading) heading.textContent = document.title;
+});
+
 EM_JS(void, symed_show_pointer, (int shown), {
     Module.canvas.style.cursor = shown ? "default" : "none";
 });
@@ -360,6 +366,10 @@ void WebHost::unsavedWork(bool unsaved) {
 
 void WebHost::textWanted(bool wanted) {
     symed_text_wanted(wanted ? 1 : 0);
+}
+
+void WebHost::setTitle(const std::string& titleUtf8) {
+    symed_set_title(titleUtf8.c_str());
 }
 
 } // namespace platform

@@ -33,6 +33,8 @@ class WebHost : public Host {
     bool fileSaved(const std::string& path) override;
     void unsavedWork(bool unsaved) override;
     void textWanted(bool wanted) override;
+    // The tab's title and the page's heading, as the window's title bar.
+    void setTitle(const std::string& titleUtf8) override;
 
     struct Impl;
 

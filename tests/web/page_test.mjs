@@ -379,6 +379,31 @@ async function checkTabs(browser) {
   for (const page of [a, b, c]) await page.close();
 }
 
+// What one tab does to the folder, the other tabs say at once, naming the file; a tab whose
+// current file another tab saved or replaced says its library now differs from the folder's.
+async function checkTabsTell(browser) {
+  const a = await openEditor(browser), b = await openEditor(browser);
+  const saidIn = (page, ...words) => page.waitForFunction(
+    words => words.every(w => document.getElementById("status").textContent.includes(w)),
+    {timeout: 5000}, words).then(() => true, () => false);
+  await a.bringToFront();
+  await newElement(a, "T1");
+  await useName(a, "F2", "same.sym");
+  await b.bringToFront();
+  await newElement(b, "T2");
+  await useName(b, "F2", "same.sym");
+  if (await saidIn(a, "same.sym", "another tab", "differs")) console.log("ok   a save in another tab is told, and the current file's copy differs");
+  else fail(`a save of same.sym in another tab: the first tab says "${await statusOf(a)}"`);
+  await openFile(b, "same.sym", "small.lib", "replace");
+  if (await saidIn(a, "same.sym", "replaced", "another tab", "differs")) console.log("ok   a file replaced in another tab is told");
+  else fail(`same.sym replaced in another tab: the first tab says "${await statusOf(a)}"`);
+  await openFile(b, "other.sym", "small.lib");
+  if (await saidIn(a, "other.sym", "another tab") && !(await statusOf(a)).includes("differs"))
+    console.log("ok   a file put into the folder in another tab is told");
+  else fail(`other.sym put in from another tab: the first tab says "${await statusOf(a)}"`);
+  for (const page of [a, b]) await page.close();
+}
+
 // A save with the origin's storage full: the page names the file as only in the download and
 // the download comes; a save after space is free again is kept, and the line goes.
 async function checkQuota(browser, downloads) {
@@ -525,6 +550,9 @@ async function checkRedo(browser) {
   await page.focus("#canvas");
   await newElement(page, "R1");
   const made = JSON.stringify(await canvasBytes(page));
+  // The tab's title marks the unsaved work, as the window's does.
+  const title = await page.title();
+  if (!/\* - /.test(title)) fail(`the tab's title with unsaved work: "${title}"`);
   const chord = async (...keys) => {
     for (const key of keys) await page.keyboard.down(key);
     for (const key of keys.reverse()) await page.keyboard.up(key);
@@ -622,7 +650,7 @@ try {
   // file chooser for Enter on "Open…", with the button focused and the page activated by the
   // user, for reasons not found yet.
   for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
-                       () => checkTabs(browser), () => checkRedo(browser), () => checkLayout(browser), () => checkDropJson(browser),
+                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkLayout(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
     await check().catch(e => fail(e.stack || String(e)));

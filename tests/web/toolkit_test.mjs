@@ -321,8 +321,12 @@ try {
   await page.keyboard.type("sample.sym");
   await page.keyboard.press("Enter");
   await idle(page);
-  const {kicad} = expectedFor("library");
+  // Named after the editor's current file.
+  const {kicad} = expectedFor("sample");
   await checkExports(page, downloads, "", {kicad}, "the editor's library");
+  const title = await page.title();
+  if (!title.startsWith("sample.sym - ")) fail(`the tab's title with sample.sym loaded: "${title}"`);
+  else ok(`the tab's title names the current file: "${title}"`);
   await checkHugeExport(page, downloads, child.pid);
 
   // Elements left off the sheet: the rest drawn as symlib draws them, and its words shown.
