@@ -13,7 +13,15 @@ let stopped = "";
 const started = new Promise(resolve => { Module.onRuntimeInitialized = resolve; });
 Module.symedPiece = bytes => { pieces.push(new Blob([bytes])); };
 Module.symedProgress = (done, total) => postMessage({progress: {done, total}});
-Module.onAbort = what => { stopped = String(what || ""); };
+/* The module stopped: while it starts (its file could not be fetched) no task is run, so the
+   answer goes now; the page takes the first answer and ends the worker. */
+Module.onAbort = what => {
+  stopped = String(what || "");
+  postMessage({failed: stopped});
+};
+
+/* Said already, by onAbort or the answer; not the page's error. */
+addEventListener("unhandledrejection", event => event.preventDefault());
 
 onmessage = async ({data}) => {
   try {

@@ -443,6 +443,32 @@ try {
   if (!next.shown || next.names.length !== 1 || next.names[0] !== "symed-" + builds)
     fail(`a new build: shown ${next.shown}, caches ${next.names}`);
   else ok(`a new build is shown on the next visit and replaces the kept copy (${next.names[0]})`);
+
+  // A site whose toolkit program is missing (a build copied in part): the export is not
+  // made, the page says why, and the editor goes on.
+  const brokenSite = path.join(outDir, "broken-site");
+  fs.rmSync(brokenSite, {recursive: true, force: true});
+  fs.cpSync(siteDir, brokenSite, {recursive: true});
+  fs.rmSync(path.join(brokenSite, "symlib.wasm"));
+  servedDir = brokenSite;
+  await page.reload();
+  await idle(page);
+  await english(page);
+  await showToolkit(page);
+  await page.focus("#toolkit-library");
+  await page.select("#toolkit-library", "sample.sym");
+  await page.click("#toolkit-json");
+  await page.waitForFunction(() => !/…/.test(document.getElementById("toolkit-message").textContent),
+                             {timeout: 20000}).catch(() => {});
+  const broken = await message(page);
+  const waits = await page.evaluate(() => Module.symedWaits);
+  await page.focus("#canvas");
+  await page.keyboard.press("End");
+  const goesOn = await page.waitForFunction(w => Module.symedWaits > w && Module.symedIdle,
+                                            {timeout: 5000}, waits).then(() => true, () => false);
+  if (!broken.refused || !broken.text.startsWith("sample.json not made: ") || !goesOn)
+    fail(`the toolkit's program missing: the page says "${broken.text}", the editor goes on: ${goesOn}`);
+  else ok(`the toolkit's program missing: "${broken.text}", and the editor goes on`);
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
