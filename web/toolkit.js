@@ -29,6 +29,9 @@
       imported: name => `${name} is in the folder now. F3 and the name load it.`,
       notImported: name => `${name} was not imported:`,
       unreadable: name => `${name}: the file could not be read.`,
+      notWhole: typed => `Scale of the sheets: '${typed}' is not a whole number.`,
+      notStep: step => `Scale of the sheets: ${step} is not a grid step; the step goes from ` +
+                       `${MIN_SCALE} to ${MAX_SCALE} pixels.`,
     },
     ru: {
       library: "Библиотека",
@@ -50,6 +53,9 @@
       imported: name => `${name} теперь в папке. F3 и это имя загружают его.`,
       notImported: name => `${name} не импортирован:`,
       unreadable: name => `${name}: файл не удалось прочитать.`,
+      notWhole: typed => `Масштаб листов: «${typed}» — не целое число.`,
+      notStep: step => `Масштаб листов: ${step} — не шаг сетки; шаг бывает от ${MIN_SCALE} до ` +
+                       `${MAX_SCALE} пикселей.`,
     },
   };
   // The page's language is its root's; until the page sets it, the browser's.
@@ -62,8 +68,8 @@
   const OUTPUTS = [
     {key: "kicad", code: 0, ending: ".kicad_sym", type: "application/x-kicad-symbol"},
     {key: "json", code: 1, ending: ".json", type: "application/json"},
-    {key: "svg", code: 2, ending: ".svg", type: "image/svg+xml"},
-    {key: "png", code: 3, ending: ".png", type: "image/png"},
+    {key: "svg", code: 2, ending: ".svg", type: "image/svg+xml", sheet: true},
+    {key: "png", code: 3, ending: ".png", type: "image/png", sheet: true},
   ];
   const DEFAULT_SCALE = 10, MIN_SCALE = 1, MAX_SCALE = 99; // as symlib render takes it
 
@@ -219,9 +225,12 @@
 
   const exportLibrary = async output => {
     if (!fs() || !Module.symedLibraryBytes) return say(text().starting);
-    const step = Math.trunc(Number(scale.value));
-    const sheetScale = step >= MIN_SCALE && step <= MAX_SCALE ? step : DEFAULT_SCALE;
-    scale.value = sheetScale;
+    // The sheet's grid step as symlib render --scale takes it, refused in its words.
+    const typed = scale.value.trim();
+    const sheetScale = output.sheet ? Number(typed) : DEFAULT_SCALE;
+    if (output.sheet && !/^[0-9]+$/.test(typed)) return say(text().notWhole(typed), true);
+    if (sheetScale < MIN_SCALE || sheetScale > MAX_SCALE)
+      return say(text().notStep(sheetScale), true);
     const chosen = library.value, name = stem(chosen) + output.ending;
     const bytes = libraryBytes(chosen);
     if (!bytes) return say(text().unreadable(chosen), true);

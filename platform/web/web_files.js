@@ -247,7 +247,7 @@ Module.symedFolder = (() => {
 
     /* The page's "Open…" (and a drop): the chosen files go into the folder, each asked
        about (Module.symedAsk: "replace" or "keep") when the folder has a file of its name,
-       and stored. Resolves with what was done, one entry a file: {name, from, replaced,
+       and stored; a file the user cancels at the question is left out. Resolves with what was done, one entry a file: {name, from, replaced,
        stored, reason}. `how` tells the other tabs how the files came: "opened" or "imported". */
     async add(files, how = "opened") {
       await refresh();
@@ -259,6 +259,7 @@ Module.symedFolder = (() => {
         let name = from, replaced = false;
         if (exists(from)) {
           const answer = Module.symedAsk ? await Module.symedAsk(from) : "keep";
+          if (answer === "cancel") continue;
           if (answer === "replace") replaced = true;
           else name = besideName(from);
         }

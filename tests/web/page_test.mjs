@@ -543,6 +543,25 @@ async function checkLayout(browser) {
   await page.close();
 }
 
+// Esc at the question about a name the folder has cancels: neither replaced nor kept beside.
+async function checkAskEscape(browser) {
+  const page = await openEditor(browser);
+  await openFile(page, "esc.sym", "small.lib");
+  const dir = fs.mkdtempSync(path.join(outDir, "open-"));
+  fs.copyFileSync(path.join(expectedDir, "open", "typical.lib"), path.join(dir, "esc.sym"));
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+  await chooser.accept([path.join(dir, "esc.sym")]);
+  await page.waitForSelector("#ask[open]", {timeout: 10000});
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => !document.getElementById("ask").open, {timeout: 5000});
+  await sleep(300);
+  const [names, bytes] = await page.evaluate(() => [FS.readdir("/library"), Array.from(FS.readFile("/library/esc.sym"))]);
+  const kept = Buffer.from(bytes).equals(fs.readFileSync(path.join(expectedDir, "open", "small.lib")));
+  if (names.includes("esc-2.sym") || !kept) fail(`Esc at the question: the folder holds ${names}, esc.sym ${kept ? "kept" : "replaced"}`);
+  else console.log("ok   Esc at the question about a name taken cancels");
+  await page.close();
+}
+
 // Ctrl+Z undoes, Ctrl+Shift+Z redoes, as in the window: the screen after the redo is the
 // screen before the undo.
 async function checkRedo(browser) {
@@ -650,7 +669,7 @@ try {
   // file chooser for Enter on "Open…", with the button focused and the page activated by the
   // user, for reasons not found yet.
   for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
-                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkLayout(browser), () => checkDropJson(browser),
+                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkAskEscape(browser), () => checkLayout(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
     await check().catch(e => fail(e.stack || String(e)));

@@ -348,6 +348,22 @@ try {
          `${after - before} files added`);
   else ok(`damaged JSON: refused with symlib's words: ${nativeWords[0]}`);
 
+  // A grid step symlib refuses is refused in its words, and nothing is made.
+  for (const [typed, words] of [["150", "150 is not a grid step; the step goes from 1 to 99 pixels"],
+                                ["0", "0 is not a grid step"], ["2.5", "'2.5' is not a whole number"]]) {
+    await showToolkit(page);
+    await page.$eval("#toolkit-scale", (input, typed) => { input.value = typed; }, typed);
+    const offers = await page.evaluate(() => window.offeredTypes.length);
+    await page.click("#toolkit-png");
+    await new Promise(r => setTimeout(r, 300));
+    const said = await message(page);
+    const offered = await page.evaluate(() => window.offeredTypes.length) - offers;
+    if (!said.refused || !said.text.includes(words) || offered !== 0 ||
+        await page.$eval("#toolkit-scale", input => input.value) !== typed)
+      fail(`a sheet at scale ${typed}: the page says "${said.text}", ${offered} downloads offered`);
+    else ok(`a sheet at scale ${typed} is refused: ${said.text}`);
+  }
+
   // Keys typed into a control are the control's: the editor is not woken by them.
   await idle(page);
   const waitsBefore = await page.evaluate(() => Module.symedWaits);
