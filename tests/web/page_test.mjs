@@ -663,6 +663,13 @@ try {
   for (const [i, session] of script.sessions.entries()) {
     if (i === 0) await page.goto(url); else await page.reload();
     await idle(page);
+    if (i === 0) {
+      // scripts/serve-web sends the page's program compressed.
+      const wasm = await page.evaluate(() => performance.getEntriesByType("resource")
+        .filter(e => e.name.endsWith("symed.wasm")).map(e => [e.encodedBodySize, e.decodedBodySize])[0]);
+      if (!wasm || !(wasm[0] < wasm[1] * 0.7)) fail(`symed.wasm was not sent compressed: ${wasm}`);
+      else console.log(`ok   symed.wasm is sent compressed: ${wasm[0]} bytes for ${wasm[1]}`);
+    }
     for (const s of session) await step(page, cdp, s, downloads, child.pid);
   }
   // The keys first: run after the tabs and the full storage, headless Chromium has opened no

@@ -30,6 +30,7 @@ const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "applica
                ".png": "image/png", ".webmanifest": "application/manifest+json"};
 let servedDir = siteDir;
 let server = null, port = 0;
+const bodiesSent = new Map(); // address -> how many times its file was sent whole
 async function serve() {
   server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -39,7 +40,17 @@ async function serve() {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {"Content-Type": TYPES[path.extname(file)] || "application/octet-stream"});
+    // As web servers answer: a copy the browser has is "not modified".
+    const modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+    const since = Date.parse(request.headers["if-modified-since"] || "");
+    if (!Number.isNaN(since) && since >= modified.getTime()) {
+      response.writeHead(304).end();
+      return;
+    }
+    const address = new URL(request.url, "http://x").pathname;
+    bodiesSent.set(address, (bodiesSent.get(address) || 0) + 1);
+    response.writeHead(200, {"Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
+                             "Last-Modified": modified.toUTCString()});
     response.end(fs.readFileSync(file));
   });
   await new Promise(resolve => server.listen(port, "127.0.0.1", resolve));
@@ -398,6 +409,10 @@ try {
       fail(`icon ${icon.src}: ${response}`);
   }
   await page.evaluate(() => navigator.serviceWorker.ready);
+  // The first visit, the worker's copy made: no file was sent whole twice.
+  const twice = [...bodiesSent].filter(([, times]) => times > 1).map(([name, times]) => `${name} ${times} times`);
+  if (twice.length > 0) fail("the first visit fetched addresses whole more than once: " + twice.join(", "));
+  else ok(`the first visit fetches each file once (${[...bodiesSent.keys()].join(" ")})`);
   await page.reload();
   await idle(page);
   await english(page);
