@@ -2,8 +2,8 @@
 
    The folder is an ordinary in-memory folder of the program's file system; the storage holds
    one record per file, so that what one tab does touches only the files it names: a save
-   stores the one file written, the page's "Open…" the files it added, and nothing is ever
-   removed from the storage. Other tabs of the page share the storage, so the folder is brought
+   stores the one file written, the page's "Open…" the files it added, and only the page's
+   Delete removes one, the file the user named. Other tabs of the page share the storage, so the folder is brought
    up to date from it before a file is looked for or written (refresh), the newer copy of a
    file winning. The records keep the layout earlier versions of the page wrote (Emscripten's
    IDBFS: the database named after the folder, a record per path with its time, mode and
@@ -224,8 +224,12 @@ Module.symedFolder = (() => {
       if (typeof BroadcastChannel === "function") {
         tabs = new BroadcastChannel("symed " + folder);
         tabs.onmessage = ({data}) => {
-          if (data && typeof data.name === "string" && typeof data.how === "string")
-            report("otherTab", {how: data.how, name: data.name});
+          if (!data || typeof data.name !== "string" || typeof data.how !== "string") return;
+          if (data.how === "deleted" && isName(data.name) && exists(data.name)) {
+            FS.unlink(pathOf(data.name));
+            known.delete(data.name);
+          }
+          report("otherTab", {how: data.how, name: data.name});
         };
       }
       if (typeof indexedDB !== "object" || indexedDB === null) return false;
@@ -243,6 +247,36 @@ Module.symedFolder = (() => {
       else report(result.replacedOther ? "replacedOther" : "stored", {name});
       if (result.stored) tell("saved", name);
       return result.stored;
+    },
+
+    /* The page's Delete: the folder's file `name` removed here and from the storage, and the
+       other tabs told. Resolves with "" when done, else why not. */
+    async remove(name) {
+      if (!isName(name) || !exists(name)) return "no such file";
+      if (db) {
+        const reason = await limited(new Promise(resolve => {
+          let transaction;
+          try {
+            transaction = db.transaction([STORE], "readwrite");
+          } catch (error) {
+            return resolve(error.name || String(error));
+          }
+          transaction.objectStore(STORE).delete(pathOf(name));
+          transaction.oncomplete = () => resolve("");
+          transaction.onabort = () => resolve(transaction.error ? transaction.error.name : "aborted");
+        }), "timeout");
+        if (reason !== "") return reason;
+      }
+      FS.unlink(pathOf(name));
+      known.delete(name);
+      changedElsewhere.delete(name);
+      tell("deleted", name);
+      return "";
+    },
+
+    /* The names of the folder's files, in order; the writer's hidden temporaries left out. */
+    names() {
+      return FS.readdir(folder).filter(name => !name.startsWith(".") && exists(name)).sort();
     },
 
     /* The page's "Open…" (and a drop): the chosen files go into the folder, each asked

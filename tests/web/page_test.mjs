@@ -562,6 +562,35 @@ async function checkAskEscape(browser) {
   await page.close();
 }
 
+// Delete takes a file of the folder away, here, in the storage and in the other tabs, after
+// its question; Esc at the question keeps it.
+async function checkDelete(browser) {
+  const a = await openEditor(browser), b = await openEditor(browser);
+  await a.bringToFront();
+  await openFile(a, "del.sym", "small.lib");
+  const ask = async answer => {
+    await a.click("#delete");
+    await a.waitForSelector("#remove[open]", {timeout: 5000});
+    await a.select("#remove-name", "del.sym");
+    if (answer === "escape") await a.keyboard.press("Escape");
+    else await a.click("#remove-yes");
+    await a.waitForFunction(() => !document.getElementById("remove").open, {timeout: 5000});
+    await sleep(300);
+  };
+  const present = async page => (await page.evaluate(() => FS.readdir("/library"))).includes("del.sym");
+  await ask("escape");
+  if (!await present(a) || !(await storedNames(a)).includes("/library/del.sym"))
+    fail("Esc at Delete's question: del.sym is gone");
+  await ask("delete");
+  const told = await b.waitForFunction(() => document.getElementById("status").textContent.includes("del.sym"),
+                                       {timeout: 5000}).then(() => true, () => false);
+  if (await present(a) || (await storedNames(a)).includes("/library/del.sym") || !(await statusOf(a)).includes("deleted"))
+    fail(`Delete: del.sym is still in the folder or the storage; the page says "${await statusOf(a)}"`);
+  else if (!told || await present(b)) fail(`Delete: the other tab says "${await statusOf(b)}" and has del.sym: ${await present(b)}`);
+  else console.log("ok   Delete asks, then takes the file from the folder, the storage and the other tabs");
+  for (const page of [a, b]) await page.close();
+}
+
 // Ctrl+Z undoes, Ctrl+Shift+Z redoes, as in the window: the screen after the redo is the
 // screen before the undo.
 async function checkRedo(browser) {
@@ -676,7 +705,7 @@ try {
   // file chooser for Enter on "Open…", with the button focused and the page activated by the
   // user, for reasons not found yet.
   for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
-                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkAskEscape(browser), () => checkLayout(browser), () => checkDropJson(browser),
+                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkDelete(browser), () => checkAskEscape(browser), () => checkLayout(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
     await check().catch(e => fail(e.stack || String(e)));
