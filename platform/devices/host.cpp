@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/devices/mouse.h"
+#include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
 
 namespace platform {
@@ -116,6 +117,8 @@ void waitForInput(bool forText) {
         gTextWanted = forText;
         gHost->textWanted(forText);
     }
+    if (const std::string drawn = takeDrawnTexts(); !drawn.empty())
+        gHost->textsDrawn(cp866::toUtf8(drawn));
     gHost->waitEvent();
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
 #include "platform/encode/frame_convert.h"
 #include "platform/web/web_files.h"
 #include "platform/web/web_keymap.h"
@@ -166,6 +167,10 @@ EM_JS(void, symed_set_title, (const char* title), {
     if (heading) heading.textContent = document.title;
 });
 
+EM_JS(void, symed_texts_drawn, (const char* texts), {
+    if (Module.symedSpoken) Module.symedSpoken(UTF8ToString(texts));
+});
+
 EM_JS(void, symed_show_pointer, (int shown), {
     Module.canvas.style.cursor = shown ? "default" : "none";
 });
@@ -286,9 +291,11 @@ WebHost::WebHost() : impl_(std::make_unique<Impl>()) {
     emscripten_set_canvas_element_size(kCanvas, kScreenWidth, kScreenHeight);
     symed_init_canvas(kScreenWidth, kScreenHeight);
     impl_->listen(true);
+    keepDrawnTexts(true);
 }
 
 WebHost::~WebHost() {
+    keepDrawnTexts(false);
     impl_->listen(false);
     if (attachedHost() == this)
         attachHost(nullptr);
@@ -370,6 +377,10 @@ void WebHost::textWanted(bool wanted) {
 
 void WebHost::setTitle(const std::string& titleUtf8) {
     symed_set_title(titleUtf8.c_str());
+}
+
+void WebHost::textsDrawn(const std::string& utf8) {
+    symed_texts_drawn(utf8.c_str());
 }
 
 } // namespace platform

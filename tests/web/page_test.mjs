@@ -470,7 +470,9 @@ async function checkKeys(browser) {
     const presses = [["F5", "F5", {}], ["KeyR", "r", {ctrlKey: true}], ["KeyF", "f", {ctrlKey: true}],
       ["KeyP", "p", {ctrlKey: true}], ["KeyL", "l", {ctrlKey: true}], ["Equal", "=", {ctrlKey: true}],
       ["Minus", "-", {ctrlKey: true}], ["Digit0", "0", {ctrlKey: true}],
-      ["ArrowLeft", "ArrowLeft", {altKey: true}], ["Tab", "Tab", {}], ["Home", "Home", {}]];
+      ["ArrowLeft", "ArrowLeft", {altKey: true}], ["Tab", "Tab", {}], ["Home", "Home", {}],
+      ["KeyJ", "j", {ctrlKey: true}], ["KeyD", "d", {ctrlKey: true}], ["KeyH", "h", {ctrlKey: true}],
+      ["KeyF", "f", {altKey: true}], ["KeyE", "e", {altKey: true}]];
     return presses.filter(([code, key, modifiers]) => {
       const e = new KeyboardEvent("keydown", {code, key, ...modifiers, bubbles: true, cancelable: true});
       document.getElementById("canvas").dispatchEvent(e);
@@ -591,6 +593,27 @@ async function checkDelete(browser) {
   for (const page of [a, b]) await page.close();
 }
 
+// For a screen reader: the screen has a name, and what the editor draws as it asks or tells
+// (the file-name prompt, a message box) is put into a live region.
+async function checkSpoken(browser) {
+  const page = await openEditor(browser);
+  await page.focus("#canvas");
+  const spoken = () => page.evaluate(() => {
+    const live = document.querySelector("[aria-live]");
+    return live ? live.textContent : "";
+  });
+  const name = await page.$eval("#canvas", c => c.getAttribute("aria-label") || "");
+  await press(page, "F3");
+  const prompt = await spoken();
+  await typeName(page, "none.sym");
+  await press(page, "Enter");
+  const told = await spoken();
+  if (name === "" || prompt === "" || !told.includes("Файл не найден"))
+    fail(`for a screen reader: the screen is named "${name}", the prompt reads "${prompt}", the message "${told}"`);
+  else console.log(`ok   a screen reader hears the prompt ("${prompt.trim()}") and the message ("${told.trim()}")`);
+  await page.close();
+}
+
 // Ctrl+Z undoes, Ctrl+Shift+Z redoes, as in the window: the screen after the redo is the
 // screen before the undo.
 async function checkRedo(browser) {
@@ -705,7 +728,7 @@ try {
   // file chooser for Enter on "Open…", with the button focused and the page activated by the
   // user, for reasons not found yet.
   for (const check of [() => checkKeys(browser), () => checkQuota(browser, downloads),
-                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkDelete(browser), () => checkAskEscape(browser), () => checkLayout(browser), () => checkDropJson(browser),
+                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkSpoken(browser), () => checkDelete(browser), () => checkAskEscape(browser), () => checkLayout(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
     await check().catch(e => fail(e.stack || String(e)));
