@@ -10,6 +10,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { startChromium, stopChromium } from "../tests/web/chromium.mjs";
+import { libraryOf } from "../tests/web/library_file.mjs";
 
 const siteDir = path.resolve(process.argv[2]);
 const keys = Number(process.argv[3] || 400);
@@ -26,23 +27,6 @@ const server = http.createServer((request, response) => {
 await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
 const url = `http://127.0.0.1:${server.address().port}/`;
 
-// 1000 elements of 4 pins, as the native benchmark's small library.
-function library(elements, pins) {
-  const record = 20 + 2 + 16 + 2 + 4 * pins + 4;
-  const bytes = Buffer.alloc(2 + elements * record);
-  bytes.writeInt16LE(elements - 1, 0);
-  for (let e = 0, at = 2; e < elements; e++, at += record) {
-    bytes.write("E" + e, at, "latin1");
-    bytes.writeInt16LE(pins + 1, at + 20);
-    bytes.writeInt16LE(pins, at + 38);
-    for (let p = 0; p < pins; p++) {
-      bytes.writeInt16LE(p < pins / 2 ? 1 : 0, at + 40 + 4 * p);
-      bytes.writeInt16LE(1 + (p % Math.max(1, pins >> 1)) * 2, at + 42 + 4 * p);
-    }
-  }
-  return bytes;
-}
-
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "symed-bench-"));
 const {child, browser} = await startChromium(profile);
 const idle = page => page.waitForFunction(() => !window.Module || Module.symedIdle !== false,
@@ -52,7 +36,7 @@ try {
   await editor.goto(url);
   await editor.waitForFunction(() => window.Module && Module.symedIdle === true, {timeout: 20000});
   const file = path.join(profile, "bench.sym");
-  fs.writeFileSync(file, library(1000, 4));
+  fs.writeFileSync(file, libraryOf(1000, 4)); // as the native benchmark's small library
   const [chooser] = await Promise.all([editor.waitForFileChooser(), editor.click("#open")]);
   await chooser.accept([file]);
   await editor.waitForFunction(() => document.getElementById("status").textContent.includes("bench.sym"));

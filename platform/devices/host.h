@@ -51,9 +51,10 @@ class Host {
     // Names the window after the library in it (UTF-8); a host without a title bar has
     // nothing to do.
     virtual void setTitle(const std::string& titleUtf8) { (void)titleUtf8; }
-    // The texts drawn on the screen since the program last waited (UTF-8, a line each), told
-    // as it waits again, to a host that keeps them (keepDrawnTexts): a web page reads them
-    // to a screen reader.
+    // The texts drawn on the screen since the program last waited that it had not drawn
+    // before the two waits before (UTF-8, a line each: a message box, a prompt, another
+    // element's fields, not the whole screen again), told as it waits, to a host that keeps
+    // them (keepDrawnTexts): a web page reads them to a screen reader.
     virtual void textsDrawn(const std::string& utf8) { (void)utf8; }
 };
 

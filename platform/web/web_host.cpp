@@ -161,10 +161,13 @@ EM_JS(void, symed_text_wanted, (int wanted), {
     if (Module.symedTextWanted) Module.symedTextWanted(wanted !== 0);
 });
 
+// Told on every command; the page is touched only when the title changed.
 EM_JS(void, symed_set_title, (const char* title), {
-    document.title = UTF8ToString(title);
+    const text = UTF8ToString(title);
+    if (document.title === text) return;
+    document.title = text;
     const heading = document.getElementById("title");
-    if (heading) heading.textContent = document.title;
+    if (heading) heading.textContent = text;
 });
 
 EM_JS(void, symed_texts_drawn, (const char* texts), {
