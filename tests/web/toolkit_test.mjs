@@ -105,6 +105,8 @@ async function checkExports(page, downloads, library, expected, what) {
       const a = decodePng(actual), b = decodePng(bytes);
       if (a.width !== b.width || a.height !== b.height || !a.rgba.equals(b.rgba))
         fail(`${what}: PNG sheet ${a.width} x ${a.height} differs from symlib's ${b.width} x ${b.height}`);
+      else if (actual.length > bytes.length * 1.1)
+        fail(`${what}: the PNG sheet takes ${actual.length} bytes, symlib's ${bytes.length}`);
       else ok(`${what}: the PNG sheet ${name} has symlib's ${a.width} x ${a.height} pixels ` +
               `(${actual.length} bytes; symlib's ${bytes.length})`);
     } else if (!actual.equals(bytes)) {
