@@ -480,6 +480,9 @@ async function checkKeys(browser) {
     }).map(([code, , modifiers]) => Object.keys(modifiers).join("+") + " " + code);
   });
   await idle(page);
+  const help = await page.$eval("#keys", keys => keys.textContent);
+  const unlisted = ["Ctrl+S", "Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "Del", "Alt"].filter(key => !help.includes(key));
+  if (unlisted.length > 0) fail("the page's key help leaves out " + unlisted.join(", "));
   if (taken.length === 1 && taken[0] === " Home") console.log("ok   the browser keeps its shortcuts, Home is the editor's");
   else fail("the page takes these keys: " + JSON.stringify(taken) + " (only Home should be)");
   await page.close();

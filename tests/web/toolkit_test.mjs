@@ -393,6 +393,16 @@ try {
     if (response.join() !== `200,${icon.sizes.replace("x", ",")}`)
       fail(`icon ${icon.src}: ${response}`);
   }
+  // The tab's icon is the page's.
+  const favicon = await page.evaluate(async () => {
+    const link = document.querySelector("link[rel~=icon]");
+    if (!link) return "none";
+    const r = await fetch(link.href);
+    const bitmap = await createImageBitmap(await r.blob()).catch(() => null);
+    return r.status === 200 && bitmap ? `${bitmap.width} x ${bitmap.height}` : `status ${r.status}`;
+  });
+  if (!/^\d+ x \d+$/.test(favicon)) fail(`the tab's icon: ${favicon}`);
+  else ok(`the tab's icon is the page's (${favicon})`);
   await page.evaluate(() => navigator.serviceWorker.ready);
   // The first visit, the worker's copy made: no file was sent whole twice.
   const twice = [...bodiesSent].filter(([, times]) => times > 1).map(([name, times]) => `${name} ${times} times`);
