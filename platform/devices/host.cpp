@@ -23,6 +23,7 @@ bool gTextWanted = false; // likewise, told only once it is wanted
 // The lines drawn before the last two waits: a repaint draws the whole screen again, and
 // only what was not on it then is news (a message box, a prompt, another element's texts).
 std::array<std::vector<std::string>, 2> gDrawnBefore;
+bool gSpeak = false; // the next wait is a message box's
 
 // The texts drawn since the last wait that were not drawn before the two waits before it.
 std::string newlyDrawn(const std::string& drawn) {
@@ -146,9 +147,15 @@ void waitForInput(bool forText) {
         gTextWanted = forText;
         gHost->textWanted(forText);
     }
-    if (const std::string drawn = newlyDrawn(takeDrawnTexts()); !drawn.empty())
+    if (const std::string drawn = newlyDrawn(takeDrawnTexts());
+        (forText || gSpeak) && !drawn.empty())
         gHost->textsDrawn(cp866::toUtf8(drawn));
+    gSpeak = false;
     gHost->waitEvent();
+}
+
+void speakAtNextWait() {
+    gSpeak = true;
 }
 
 } // namespace platform

@@ -51,10 +51,11 @@ class Host {
     // Names the window after the library in it (UTF-8); a host without a title bar has
     // nothing to do.
     virtual void setTitle(const std::string& titleUtf8) { (void)titleUtf8; }
-    // The texts drawn on the screen since the program last waited that it had not drawn
-    // before the two waits before (UTF-8, a line each: a message box, a prompt, another
-    // element's fields, not the whole screen again), told as it waits, to a host that keeps
-    // them (keepDrawnTexts): a web page reads them to a screen reader.
+    // What a prompt or a message box put on the screen since the program last waited, that
+    // it had not drawn before the two waits before (UTF-8, a line each: the field's label and
+    // what is typed, the message), told as the program waits for text or for the box's answer,
+    // to a host that keeps the texts drawn (keepDrawnTexts): a web page reads them to a screen
+    // reader.
     virtual void textsDrawn(const std::string& utf8) { (void)utf8; }
 };
 
@@ -111,5 +112,8 @@ void presentIfDirty();
 // cursor counter says; the idle half of the poll rule, and the wait of the blocking read,
 // which is a wait for typed text (Host::textWanted).
 void waitForInput(bool forText = false);
+// The screen now asks for an answer (a message box): what was drawn for it is told to the
+// host at the next wait, as at a wait for text (Host::textsDrawn).
+void speakAtNextWait();
 
 } // namespace platform

@@ -127,8 +127,8 @@ TEST_F(SavedFileTest, TheHostHearsOfUnsavedWorkWhenItChanges) {
     EXPECT_EQ(run("a.lib").told, (std::vector<bool>{true, false})); // made, then saved
 }
 
-// A host that reads the screen aloud hears at each wait what it brought: the file-name
-// prompt, the message box, another element's name, not the fields that stayed as they were.
+// A host that reads the screen aloud hears what prompts and message boxes bring: the
+// question, the file-name prompt, the message box; not the walk through the library.
 TEST_F(SavedFileTest, AHostReadingTheScreenHearsWhatEachWaitBrought) {
     class ListeningHost : public platform::HeadlessHost {
       public:
@@ -159,11 +159,8 @@ TEST_F(SavedFileTest, AHostReadingTheScreenHearsWhatEachWaitBrought) {
             all += host.heard[i];
         return all;
     };
-    const std::string home = heard(0, 1);
-    EXPECT_NE(home.find("E1"), std::string::npos) << home;
-    EXPECT_EQ(home.find("Число контактов"), std::string::npos)
-        << "fields unchanged read out again: " << home;
-    EXPECT_FALSE(heard(1, 2).empty()); // the prompt
+    EXPECT_EQ(heard(0, 1), "");        // Home: the walk is not read out
+    EXPECT_FALSE(heard(1, 2).empty()); // the question about unsaved work, the prompt
     EXPECT_NE(heard(2, 3).find("Файл не найден."), std::string::npos) << heard(2, 3);
 }
 
