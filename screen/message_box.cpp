@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "IO/keyboard_mouse.h"
+#include "platform/devices/host.h"
 #include "platform/devices/scan_codes.h"
 #include "platform/draw/colours.h"
 #include "platform/draw/graphics.h"
@@ -35,6 +36,7 @@ int showMessage(const char* m) {
     setcolor(kText);
     outtextxy(left + kTextInset, top + (bottom - top) / 2, m);
 
+    platform::speakAtNextWait(); // for a screen reader
     // Only the low byte counts: any keystroke giving 13 or 27 ends the box (Ctrl+M too).
     int key = 0;
     while (key != kEnter && key != kEsc)

@@ -31,20 +31,26 @@ std::string progressLine(const std::string& label, std::size_t done, std::size_t
 }
 
 void advanceProgress(Progress& p, std::size_t done) {
-    if (!p.terminal)
+    if (!p.terminal && !p.report)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - p.start < kProgressDelay || (p.shown && now - p.lastDrawn < kProgressInterval))
         return;
-    std::fprintf(p.stream, "\r%s", progressLine(p.label, done, p.total, kBarWidth).c_str());
-    std::fflush(p.stream);
     p.shown = true;
     p.lastDrawn = now;
+    if (p.report) {
+        p.report(done, p.total);
+        return;
+    }
+    std::fprintf(p.stream, "\r%s", progressLine(p.label, done, p.total, kBarWidth).c_str());
+    std::fflush(p.stream);
 }
 
 void finishProgress(Progress& p) {
-    if (!p.shown)
+    if (!p.shown || p.report) {
+        p.shown = false;
         return;
+    }
     // Back to the line's start, and clear it for what is printed next.
     std::fprintf(p.stream, "\r\033[K");
     std::fflush(p.stream);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace symlib {
@@ -15,6 +16,9 @@ struct Progress {
     std::FILE* stream = stderr;
     bool terminal = false;
     bool shown = false;
+    // Told instead of a terminal when set (the web page's toolkit shows its own bar), as
+    // often as the bar would be drawn.
+    std::function<void(std::size_t done, std::size_t total)> report;
     std::chrono::steady_clock::time_point start, lastDrawn;
 };
 

@@ -1,9 +1,9 @@
 // symlib's outputs in the web page: the library's KiCad and JSON forms and its overview
-// sheet as SVG and PNG, and a library made from its JSON form, by symlib's own code. The
-// page's controls (web/toolkit.js) call Module.symedToolkit, which this file sets up.
-//
-// The calls come from the page while the editor waits for an event, so the editor's list
-// is between commands; they read it and draw only into pictures of their own.
+// sheet as SVG and PNG, and a library made from its JSON form, by symlib's own code. This is
+// the program of the page's toolkit worker (web/toolkit_worker.js), a module of its own apart
+// from the editor's: it is given a library's bytes, streams what it makes to the page in
+// pieces and is ended when done, so that its memory goes with it and whatever it runs into
+// leaves the editor as it was.
 
 #include <emscripten.h>
 
@@ -13,195 +13,157 @@
 #include <vector>
 
 #include "platform/draw/framebuffer.h"
-#include "shell/editor.h"
 #include "symlib/json_form.h"
 #include "symlib/kicad_export.h"
 #include "symlib/library_io.h"
+#include "symlib/progress.h"
 #include "symlib/render_png.h"
 #include "symlib/render_svg.h"
 #include "symlib/sheet_plan.h"
+
+// clang-format off
+// A piece of the output, to the page. The worker keeps it as a Blob, which lives outside the
+// module's memory.
+EM_JS(void, symed_toolkit_piece, (const std::uint8_t* bytes, std::size_t size), {
+    Module.symedPiece(HEAPU8.subarray(bytes, bytes + size));
+});
+
+EM_JS(void, symed_toolkit_progress, (std::size_t done, std::size_t total), {
+    Module.symedProgress(done, total);
+});
+// clang-format on
 
 namespace {
 
 // The page's outputs, numbered as toolkit.js numbers them.
 enum class Output { Kicad = 0, Json = 1, SheetSvg = 2, SheetPng = 3 };
 
-// What the last call made: its bytes, and what it has to say, one line each, as symlib
-// says it on its error output without the "symlib: " before each line.
-struct ToolkitResult {
-    bool made = false;
-    std::vector<std::uint8_t> bytes;
-    std::string message;
-};
+// Pieces of this size go to the page: few enough calls, little memory held.
+constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 
-std::vector<std::uint8_t> input; // a path, or a JSON text
-std::string inputName;           // the JSON file's name, for the messages
-ToolkitResult result;
+std::vector<std::uint8_t> input;   // a library's bytes, or a JSON text
+std::vector<std::uint8_t> pending; // the output not yet handed to the page
+std::string message; // what the work has to say, a line each, as symlib says it without "symlib: "
 
 void say(const std::string& file, const std::string& what) {
-    result.message += file + ": " + what + "\n";
+    message += file + ": " + what + "\n";
 }
 
-void keep(std::string_view text) {
-    result.bytes.assign(text.begin(), text.end());
-    result.made = true;
+void flush() {
+    if (!pending.empty())
+        symed_toolkit_piece(pending.data(), pending.size());
+    pending.clear();
 }
 
-// The library to export: the file `path` in the page's folder, or the editor's own list
-// for an empty path. False, said, when the file cannot be read as a library.
-bool libraryFor(const std::string& path, symlib::LoadedLibrary& library,
-                std::vector<CElement*>& elements) {
-    if (path.empty()) {
-        for (CElement* e = felem; e != nullptr; e = e->next)
-            elements.push_back(e);
-        return true;
-    }
-    const symlib::LoadResult loaded = symlib::loadLibrary(path, library);
-    if (loaded.error != symlib::LoadError::None) {
-        say(path, symlib::loadFailureText(loaded));
-        return false;
-    }
-    elements = library.elements;
+// The output as it is made, handed to the page a piece at a time.
+bool toPage(std::span<const std::uint8_t> bytes) {
+    pending.insert(pending.end(), bytes.begin(), bytes.end());
+    if (pending.size() >= kPieceBytes)
+        flush();
     return true;
+}
+
+bool keep(std::string_view text) {
+    return toPage({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// A progress the page shows, element by element, for work that takes more than a moment.
+symlib::Progress pageProgress(std::size_t total) {
+    symlib::Progress progress = symlib::startProgress("", total);
+    progress.terminal = false;
+    progress.report = [](std::size_t done, std::size_t all) { symed_toolkit_progress(done, all); };
+    return progress;
 }
 
 // The sheet as symlib's render --sheet makes it: elements too large are left off with a
 // word, a sheet too large is not made.
-void makeSheet(const std::string& name, const std::vector<CElement*>& elements, int scale,
+bool makeSheet(const std::string& name, const std::vector<CElement*>& elements, int scale,
                bool png) {
     const symlib::SheetPlan plan = symlib::planSheet(elements, scale);
     for (const std::string& leftOff : plan.leftOff)
         say(name, leftOff);
     if (!plan.problem.empty()) {
         say(name, "sheet not drawn: " + plan.problem + "; try a smaller scale");
-        return;
+        return false;
     }
-    if (!png) {
-        keep(symlib::sheetSvg(plan.layout, plan.symbols));
-        return;
-    }
+    if (!png)
+        return keep(symlib::sheetSvg(plan.layout, plan.symbols));
     const platform::Framebuffer sheet = symlib::drawSheetPicture(plan.layout, elements, scale);
     std::string failure;
-    result.made = platform::writePng(
-        sheet, symlib::kScreenBackground,
-        [](std::span<const std::uint8_t> bytes) {
-            result.bytes.insert(result.bytes.end(), bytes.begin(), bytes.end());
-            return true;
-        },
-        &failure);
-    if (!result.made)
-        say(name, failure);
+    if (platform::writePng(sheet, symlib::kScreenBackground, toPage, &failure))
+        return true;
+    say(name, failure);
+    return false;
 }
 
 } // namespace
 
 extern "C" {
 
-// Room for the next call's input (a path, or a JSON text), `size` bytes.
+// Room for the next call's input, `size` bytes.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* symed_toolkit_input(std::size_t size) {
     input.assign(size, 0);
     return input.data();
 }
 
-// Room for the name of the JSON file to import, `size` bytes of UTF-8.
-EMSCRIPTEN_KEEPALIVE char* symed_toolkit_input_name(std::size_t size) {
-    inputName.assign(size, '\0');
-    return inputName.data();
-}
-
-// Exports the library named by the input (UTF-8; empty for the editor's) as `output` at
-// grid step `scale` (for the sheets). Returns whether bytes were made.
-EMSCRIPTEN_KEEPALIVE int symed_toolkit_export(int output, int scale) {
-    result = {};
-    const std::string path(input.begin(), input.end());
+// Exports the library whose bytes are the input, named `name` in what is said, as `output` at
+// grid step `scale` (for the sheets). Returns whether the output was made; its pieces went to
+// the page.
+EMSCRIPTEN_KEEPALIVE int symed_toolkit_export(const char* name, int output, int scale) {
     symlib::LoadedLibrary library;
-    std::vector<CElement*> elements;
-    if (!libraryFor(path, library, elements))
+    const symlib::LoadResult loaded = symlib::parseLibraryBytes(input, library);
+    input = {};
+    if (loaded.error != symlib::LoadError::None) {
+        say(name, symlib::loadFailureText(loaded));
         return 0;
+    }
+    const std::vector<CElement*>& elements = library.elements;
+    bool made = false;
+    std::string failure;
     switch (Output(output)) {
-    case Output::Kicad:
-        keep(symlib::kicadLibrary(elements));
+    case Output::Kicad: {
+        symlib::Progress progress = pageProgress(elements.size());
+        failure = symlib::writeKicadLibrary(elements, symlib::kicadSymbolNames(elements), {},
+                                            toPage, &progress);
+        made = failure.empty();
         break;
-    case Output::Json:
-        keep(symlib::libraryJson(elements));
+    }
+    case Output::Json: {
+        symlib::Progress progress = pageProgress(elements.size());
+        failure = symlib::writeLibraryJson(elements, toPage, &progress);
+        made = failure.empty();
         break;
+    }
     case Output::SheetSvg:
     case Output::SheetPng:
-        makeSheet(path.empty() ? "the editor's library" : path, elements, scale,
-                  Output(output) == Output::SheetPng);
+        made = makeSheet(name, elements, scale, Output(output) == Output::SheetPng);
         break;
     }
-    return result.made ? 1 : 0;
+    if (!failure.empty())
+        say(name, failure);
+    flush();
+    return made ? 1 : 0;
 }
 
-// The library file the JSON text of the input describes, as symlib's import writes it; the
-// faults, each led by its place ("$.elements[3].stringID: ..."), when it describes none.
-EMSCRIPTEN_KEEPALIVE int symed_toolkit_import() {
-    result = {};
+// The library file the JSON text of the input, the file `name`, describes, as symlib's import
+// writes it; the faults, each led by its place ("$.elements[3].stringID: ..."), when it
+// describes none.
+EMSCRIPTEN_KEEPALIVE int symed_toolkit_import(const char* name) {
     const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
     const symlib::JsonLibrary json = symlib::readLibraryJson(text);
+    input = {};
     for (const std::string& fault : json.faults)
-        say(inputName, fault);
-    if (json.faults.empty()) {
-        result.bytes = symlib::encodeStoredLibrary(json.list.get());
-        result.made = true;
-    }
-    input.clear();
-    input.shrink_to_fit();
-    return result.made ? 1 : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* symed_toolkit_result() {
-    return result.bytes.data();
-}
-
-EMSCRIPTEN_KEEPALIVE std::size_t symed_toolkit_result_size() {
-    return result.bytes.size();
+        say(name, fault);
+    if (!json.faults.empty())
+        return 0;
+    const std::vector<std::uint8_t> bytes = symlib::encodeStoredLibrary(json.list.get());
+    toPage(bytes);
+    flush();
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* symed_toolkit_message() {
-    return result.message.c_str();
-}
-
-// Gives the memory of the last result back.
-EMSCRIPTEN_KEEPALIVE void symed_toolkit_release() {
-    result = {};
+    return message.c_str();
 }
 
 } // extern "C"
-
-// clang-format off
-EM_JS(void, symed_toolkit_install, (), {
-    /* The page's side: bytes in, bytes and words out. HEAPU8 is read after each call, which
-       may have grown the memory. */
-    const put = (bytes, room) => HEAPU8.set(bytes, room(bytes.length));
-    const take = made => {
-        const out = {
-            bytes: made ? HEAPU8.slice(_symed_toolkit_result(),
-                                       _symed_toolkit_result() + _symed_toolkit_result_size())
-                        : null,
-            message: UTF8ToString(_symed_toolkit_message()).trimEnd(),
-        };
-        _symed_toolkit_release();
-        return out;
-    };
-    Module.symedToolkit = {
-        /* output: 0 KiCad, 1 JSON, 2 SVG sheet, 3 PNG sheet; path "" for the editor's own. */
-        exportLibrary(path, output, scale) {
-            put(new TextEncoder().encode(path), _symed_toolkit_input);
-            return take(_symed_toolkit_export(output, scale));
-        },
-        /* The library file that the JSON text `bytes` of the file `name` describes. */
-        importJson(name, bytes) {
-            put(new TextEncoder().encode(name), _symed_toolkit_input_name);
-            put(bytes, _symed_toolkit_input);
-            return take(_symed_toolkit_import());
-        },
-    };
-});
-// clang-format on
-
-namespace {
-// Set up as the program starts, before the editor runs.
-const bool installed = (symed_toolkit_install(), true);
-} // namespace

@@ -8,9 +8,12 @@ const BUILD = "@SYMED_BUILD@";
 const CACHE = "symed-" + BUILD;
 const FILES = [@SYMED_FILES@];
 
+// The files the page has just loaded are in the browser's cache: each is asked of the server
+// again only to make sure it is current (a short "not modified" when it is), never fetched
+// twice whole.
 self.addEventListener("install", event => {
   event.waitUntil(caches.open(CACHE)
-    .then(cache => cache.addAll(FILES.map(file => new Request(file, {cache: "reload"}))))
+    .then(cache => cache.addAll(FILES.map(file => new Request(file, {cache: "no-cache"}))))
     .then(() => self.skipWaiting()));
 });
 

@@ -1,7 +1,9 @@
 // The page's toolkit: a library of the folder, or the editor's own, downloaded as KiCad,
 // JSON, an SVG sheet or a PNG sheet, and a library imported from its JSON form into the
-// folder, all made by symlib's code in the program (Module.symedToolkit). Also sets up the
-// service worker that keeps the page for use offline, and the browser's offer to install it.
+// folder, all made by symlib's code in a worker of its own (symlib.js), apart from the editor:
+// the editor goes on while it works, and whatever the work runs into (out of memory, say)
+// leaves the editor and its unsaved work as they were. Also sets up the service worker that
+// keeps the page for use offline, and the browser's offer to install it.
 "use strict";
 (() => {
   const FOLDER = "/library";
@@ -20,10 +22,16 @@
       exportsTitle: "Download the library in this form",
       starting: "The editor is still starting; try again in a moment.",
       making: name => `Making ${name}…`,
+      madeSoFar: (name, percent) => `Making ${name}… ${percent} %`,
+      notMade: (name, reason) => `${name} not made: ${reason}.`,
+      noMemory: "the browser gave the work no more memory",
       downloaded: name => `Downloaded ${name}.`,
       imported: name => `${name} is in the folder now. F3 and the name load it.`,
       notImported: name => `${name} was not imported:`,
       unreadable: name => `${name}: the file could not be read.`,
+      notWhole: typed => `Scale of the sheets: '${typed}' is not a whole number.`,
+      notStep: step => `Scale of the sheets: ${step} is not a grid step; the step goes from ` +
+                       `${MIN_SCALE} to ${MAX_SCALE} pixels.`,
     },
     ru: {
       library: "Библиотека",
@@ -38,10 +46,16 @@
       exportsTitle: "Скачать библиотеку в этом виде",
       starting: "Редактор ещё запускается; попробуйте через мгновение.",
       making: name => `Готовится ${name}…`,
+      madeSoFar: (name, percent) => `Готовится ${name}… ${percent} %`,
+      notMade: (name, reason) => `${name} не создан: ${reason}.`,
+      noMemory: "браузер не дал работе больше памяти",
       downloaded: name => `Скачан файл ${name}.`,
       imported: name => `${name} теперь в папке. F3 и это имя загружают его.`,
       notImported: name => `${name} не импортирован:`,
       unreadable: name => `${name}: файл не удалось прочитать.`,
+      notWhole: typed => `Масштаб листов: «${typed}» — не целое число.`,
+      notStep: step => `Масштаб листов: ${step} — не шаг сетки; шаг бывает от ${MIN_SCALE} до ` +
+                       `${MAX_SCALE} пикселей.`,
     },
   };
   // The page's language is its root's; until the page sets it, the browser's.
@@ -54,8 +68,8 @@
   const OUTPUTS = [
     {key: "kicad", code: 0, ending: ".kicad_sym", type: "application/x-kicad-symbol"},
     {key: "json", code: 1, ending: ".json", type: "application/json"},
-    {key: "svg", code: 2, ending: ".svg", type: "image/svg+xml"},
-    {key: "png", code: 3, ending: ".png", type: "image/png"},
+    {key: "svg", code: 2, ending: ".svg", type: "image/svg+xml", sheet: true},
+    {key: "png", code: 3, ending: ".png", type: "image/png", sheet: true},
   ];
   const DEFAULT_SCALE = 10, MIN_SCALE = 1, MAX_SCALE = 99; // as symlib render takes it
 
@@ -98,21 +112,48 @@
     message.classList.toggle("refused", refused);
   };
 
-  // The work is the program's and holds the page until it is done (the PNG sheet of 5000
-  // elements takes a fifth of a second): what is being made is said, and shown, first.
-  // (A hidden page draws no frames: it waits a moment at most.)
-  const shown = () => new Promise(resolve => {
-    requestAnimationFrame(() => setTimeout(resolve));
-    setTimeout(resolve, 100);
+  // The work runs in a worker of its own, started for it and ended after it, so that its
+  // memory goes with it. Resolves with {made, blob, message} or {failed: reason}; `progress`
+  // hears how far long work has got.
+  const inWorker = (task, progress) => new Promise(resolve => {
+    let worker;
+    try {
+      worker = new Worker("symlib.js");
+    } catch (error) {
+      resolve({failed: String(error.message || error)});
+      return;
+    }
+    const end = answer => { worker.terminate(); resolve(answer); };
+    worker.onmessage = ({data}) => {
+      if (data.progress) progress(data.progress);
+      else end(data);
+    };
+    worker.onerror = event => {
+      event.preventDefault();
+      end({failed: event.message || "the worker stopped"});
+    };
+    worker.postMessage(task, [task.bytes.buffer]);
   });
+  // The words for why the work stopped: the engine's own, or that memory ran out.
+  const stoppedBecause = reason =>
+    /OOM|out of memory|enlarge memory|bad_alloc|allocation failed/i.test(reason)
+      ? text().noMemory : reason.replace(/^(RuntimeError: )?Aborted\((.*)\)$/, "$2") || "?";
+
   let busy = false;
-  const working = async (name, work) => {
+  // What is made, said as it goes; one piece of work at a time.
+  const working = async (name, task) => {
     if (busy) return null;
     busy = true;
     try {
       say(text().making(name));
-      await shown();
-      return work();
+      const answer = await inWorker(task, ({done, total}) => {
+        if (total > 0) say(text().madeSoFar(name, Math.floor(100 * done / total)));
+      });
+      if (answer.failed !== undefined) {
+        say(text().notMade(name, stoppedBecause(answer.failed)), true);
+        return null;
+      }
+      return answer;
     } finally {
       busy = false;
     }
@@ -158,26 +199,47 @@
   };
 
   let downloadUrl = null;
-  const download = (name, type, bytes) => {
+  const download = (name, blob) => {
     if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-    downloadUrl = URL.createObjectURL(new Blob([bytes], {type}));
+    downloadUrl = URL.createObjectURL(blob);
     make("a", {href: downloadUrl, download: name}).click();
   };
 
-  // The file's name without its last ending; "library" for the editor's own.
-  const stem = name => name === "" ? "library" : name.replace(/\.[^.]*$/, "") || name;
+  // The file's name without its last ending; for the editor's own library its current file's,
+  // "library" while it has none.
+  const stem = name => {
+    const file = name !== "" ? name : Module.symedCurrentFile ? Module.symedCurrentFile() : "";
+    return file === "" ? "library" : file.replace(/\.[^.]*$/, "") || file;
+  };
+
+  // The bytes of the library chosen: the folder's file, or the editor's own as its file would
+  // hold it; null when the file cannot be read.
+  const libraryBytes = chosen => {
+    if (chosen === "") return Module.symedLibraryBytes();
+    try {
+      return fs().readFile(FOLDER + "/" + chosen);
+    } catch {
+      return null;
+    }
+  };
 
   const exportLibrary = async output => {
-    const toolkit = window.Module && Module.symedToolkit;
-    if (!toolkit) return say(text().starting);
-    const step = Math.trunc(Number(scale.value));
-    const sheetScale = step >= MIN_SCALE && step <= MAX_SCALE ? step : DEFAULT_SCALE;
-    scale.value = sheetScale;
+    if (!fs() || !Module.symedLibraryBytes) return say(text().starting);
+    // The sheet's grid step as symlib render --scale takes it, refused in its words.
+    const typed = scale.value.trim();
+    const sheetScale = output.sheet ? Number(typed) : DEFAULT_SCALE;
+    if (output.sheet && !/^[0-9]+$/.test(typed)) return say(text().notWhole(typed), true);
+    if (sheetScale < MIN_SCALE || sheetScale > MAX_SCALE)
+      return say(text().notStep(sheetScale), true);
     const chosen = library.value, name = stem(chosen) + output.ending;
-    const result = await working(name, () => toolkit.exportLibrary(chosen, output.code, sheetScale));
+    const bytes = libraryBytes(chosen);
+    if (!bytes) return say(text().unreadable(chosen), true);
+    const result = await working(name, {task: "export", name: chosen || "the editor's library",
+                                        output: output.code, scale: sheetScale,
+                                        type: output.type, bytes});
     if (!result) return;
-    if (!result.bytes) return say(result.message, true);
-    download(name, output.type, result.bytes);
+    if (!result.made) return say(result.message, true);
+    download(name, result.blob);
     say([result.message, text().downloaded(name)].filter(Boolean).join("\n"));
   };
 
@@ -186,8 +248,7 @@
   // is replaced only if the user says so, else the library goes beside it. Returns the name
   // it was put under, or null when nothing was put.
   const importJson = async file => {
-    const toolkit = window.Module && Module.symedToolkit;
-    if (!toolkit || !Module.symedFolder) {
+    if (!Module.symedFolder) {
       say(text().starting);
       return null;
     }
@@ -199,14 +260,14 @@
       return null;
     }
     const name = (file.name.replace(/\.json$/i, "") || "library") + ".sym";
-    const result = await working(name, () => toolkit.importJson(file.name, bytes));
+    const result = await working(name, {task: "import", name: file.name, bytes});
     if (!result) return null;
-    if (!result.bytes) {
+    if (!result.made) {
       say(text().notImported(name) + "\n" + result.message, true);
       return null;
     }
     // Into the folder as "Open…" puts a file there, with its question about a name taken.
-    const [done] = await Module.symedFolder.add([new File([result.bytes], name)]);
+    const [done] = await Module.symedFolder.add([new File([result.blob], name)], "imported");
     listLibraries();
     if (!done) return null;
     say(text().imported(done.name));

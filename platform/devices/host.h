@@ -59,6 +59,12 @@ class Host {
         return false;
     }
     virtual std::string clipboardText() { return {}; }
+    // What a prompt or a message box put on the screen since the program last waited, that
+    // it had not drawn before the two waits before (UTF-8, a line each: the field's label and
+    // what is typed, the message), told as the program waits for text or for the box's answer,
+    // to a host that keeps the texts drawn (keepDrawnTexts): a web page reads them to a screen
+    // reader.
+    virtual void textsDrawn(const std::string& utf8) { (void)utf8; }
 };
 
 // The host the device calls use; none is attached for offscreen drawing. Attaching one
@@ -118,5 +124,8 @@ void presentIfDirty();
 // cursor counter says; the idle half of the poll rule, and the wait of the blocking read,
 // which is a wait for typed text (Host::textWanted).
 void waitForInput(bool forText = false);
+// The screen now asks for an answer (a message box): what was drawn for it is told to the
+// host at the next wait, as at a wait for text (Host::textsDrawn).
+void speakAtNextWait();
 
 } // namespace platform

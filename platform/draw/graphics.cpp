@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/draw/font.h"
 
@@ -151,6 +153,35 @@ void drawGlyph(platform::Framebuffer& fb, int x, int y, std::uint8_t code, std::
 } // namespace
 
 namespace platform {
+
+namespace {
+
+constexpr std::size_t kDrawnTextsKept = 4096;
+bool gKeepDrawnTexts = false;
+std::string gDrawnTexts;
+
+} // namespace
+
+namespace {
+
+void noteDrawnText(const char* text) {
+    if (!gKeepDrawnTexts || tCurrent != nullptr || text == nullptr || *text == '\0')
+        return;
+    gDrawnTexts.append(text).push_back('\n');
+    if (gDrawnTexts.size() > kDrawnTextsKept)
+        gDrawnTexts.erase(0, gDrawnTexts.size() - kDrawnTextsKept);
+}
+
+} // namespace
+
+void keepDrawnTexts(bool keep) {
+    gKeepDrawnTexts = keep;
+    gDrawnTexts.clear();
+}
+
+std::string takeDrawnTexts() {
+    return std::exchange(gDrawnTexts, {});
+}
 
 Painter::Painter(Framebuffer& target) : target_(&target) {}
 
@@ -352,4 +383,5 @@ void gettextsettings(textsettingstype* text) {
 
 void outtextxy(int x, int y, const char* text) {
     current().outText(x, y, text);
+    platform::noteDrawnText(text);
 }

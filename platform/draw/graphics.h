@@ -9,6 +9,7 @@
 // getcolor() and getfillsettings() give back the value passed.
 
 #include "platform/draw/framebuffer.h"
+#include <string>
 
 enum { DETECT = 0, VGA = 9, VGAHI = 2 };
 enum { EMPTY_FILL = 0, SOLID_FILL = 1 };
@@ -115,5 +116,11 @@ Framebuffer& activeFramebuffer();
 // Set by every drawing operation on the screen, cleared when the frame has been presented.
 bool frameDirty();
 void markFramePresented();
+
+// For a host that reads the screen aloud: while kept, the texts drawn on the screen
+// (outtextxy, in code page 866) are gathered a line each until taken; past a few kilobytes
+// the oldest go.
+void keepDrawnTexts(bool keep);
+std::string takeDrawnTexts();
 
 } // namespace platform

@@ -82,16 +82,19 @@ ArgbPalette argbPalette(int bkcolor) {
 
 namespace {
 
-void convertWith(const Framebuffer& fb, const ArgbPalette& palette, std::span<std::uint32_t> out) {
+void convertWith(const Framebuffer& fb, const ArgbPalette& palette, std::span<std::uint32_t> out,
+                 int first = 0, int last = kScreenHeight - 1) {
     const bool whole = fb.minX() == 0 && fb.minY() == 0 && fb.width() == kScreenWidth &&
                        fb.height() == kScreenHeight;
+    const std::size_t from = std::size_t(first) * kScreenWidth;
     if (whole) {
-        convertRow(fb.pixels().data(), fb.pixels().size(), palette, out.data());
+        convertRow(fb.pixels().data() + from, std::size_t(last - first + 1) * kScreenWidth, palette,
+                   out.data() + from);
         return;
     }
     // A picture that is not the screen: the screen's pixels of it, 0 where it has none.
-    std::uint32_t* to = out.data();
-    for (int y = 0; y < kScreenHeight; ++y)
+    std::uint32_t* to = out.data() + from;
+    for (int y = first; y <= last; ++y)
         for (int x = 0; x < kScreenWidth; ++x)
             *to++ = palette[fb.at(x, y) & 15];
 }
@@ -103,11 +106,16 @@ void convertFrame(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> o
 }
 
 void convertFrameRgba(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out) {
+    convertFrameRgba(fb, bkcolor, out, 0, kScreenHeight - 1);
+}
+
+void convertFrameRgba(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out, int first,
+                      int last) {
     // 0xAABBGGRR: red is the lowest byte, the first in memory.
     ArgbPalette rgba = argbPalette(bkcolor);
     for (std::uint32_t& c : rgba)
         c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
-    convertWith(fb, rgba, out);
+    convertWith(fb, rgba, out, first, last);
 }
 
 void shrinkFrame(std::span<const std::uint32_t> screen, int width, int height,

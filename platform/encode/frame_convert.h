@@ -21,6 +21,10 @@ void convertFrame(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> o
 // The same screen as bytes R, G, B, A per pixel (ImageData's order), on a little-endian
 // machine; `out` holds kScreenWidth * kScreenHeight pixels of four bytes.
 void convertFrameRgba(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out);
+// Rows `first`..`last` (0..479, both included) of that screen alone, into their places in
+// `out`: what a page pushes when only those rows changed.
+void convertFrameRgba(const Framebuffer& fb, int bkcolor, std::span<std::uint32_t> out, int first,
+                      int last);
 
 // The converted screen `screen` (kScreenWidth x kScreenHeight ARGB pixels) made smaller, to
 // `width` x `height` pixels (at most the screen's) in `out`: each pixel the average of the

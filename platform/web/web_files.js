@@ -2,12 +2,16 @@
 
    The folder is an ordinary in-memory folder of the program's file system; the storage holds
    one record per file, so that what one tab does touches only the files it names: a save
-   stores the one file written, the page's "Open…" the files it added, and nothing is ever
-   removed from the storage. Other tabs of the page share the storage, so the folder is brought
+   stores the one file written, the page's "Open…" the files it added, and only the page's
+   Delete removes one, the file the user named. Other tabs of the page share the storage, so the folder is brought
    up to date from it before a file is looked for or written (refresh), the newer copy of a
    file winning. The records keep the layout earlier versions of the page wrote (Emscripten's
    IDBFS: the database named after the folder, a record per path with its time, mode and
    bytes), so that files kept by them are still found.
+
+   What one tab does to the folder (a save, a file put in by "Open…", a drop or the toolkit's
+   import) it tells the page's other tabs at once on a BroadcastChannel; they tell their users
+   (Module.symedReport("otherTab", {how, name})).
 
    Every storage operation settles: with a result, with the browser's error, or after a time
    limit; none is waited for forever. What goes wrong is told to the page through
@@ -28,6 +32,9 @@ Module.symedFolder = (() => {
   const changedElsewhere = new Set();
 
   const report = (kind, details) => { if (Module.symedReport) Module.symedReport(kind, details); };
+  /* The other tabs of the page, told of each file this one writes into the folder. */
+  let tabs = null;
+  const tell = (how, name) => { if (tabs) tabs.postMessage({how, name}); };
   const pathOf = name => folder + "/" + name;
 
   /* A promise that settles within the time limit, with `onTimeout` if the browser never
@@ -214,6 +221,17 @@ Module.symedFolder = (() => {
       folder = path;
       FS.mkdir(folder);
       FS.chdir(folder);
+      if (typeof BroadcastChannel === "function") {
+        tabs = new BroadcastChannel("symed " + folder);
+        tabs.onmessage = ({data}) => {
+          if (!data || typeof data.name !== "string" || typeof data.how !== "string") return;
+          if (data.how === "deleted" && isName(data.name) && exists(data.name)) {
+            FS.unlink(pathOf(data.name));
+            known.delete(data.name);
+          }
+          report("otherTab", {how: data.how, name: data.name});
+        };
+      }
       if (typeof indexedDB !== "object" || indexedDB === null) return false;
       db = await openDatabase();
       return db !== null && await refresh();
@@ -227,14 +245,45 @@ Module.symedFolder = (() => {
       const result = await store(name);
       if (!result.stored) report("storeFailed", {name, reason: result.reason});
       else report(result.replacedOther ? "replacedOther" : "stored", {name});
+      if (result.stored) tell("saved", name);
       return result.stored;
+    },
+
+    /* The page's Delete: the folder's file `name` removed here and from the storage, and the
+       other tabs told. Resolves with "" when done, else why not. */
+    async remove(name) {
+      if (!isName(name) || !exists(name)) return "no such file";
+      if (db) {
+        const reason = await limited(new Promise(resolve => {
+          let transaction;
+          try {
+            transaction = db.transaction([STORE], "readwrite");
+          } catch (error) {
+            return resolve(error.name || String(error));
+          }
+          transaction.objectStore(STORE).delete(pathOf(name));
+          transaction.oncomplete = () => resolve("");
+          transaction.onabort = () => resolve(transaction.error ? transaction.error.name : "aborted");
+        }), "timeout");
+        if (reason !== "") return reason;
+      }
+      FS.unlink(pathOf(name));
+      known.delete(name);
+      changedElsewhere.delete(name);
+      tell("deleted", name);
+      return "";
+    },
+
+    /* The names of the folder's files, in order; the writer's hidden temporaries left out. */
+    names() {
+      return FS.readdir(folder).filter(name => !name.startsWith(".") && exists(name)).sort();
     },
 
     /* The page's "Open…" (and a drop): the chosen files go into the folder, each asked
        about (Module.symedAsk: "replace" or "keep") when the folder has a file of its name,
-       and stored. Resolves with what was done, one entry a file: {name, from, replaced,
-       stored, reason}. */
-    async add(files) {
+       and stored; a file the user cancels at the question is left out. Resolves with what was done, one entry a file: {name, from, replaced,
+       stored, reason}. `how` tells the other tabs how the files came: "opened" or "imported". */
+    async add(files, how = "opened") {
       await refresh();
       const done = [];
       for (const file of files) {
@@ -244,11 +293,13 @@ Module.symedFolder = (() => {
         let name = from, replaced = false;
         if (exists(from)) {
           const answer = Module.symedAsk ? await Module.symedAsk(from) : "keep";
+          if (answer === "cancel") continue;
           if (answer === "replace") replaced = true;
           else name = besideName(from);
         }
         writeLocal(name, bytes, Date.now());
         const result = await store(name);
+        if (result.stored) tell(replaced ? "replaced" : how, name);
         done.push({name, from, replaced, stored: result.stored, reason: result.reason});
       }
       return done;

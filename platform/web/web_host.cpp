@@ -4,11 +4,14 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
+#include "platform/draw/graphics.h"
 #include "platform/encode/frame_convert.h"
 #include "platform/web/web_files.h"
 #include "platform/web/web_keymap.h"
@@ -32,46 +35,69 @@ EM_JS(void, symed_wake, (), {
     if (wake) wake();
 });
 
-EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height), {
-    const canvas = Module.canvas;
-    const pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4));
-    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+// Rows `first`..`last` of the frame at `rgba` onto the canvas, through one image kept for the
+// page's life: nothing is allocated a frame, and only the rows that changed are copied and
+// painted.
+EM_JS(void, symed_put_frame, (const std::uint8_t* rgba, int width, int height, int first,
+                              int last), {
+    if (!Module.symedImage) {
+        Module.symedImage = new ImageData(width, height);
+        Module.symedContext = Module.canvas.getContext("2d");
+    }
+    const image = Module.symedImage;
+    const from = first * width * 4, to = (last + 1) * width * 4;
+    image.data.set(HEAPU8.subarray(rgba + from, rgba + to), from);
+    Module.symedContext.putImageData(image, 0, 0, 0, first, width, last - first + 1);
 });
 
-// The canvas at the largest whole multiple of the screen that fits the room the page leaves
-// it: the window's width, and its height below the canvas's top less what follows the
-// canvas; below 1x only on a page narrower than the screen. It is placed on whole device
-// pixels, so that each of its pixels starts where the browser paints it and an event maps to
-// the pixel under it (at a fractional offset the browser paints from the device pixel it
-// rounds to, and events would land one row off). Fitted again when the window, its device
-// pixel ratio or what lies above the canvas changes.
+// The canvas at the largest whole number of device pixels a screen pixel that the room the
+// page leaves it allows, in whichever of the page's arrangements (Module.symedArrange) gives
+// the most (the first of equals); below one CSS pixel a pixel only on a page narrower than the
+// screen. It is placed on whole device pixels, so that each of its pixels starts where the
+// browser paints it and an event maps to the pixel under it (at a fractional offset the
+// browser paints from the device pixel it rounds to, and events would land one row off).
+// Fitted again when the window, its device pixel ratio or what lies beside the canvas changes.
 EM_JS(void, symed_init_canvas, (int width, int height), {
     const canvas = Module.canvas;
-    /* The distance from `at` to the next place that is a whole number both of CSS pixels and
-       of device pixels (every other one at a ratio of 1.5), or failing that of device pixels. */
+    /* The distance from `at` to the nearest place that is a whole number both of CSS pixels
+       and of device pixels (every other one at a ratio of 1.5), or failing that of device
+       pixels. */
     const toWhole = (at, ratio) => {
-        for (let q = Math.ceil(at - 1e-6); q < at + 8; q++)
-            if (Math.abs(q * ratio - Math.round(q * ratio)) < 1e-6) return q - at;
-        return Math.ceil(at * ratio - 1e-6) / ratio - at;
+        let best = Math.round(at * ratio) / ratio - at;
+        let whole = null;
+        for (let q = Math.round(at) - 4; q <= Math.round(at) + 4; q++)
+            if (Math.abs(q * ratio - Math.round(q * ratio)) < 1e-6 &&
+                (whole === null || Math.abs(q - at) < Math.abs(whole))) whole = q - at;
+        return whole !== null && Math.abs(whole) <= 2 ? whole : best;
     };
+    const arrangements = Module.symedArrangements || [""];
+    const roomIn = arrangement => Module.symedArrange ? Module.symedArrange(arrangement)
+        : {width: document.documentElement.clientWidth - 2 * canvas.offsetLeft,
+           height: window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY};
     const fit = () => {
+        const ratio = window.devicePixelRatio || 1;
         canvas.style.position = "relative";
         canvas.style.left = canvas.style.top = "0px";
-        const below = Module.symedRoomBelow ? Module.symedRoomBelow() : 0;
-        const roomX = document.documentElement.clientWidth - 2 * canvas.offsetLeft;
-        const roomY = window.innerHeight - canvas.getBoundingClientRect().top - window.scrollY - below;
+        canvas.style.width = canvas.style.height = "0px";
+        /* Device pixels a pixel in each arrangement; the first of the most wins. */
+        let best = null;
+        for (const arrangement of arrangements) {
+            const room = roomIn(arrangement);
+            const device = Math.floor(Math.min(room.width * ratio / width,
+                                               room.height * ratio / height) + 1e-6);
+            if (!best || device > best.device) best = {arrangement, room, device};
+        }
+        const room = roomIn(best.arrangement);
         /* Narrower than the screen (a phone): smaller than 1x, as wide as there is room, and
            smoothed, since whole pixels cannot be kept. */
-        const narrow = roomX < width;
-        const scale = narrow ? Math.max(roomX, 1) / width
-            : Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
+        const narrow = room.width < width;
+        const scale = narrow ? Math.max(room.width, 1) / width
+            : Math.max(best.device, 1) / ratio;
         canvas.style.width = width * scale + "px";
         canvas.style.height = height * scale + "px";
         canvas.style.imageRendering = narrow ? "auto" : "";
-        const ratio = window.devicePixelRatio || 1;
         const box = canvas.getBoundingClientRect();
-        /* Moved by less than a pixel without moving what follows (a margin would also fold
-           into the margins around it). */
+        /* Moved by less than a pixel without moving what is around it. */
         canvas.style.left = toWhole(box.left + window.scrollX, ratio) + "px";
         canvas.style.top = toWhole(box.top + window.scrollY, ratio) + "px";
     };
@@ -81,8 +107,12 @@ EM_JS(void, symed_init_canvas, (int width, int height), {
     const watchRatio = () => matchMedia("(resolution: " + window.devicePixelRatio + "dppx)")
         .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
     watchRatio();
-    const above = new ResizeObserver(fit);
-    for (let e = canvas.previousElementSibling; e; e = e.previousElementSibling) above.observe(e);
+    /* What shares the room with the canvas: its neighbours, and the page's parts beside it. */
+    const around = new ResizeObserver(fit);
+    for (const e of canvas.parentElement.children) if (e !== canvas) around.observe(e);
+    const page = canvas.parentElement.parentElement;
+    if (page && page !== document.documentElement)
+        for (const e of page.children) if (e !== canvas.parentElement) around.observe(e);
 });
 
 // The key belongs to a page control rather than to the editor: everything while one of the
@@ -130,6 +160,19 @@ EM_JS(void, symed_unsaved_work, (int unsaved), {
 
 EM_JS(void, symed_text_wanted, (int wanted), {
     if (Module.symedTextWanted) Module.symedTextWanted(wanted !== 0);
+});
+
+// Told on every command; the page is touched only when the title changed.
+EM_JS(void, symed_set_title, (const char* title), {
+    const text = UTF8ToString(title);
+    if (document.title === text) return;
+    document.title = text;
+    const heading = document.getElementById("title");
+    if (heading) heading.textContent = text;
+});
+
+EM_JS(void, symed_texts_drawn, (const char* texts), {
+    if (Module.symedSpoken) Module.symedSpoken(UTF8ToString(texts));
 });
 
 EM_JS(void, symed_show_pointer, (int shown), {
@@ -208,6 +251,10 @@ struct WebHost::Impl {
     web::BrowserKeys keys;
     std::vector<std::uint32_t> rgba =
         std::vector<std::uint32_t>(std::size_t(kScreenWidth) * kScreenHeight);
+    // The colour indices and background of the frame on the canvas, to find the rows the next
+    // frame changes; none before the first.
+    std::vector<std::uint8_t> shown;
+    int shownBackground = -1;
 
     void arrived() {
         fresh = true;
@@ -245,8 +292,8 @@ struct WebHost::Impl {
                      web::BrowserKeyResult (web::BrowserKeys::*take)(const web::BrowserKey&)) {
         web::BrowserKeyResult result =
             (keys.*take)({e->code, e->key, bool(e->shiftKey), bool(e->ctrlKey), bool(e->altKey)});
-        for (std::uint16_t keystroke : result.keystrokes)
-            pushKeystroke(keystroke);
+        for (std::size_t i = 0; i < result.keystrokes.size(); ++i)
+            pushKeystroke(result.keystrokes[i], i == 0 ? result.shiftFlags : 0);
         if (!result.keystrokes.empty())
             arrived();
         return result.handled ? EM_TRUE : EM_FALSE;
@@ -306,9 +353,11 @@ WebHost::WebHost() : impl_(std::make_unique<Impl>()) {
     impl_->listen(true);
     gListening = impl_.get();
     symed_listen_clipboard();
+    keepDrawnTexts(true);
 }
 
 WebHost::~WebHost() {
+    keepDrawnTexts(false);
     impl_->listen(false);
     if (gListening == impl_.get())
         gListening = nullptr;
@@ -329,9 +378,36 @@ void WebHost::waitEvent() {
 }
 
 void WebHost::present(const Framebuffer& fb, int bkcolor) {
-    convertFrameRgba(fb, bkcolor, impl_->rgba);
-    symed_put_frame(reinterpret_cast<const std::uint8_t*>(impl_->rgba.data()), kScreenWidth,
-                    kScreenHeight);
+    Impl& impl = *impl_;
+    int first = 0, last = kScreenHeight - 1;
+    const bool screen = fb.minX() == 0 && fb.minY() == 0 && fb.width() == kScreenWidth &&
+                        fb.height() == kScreenHeight;
+    const std::span<const std::uint8_t> pixels = fb.pixels();
+    if (screen && bkcolor == impl.shownBackground && impl.shown.size() == pixels.size()) {
+        const auto row = [&](int y) {
+            return std::memcmp(pixels.data() + std::size_t(y) * kScreenWidth,
+                               impl.shown.data() + std::size_t(y) * kScreenWidth,
+                               kScreenWidth) != 0;
+        };
+        while (first <= last && !row(first))
+            ++first;
+        if (first > last)
+            return; // the canvas shows this frame already
+        while (!row(last))
+            --last;
+    }
+    if (screen) {
+        const std::size_t from = std::size_t(first) * kScreenWidth;
+        const std::size_t to = std::size_t(last + 1) * kScreenWidth;
+        impl.shown.resize(pixels.size());
+        std::memcpy(impl.shown.data() + from, pixels.data() + from, to - from);
+        impl.shownBackground = bkcolor;
+    } else {
+        impl.shown.clear();
+    }
+    convertFrameRgba(fb, bkcolor, impl.rgba, first, last);
+    symed_put_frame(reinterpret_cast<const std::uint8_t*>(impl.rgba.data()), kScreenWidth,
+                    kScreenHeight, first, last);
 }
 
 void WebHost::showCursor(bool shown) {
@@ -371,6 +447,14 @@ std::string WebHost::clipboardText() {
     std::string pasted(std::size_t(symed_pasted_size()), '\0');
     symed_pasted_bytes(pasted.data());
     return pasted;
+}
+
+void WebHost::setTitle(const std::string& titleUtf8) {
+    symed_set_title(titleUtf8.c_str());
+}
+
+void WebHost::textsDrawn(const std::string& utf8) {
+    symed_texts_drawn(utf8.c_str());
 }
 
 } // namespace platform

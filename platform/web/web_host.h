@@ -42,6 +42,10 @@ class WebHost : public Host {
     void textWanted(bool wanted) override;
     bool setClipboardText(const std::string& textUtf8) override;
     std::string clipboardText() override;
+    // The tab's title and the page's heading, as the window's title bar.
+    void setTitle(const std::string& titleUtf8) override;
+    // Into the page's live region (Module.symedSpoken), for a screen reader.
+    void textsDrawn(const std::string& utf8) override;
 
     struct Impl;
 

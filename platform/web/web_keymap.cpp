@@ -104,6 +104,27 @@ constexpr ShortcutRow kBrowserShortcuts[] = {
     {"KeyD", ShortcutRow::Alt},            // the address bar
 };
 
+// The keys with Ctrl or Alt (one of them: both together are AltGr, which types) that the
+// editor has a meaning for: Ctrl+S saves, Ctrl+Z undoes (with Shift redoes), Ctrl+Y redoes,
+// Ctrl+F8 and Ctrl+F9 open the submenus, Alt with the keypad's digits types a character by
+// its code. Every other such key is left to the browser, whose shortcut it may be.
+constexpr ShortcutRow kEditorChords[] = {
+    {"KeyS", ShortcutRow::Ctrl},   {"KeyZ", ShortcutRow::Ctrl},   {"KeyY", ShortcutRow::Ctrl},
+    {"F8", ShortcutRow::Ctrl},     {"F9", ShortcutRow::Ctrl},     {"Numpad0", ShortcutRow::Alt},
+    {"Numpad1", ShortcutRow::Alt}, {"Numpad2", ShortcutRow::Alt}, {"Numpad3", ShortcutRow::Alt},
+    {"Numpad4", ShortcutRow::Alt}, {"Numpad5", ShortcutRow::Alt}, {"Numpad6", ShortcutRow::Alt},
+    {"Numpad7", ShortcutRow::Alt}, {"Numpad8", ShortcutRow::Alt}, {"Numpad9", ShortcutRow::Alt},
+};
+
+bool editorTakesChord(const BrowserKey& press) {
+    if (press.ctrl == press.alt)
+        return true; // neither, or AltGr
+    for (const ShortcutRow& row : kEditorChords)
+        if (row.code == press.code && (row.with == ShortcutRow::Ctrl) == press.ctrl)
+            return true;
+    return false;
+}
+
 bool browserKeeps(const BrowserKey& press) {
     for (const ShortcutRow& row : kBrowserShortcuts) {
         if (row.code != press.code)
@@ -169,11 +190,12 @@ BrowserKeyResult BrowserKeys::keyDown(const BrowserKey& press) {
     const SDL_Scancode scancode = scancodeOf(press.code);
     const pc_keyboard::PcKey pc = pc_keyboard::pcKey(scancode);
     const bool text = typesCharacter(press.key);
-    // F11 stays the browser's (full screen), F12 and keys the PC lacks too, and the browser's
-    // shortcuts above. A key with no code of its own that types a character (on-screen
-    // keyboards, IMEs) is typed text.
+    // F11 stays the browser's (full screen), F12 and keys the PC lacks too, the browser's
+    // shortcuts above, and every key with Ctrl or Alt the editor has no meaning for. A key with no
+    // code of its own that types a character (on-screen keyboards, IMEs) is typed text.
     if (pc.kind == pc_keyboard::KeyKind::FullScreen ||
-        (pc.kind == pc_keyboard::KeyKind::None && !text) || browserKeeps(press))
+        (pc.kind == pc_keyboard::KeyKind::None && !text) || browserKeeps(press) ||
+        !editorTakesChord(press))
         return result;
     result.handled = true;
 
@@ -184,8 +206,10 @@ BrowserKeyResult BrowserKeys::keyDown(const BrowserKey& press) {
         modifiers |= KMOD_NUM;
 
     pc_keyboard::KeyPress keyPress = translator_.keyDown(scancode, modifiers);
-    if (keyPress.keystroke != 0)
+    if (keyPress.keystroke != 0) {
         result.keystrokes.push_back(keyPress.keystroke);
+        result.shiftFlags = keyPress.shiftFlags;
+    }
     // The text comes with the press here; a text key that typed nothing the code page has
     // is let go, so that it is not remembered for a later character.
     for (std::uint16_t keystroke : translator_.textInput(text ? press.key : std::string_view{}))

@@ -25,6 +25,10 @@ struct BrowserKey {
 
 struct BrowserKeyResult {
     std::vector<std::uint16_t> keystrokes;
+    // The BIOS's flags of the modifiers held (keyboard.h), which go with the first keystroke
+    // when it is the key's own rather than typed text, as the window's host passes them: they
+    // tell Ctrl+Shift+Z from Ctrl+Z. 0 otherwise.
+    std::uint8_t shiftFlags = 0;
     bool handled = false; // the page keeps the key from the browser (no default action)
 };
 

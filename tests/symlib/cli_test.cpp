@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -563,6 +565,27 @@ TEST(Progress, ShowsOnATerminalAfterADelayAndErasesItself) {
         written += char(c);
     std::fclose(stream);
     EXPECT_EQ(written, "\r" + symlib::progressLine("render", 5, 10, 40) + "\r\033[K");
+}
+
+// A progress told to a page instead (the web toolkit's): as often as a bar would be drawn,
+// and nothing written.
+TEST(Progress, ToldInsteadOfDrawnWhenReported) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    symlib::Progress p = symlib::startProgress("export", 10);
+    p.stream = stream;
+    p.terminal = false;
+    p.report = [&](std::size_t done, std::size_t total) { told.emplace_back(done, total); };
+    symlib::advanceProgress(p, 1); // less than a second in: nothing yet
+    p.start -= std::chrono::seconds(2);
+    symlib::advanceProgress(p, 5);
+    symlib::advanceProgress(p, 6); // too soon after the last
+    symlib::finishProgress(p);
+    const long written = std::ftell(stream);
+    std::fclose(stream);
+    EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{5, 10}}));
+    EXPECT_EQ(written, 0);
 }
 
 TEST(ProgressLine, FillsTheBarByTheShareDone) {

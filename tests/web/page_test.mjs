@@ -16,6 +16,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { startChromium, stopChromium } from "./chromium.mjs";
+import { decodePng } from "./png.mjs";
 
 const [url, expectedDir, outDir, screenshotPath] = process.argv.slice(2);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -208,9 +209,10 @@ async function step(page, cdp, s, downloads, chromiumPid) {
   } else if (s.saved) {
     await checkDownload(downloads, s.saved);
   } else if (s.idle) {
-    const scale = (await canvasPoint(page, 0, 0)).scale;
-    console.log(`the canvas is shown at ${scale}x`);
-    if (scale !== Math.floor(scale) || scale < 1) fail(`the canvas is scaled by ${scale}, not a whole number`);
+    const scale = (await canvasPoint(page, 0, 0)).scale * await page.evaluate(() => devicePixelRatio);
+    console.log(`the canvas is shown at ${scale} device pixels a pixel`);
+    if (Math.abs(scale - Math.round(scale)) > 1e-3 || scale < 1)
+      fail(`the canvas is scaled by ${scale} device pixels, not a whole number`);
     await measureIdle(page, chromiumPid);
   } else if (s.pageEnded) {
     await page.waitForFunction(() => document.getElementById("status").textContent.includes("ended"),
@@ -378,6 +380,31 @@ async function checkTabs(browser) {
   for (const page of [a, b, c]) await page.close();
 }
 
+// What one tab does to the folder, the other tabs say at once, naming the file; a tab whose
+// current file another tab saved or replaced says its library now differs from the folder's.
+async function checkTabsTell(browser) {
+  const a = await openEditor(browser), b = await openEditor(browser);
+  const saidIn = (page, ...words) => page.waitForFunction(
+    words => words.every(w => document.getElementById("status").textContent.includes(w)),
+    {timeout: 5000}, words).then(() => true, () => false);
+  await a.bringToFront();
+  await newElement(a, "T1");
+  await useName(a, "F2", "same.sym");
+  await b.bringToFront();
+  await newElement(b, "T2");
+  await useName(b, "F2", "same.sym");
+  if (await saidIn(a, "same.sym", "another tab", "differs")) console.log("ok   a save in another tab is told, and the current file's copy differs");
+  else fail(`a save of same.sym in another tab: the first tab says "${await statusOf(a)}"`);
+  await openFile(b, "same.sym", "small.lib", "replace");
+  if (await saidIn(a, "same.sym", "replaced", "another tab", "differs")) console.log("ok   a file replaced in another tab is told");
+  else fail(`same.sym replaced in another tab: the first tab says "${await statusOf(a)}"`);
+  await openFile(b, "other.sym", "small.lib");
+  if (await saidIn(a, "other.sym", "another tab") && !(await statusOf(a)).includes("differs"))
+    console.log("ok   a file put into the folder in another tab is told");
+  else fail(`other.sym put in from another tab: the first tab says "${await statusOf(a)}"`);
+  for (const page of [a, b]) await page.close();
+}
+
 // A save with the origin's storage full: the page names the file as only in the download and
 // the download comes; a save after space is free again is kept, and the line goes.
 async function checkQuota(browser, downloads) {
@@ -446,7 +473,9 @@ async function checkKeys(browser) {
       ["KeyG", "g", {ctrlKey: true}], ["KeyC", "c", {ctrlKey: true}], ["KeyV", "v", {ctrlKey: true}],
       ["KeyP", "p", {ctrlKey: true}], ["KeyL", "l", {ctrlKey: true}], ["Equal", "=", {ctrlKey: true}],
       ["Minus", "-", {ctrlKey: true}], ["Digit0", "0", {ctrlKey: true}],
-      ["ArrowLeft", "ArrowLeft", {altKey: true}], ["Tab", "Tab", {}], ["Home", "Home", {}]];
+      ["ArrowLeft", "ArrowLeft", {altKey: true}], ["Tab", "Tab", {}], ["Home", "Home", {}],
+      ["KeyJ", "j", {ctrlKey: true}], ["KeyD", "d", {ctrlKey: true}], ["KeyH", "h", {ctrlKey: true}],
+      ["KeyF", "f", {altKey: true}], ["KeyE", "e", {altKey: true}]];
     return presses.filter(([code, key, modifiers]) => {
       const e = new KeyboardEvent("keydown", {code, key, ...modifiers, bubbles: true, cancelable: true});
       document.getElementById("canvas").dispatchEvent(e);
@@ -454,6 +483,9 @@ async function checkKeys(browser) {
     }).map(([code, , modifiers]) => Object.keys(modifiers).join("+") + " " + code);
   });
   await idle(page);
+  const help = await page.$eval("#keys", keys => keys.textContent);
+  const unlisted = ["Ctrl+S", "Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "Del", "Alt"].filter(key => !help.includes(key));
+  if (unlisted.length > 0) fail("the page's key help leaves out " + unlisted.join(", "));
   if (taken.length === 1 && taken[0] === " Home") console.log("ok   the browser keeps its shortcuts, Home is the editor's");
   else fail("the page takes these keys: " + JSON.stringify(taken) + " (only Home should be)");
   await page.close();
@@ -540,6 +572,157 @@ async function checkClipboard(browser) {
   });
   if (!taken) console.log("ok   a copy outside the screen is left to the browser");
   else fail("a copy outside the screen was taken by the editor");
+// The screen at the largest whole number of device pixels a pixel that the window allows,
+// centred in the room beside or below the page's controls, the whole screen in view without
+// scrolling; and what the browser paints is the canvas, each pixel a square of whole device
+// pixels.
+async function checkLayout(browser) {
+  const page = await openEditor(browser);
+  const sizes = [[1920, 1080, 1, 2], [1366, 768, 1, 1], [800, 600, 1, 1], [1366, 768, 1.25, 2],
+                 [1366, 768, 1.5, 2], [1366, 768, 2, 3], [1000, 760, 1.5, 2]];
+  for (const [width, height, ratio, expected] of sizes) {
+    const at = `${width} x ${height} at ${ratio}`;
+    await page.setViewport({width, height, deviceScaleFactor: ratio});
+    await page.reload();
+    await idle(page);
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById("canvas").getBoundingClientRect();
+      const room = document.getElementById("canvas").parentElement.getBoundingClientRect();
+      const root = document.documentElement;
+      return {box: {x: box.left, y: box.top, width: box.width, height: box.height},
+              room: {x: room.left, y: room.top, width: room.width, height: room.height},
+              scroll: [root.scrollWidth, root.scrollHeight, root.clientWidth, root.clientHeight]};
+    });
+    const {box, room, scroll} = shown;
+    const devicePixels = box.width * ratio / WIDTH;
+    const left = box.x - room.x, right = room.x + room.width - box.x - box.width;
+    const top = box.y - room.y, bottom = room.y + room.height - box.y - box.height;
+    if (Math.abs(devicePixels - expected) > 1e-3)
+      fail(`${at}: the screen is shown at ${devicePixels.toFixed(3)} device pixels a pixel, not ${expected}`);
+    // Within the move that puts it on whole pixels.
+    else if (Math.abs(left - right) > 4 || Math.abs(top - bottom) > 4)
+      fail(`${at}: the screen is not centred: ${left.toFixed(1)} px left of it, ${right.toFixed(1)} ` +
+           `right, ${top.toFixed(1)} above, ${bottom.toFixed(1)} below`);
+    else if (scroll[0] > scroll[2] || scroll[1] > scroll[3] || box.y + box.height > height || box.x + box.width > width)
+      fail(`${at}: the page scrolls (${scroll}) or the screen leaves the window (${JSON.stringify(box)})`);
+    else console.log(`ok   ${at}: the screen at ${expected} device pixels a pixel, centred, all in view`);
+    if (ratio === 1 && width !== 1366) continue;
+    // The pixels painted: each screen pixel a square of `expected` device pixels.
+    const painted = decodePng(Buffer.from(await page.screenshot(
+      {clip: {...box}, captureBeyondViewport: false, type: "png"})));
+    const canvas = await canvasBytes(page);
+    let wrong = 0, first = null;
+    if (painted.width !== WIDTH * expected || painted.height !== HEIGHT * expected) {
+      fail(`${at}: the screen is painted ${painted.width} x ${painted.height} device pixels, not ` +
+           `${WIDTH * expected} x ${HEIGHT * expected}`);
+      continue;
+    }
+    for (let y = 0; y < painted.height; y++)
+      for (let x = 0; x < painted.width; x++) {
+        const o = (y * painted.width + x) * 4;
+        const c = (Math.floor(y / expected) * WIDTH + Math.floor(x / expected)) * 4;
+        if (painted.rgba[o] !== canvas[c] || painted.rgba[o + 1] !== canvas[c + 1] || painted.rgba[o + 2] !== canvas[c + 2]) {
+          if (!first) first = [x, y];
+          wrong++;
+        }
+      }
+    if (wrong > 0) fail(`${at}: ${wrong} device pixels are not the screen's pixel under them, the first at ${first}`);
+    else console.log(`ok   ${at}: each pixel is painted as ${expected} x ${expected} whole device pixels`);
+  }
+  await page.close();
+}
+
+// Esc at the question about a name the folder has cancels: neither replaced nor kept beside.
+async function checkAskEscape(browser) {
+  const page = await openEditor(browser);
+  await openFile(page, "esc.sym", "small.lib");
+  const dir = fs.mkdtempSync(path.join(outDir, "open-"));
+  fs.copyFileSync(path.join(expectedDir, "open", "typical.lib"), path.join(dir, "esc.sym"));
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+  await chooser.accept([path.join(dir, "esc.sym")]);
+  await page.waitForSelector("#ask[open]", {timeout: 10000});
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => !document.getElementById("ask").open, {timeout: 5000});
+  await sleep(300);
+  const [names, bytes] = await page.evaluate(() => [FS.readdir("/library"), Array.from(FS.readFile("/library/esc.sym"))]);
+  const kept = Buffer.from(bytes).equals(fs.readFileSync(path.join(expectedDir, "open", "small.lib")));
+  if (names.includes("esc-2.sym") || !kept) fail(`Esc at the question: the folder holds ${names}, esc.sym ${kept ? "kept" : "replaced"}`);
+  else console.log("ok   Esc at the question about a name taken cancels");
+  await page.close();
+}
+
+// Delete takes a file of the folder away, here, in the storage and in the other tabs, after
+// its question; Esc at the question keeps it.
+async function checkDelete(browser) {
+  const a = await openEditor(browser), b = await openEditor(browser);
+  await a.bringToFront();
+  await openFile(a, "del.sym", "small.lib");
+  const ask = async answer => {
+    await a.click("#delete");
+    await a.waitForSelector("#remove[open]", {timeout: 5000});
+    await a.select("#remove-name", "del.sym");
+    if (answer === "escape") await a.keyboard.press("Escape");
+    else await a.click("#remove-yes");
+    await a.waitForFunction(() => !document.getElementById("remove").open, {timeout: 5000});
+    await sleep(300);
+  };
+  const present = async page => (await page.evaluate(() => FS.readdir("/library"))).includes("del.sym");
+  await ask("escape");
+  if (!await present(a) || !(await storedNames(a)).includes("/library/del.sym"))
+    fail("Esc at Delete's question: del.sym is gone");
+  await ask("delete");
+  const told = await b.waitForFunction(() => document.getElementById("status").textContent.includes("del.sym"),
+                                       {timeout: 5000}).then(() => true, () => false);
+  if (await present(a) || (await storedNames(a)).includes("/library/del.sym") || !(await statusOf(a)).includes("deleted"))
+    fail(`Delete: del.sym is still in the folder or the storage; the page says "${await statusOf(a)}"`);
+  else if (!told || await present(b)) fail(`Delete: the other tab says "${await statusOf(b)}" and has del.sym: ${await present(b)}`);
+  else console.log("ok   Delete asks, then takes the file from the folder, the storage and the other tabs");
+  for (const page of [a, b]) await page.close();
+}
+
+// For a screen reader: the screen has a name, and what the editor draws as it asks or tells
+// (the file-name prompt, a message box) is put into a live region.
+async function checkSpoken(browser) {
+  const page = await openEditor(browser);
+  await page.focus("#canvas");
+  const spoken = () => page.evaluate(() => {
+    const live = document.querySelector("[aria-live]");
+    return live ? live.textContent : "";
+  });
+  const name = await page.$eval("#canvas", c => c.getAttribute("aria-label") || "");
+  await press(page, "F3");
+  const prompt = await spoken();
+  await typeName(page, "none.sym");
+  await press(page, "Enter");
+  const told = await spoken();
+  if (name === "" || prompt === "" || !told.includes("Файл не найден"))
+    fail(`for a screen reader: the screen is named "${name}", the prompt reads "${prompt}", the message "${told}"`);
+  else console.log(`ok   a screen reader hears the prompt ("${prompt.trim()}") and the message ("${told.trim()}")`);
+  await page.close();
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z redoes, as in the window: the screen after the redo is the
+// screen before the undo.
+async function checkRedo(browser) {
+  const page = await openEditor(browser);
+  await page.focus("#canvas");
+  await newElement(page, "R1");
+  const made = JSON.stringify(await canvasBytes(page));
+  // The tab's title marks the unsaved work, as the window's does.
+  const title = await page.title();
+  if (!/\* - /.test(title)) fail(`the tab's title with unsaved work: "${title}"`);
+  const chord = async (...keys) => {
+    for (const key of keys) await page.keyboard.down(key);
+    for (const key of keys.reverse()) await page.keyboard.up(key);
+    await idle(page);
+  };
+  await chord("Control", "KeyZ");
+  const undone = JSON.stringify(await canvasBytes(page));
+  await chord("Control", "Shift", "KeyZ");
+  const redone = JSON.stringify(await canvasBytes(page));
+  if (undone === made) fail("Ctrl+Z did not undo the new element");
+  else if (redone !== made) fail("Ctrl+Shift+Z did not redo the new element");
+  else console.log("ok   Ctrl+Z undoes and Ctrl+Shift+Z redoes");
   await page.close();
 }
 
@@ -619,6 +802,13 @@ try {
   for (const [i, session] of script.sessions.entries()) {
     if (i === 0) await page.goto(url); else await page.reload();
     await idle(page);
+    if (i === 0) {
+      // scripts/serve-web sends the page's program compressed.
+      const wasm = await page.evaluate(() => performance.getEntriesByType("resource")
+        .filter(e => e.name.endsWith("symed.wasm")).map(e => [e.encodedBodySize, e.decodedBodySize])[0]);
+      if (!wasm || !(wasm[0] < wasm[1] * 0.7)) fail(`symed.wasm was not sent compressed: ${wasm}`);
+      else console.log(`ok   symed.wasm is sent compressed: ${wasm[0]} bytes for ${wasm[1]}`);
+    }
     for (const s of session) await step(page, cdp, s, downloads, child.pid);
   }
   // The keys first: run after the tabs and the full storage, headless Chromium has opened no
@@ -626,7 +816,7 @@ try {
   // user, for reasons not found yet.
   for (const check of [() => checkKeys(browser), () => checkClipboard(browser),
                        () => checkQuota(browser, downloads),
-                       () => checkTabs(browser), () => checkDropJson(browser),
+                       () => checkTabs(browser), () => checkTabsTell(browser), () => checkRedo(browser), () => checkSpoken(browser), () => checkDelete(browser), () => checkAskEscape(browser), () => checkLayout(browser), () => checkDropJson(browser),
                        () => checkLanguage(browser), () => checkWithoutWebAssembly(browser),
                        () => checkWithoutStorage(browser)])
     await check().catch(e => fail(e.stack || String(e)));

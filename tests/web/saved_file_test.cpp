@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/draw/cp866.h"
+#include "platform/draw/graphics.h"
 #include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 #include "support/editor_script.h"
@@ -124,6 +125,43 @@ TEST_F(SavedFileTest, TheHostHearsWhenTextIsWanted) {
 
 TEST_F(SavedFileTest, TheHostHearsOfUnsavedWorkWhenItChanges) {
     EXPECT_EQ(run("a.lib").told, (std::vector<bool>{true, false})); // made, then saved
+}
+
+// A host that reads the screen aloud hears what prompts and message boxes bring: the
+// question, the file-name prompt, the message box; not the walk through the library.
+TEST_F(SavedFileTest, AHostReadingTheScreenHearsWhatEachWaitBrought) {
+    class ListeningHost : public platform::HeadlessHost {
+      public:
+        void textsDrawn(const std::string& utf8) override { heard.push_back(utf8); }
+        std::vector<std::string> heard;
+    } host;
+    platform::keepDrawnTexts(true);
+    std::vector<std::size_t> marks;
+    const auto mark = [&] { host.then([&] { marks.push_back(host.heard.size()); }); };
+    host.key(keys::F1);
+    testing_support::answerEmptyElement(host, "E1");
+    host.key(keys::Ins);
+    testing_support::answerEmptyElement(host, "E2");
+    mark();
+    host.key(keys::Home); // back to E1
+    mark();
+    host.key(keys::F3).key(keys::Enter); // goes on past the question about unsaved work
+    mark();
+    host.type("none.sym").key(keys::Enter);
+    mark();
+    host.key(keys::Enter);
+    runEditor(host);
+    platform::keepDrawnTexts(false);
+    ASSERT_EQ(marks.size(), 4u);
+    const auto heard = [&](std::size_t from, std::size_t to) {
+        std::string all;
+        for (std::size_t i = marks[from]; i < marks[to]; ++i)
+            all += host.heard[i];
+        return all;
+    };
+    EXPECT_EQ(heard(0, 1), "");        // Home: the walk is not read out
+    EXPECT_FALSE(heard(1, 2).empty()); // the question about unsaved work, the prompt
+    EXPECT_NE(heard(2, 3).find("Файл не найден."), std::string::npos) << heard(2, 3);
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 //     node toolkit_test.mjs SITE_DIR SYMLIB OUT_DIR
 
 import { execFileSync, spawnSync } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
 import { startChromium, stopChromium } from "./chromium.mjs";
+import { decodePng } from "./png.mjs";
+import { libraryOf } from "./library_file.mjs";
 
 const [siteDir, symlib, outDir] = process.argv.slice(2).map(p => path.resolve(p));
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -29,6 +31,7 @@ const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "applica
                ".png": "image/png", ".webmanifest": "application/manifest+json"};
 let servedDir = siteDir;
 let server = null, port = 0;
+const bodiesSent = new Map(); // address -> how many times its file was sent whole
 async function serve() {
   server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -38,7 +41,17 @@ async function serve() {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {"Content-Type": TYPES[path.extname(file)] || "application/octet-stream"});
+    // As web servers answer: a copy the browser has is "not modified".
+    const modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+    const since = Date.parse(request.headers["if-modified-since"] || "");
+    if (!Number.isNaN(since) && since >= modified.getTime()) {
+      response.writeHead(304).end();
+      return;
+    }
+    const address = new URL(request.url, "http://x").pathname;
+    bodiesSent.set(address, (bodiesSent.get(address) || 0) + 1);
+    response.writeHead(200, {"Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
+                             "Last-Modified": modified.toUTCString()});
     response.end(fs.readFileSync(file));
   });
   await new Promise(resolve => server.listen(port, "127.0.0.1", resolve));
@@ -54,60 +67,9 @@ function runSymlib(...args) {
   return spawnSync(symlib, args, {encoding: "buffer"});
 }
 
-// The pixels of a PNG of 8-bit RGB(A) or paletted colour at 1, 2, 4 or 8 bits, as RGBA.
-function decodePng(bytes) {
-  let at = 8, header = null, palette = null;
-  const data = [];
-  while (at < bytes.length) {
-    const length = bytes.readUInt32BE(at), type = bytes.toString("latin1", at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") header = {width: body.readUInt32BE(0), height: body.readUInt32BE(4),
-                                   depth: body[8], colour: body[9], interlace: body[12]};
-    else if (type === "PLTE") palette = body;
-    else if (type === "IDAT") data.push(body);
-    at += 12 + length;
-  }
-  const {width, height, depth, colour} = header;
-  if (header.interlace !== 0) throw new Error("interlaced PNG");
-  const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour];
-  const bitsPerPixel = channels * depth, bpp = Math.max(1, bitsPerPixel >> 3);
-  const stride = Math.ceil(width * bitsPerPixel / 8);
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const rows = [];
-  let previous = Buffer.alloc(stride);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; i++) {
-      const a = i >= bpp ? row[i - bpp] : 0, b = previous[i], c = i >= bpp ? previous[i - bpp] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      row[i] = (row[i] + predicted) & 0xFF;
-    }
-    rows.push(row);
-    previous = row;
-  }
-  const rgba = Buffer.alloc(width * height * 4);
-  for (let y = 0; y < height; y++)
-    for (let x = 0; x < width; x++) {
-      const o = (y * width + x) * 4;
-      if (colour === 3) {
-        const bit = x * depth, index = (rows[y][bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
-        palette.copy(rgba, o, index * 3, index * 3 + 3);
-        rgba[o + 3] = 255;
-      } else if (colour === 2 || colour === 6) {
-        rows[y].copy(rgba, o, x * channels, x * channels + 3);
-        rgba[o + 3] = colour === 6 ? rows[y][x * channels + 3] : 255;
-      } else {
-        throw new Error("PNG colour type " + colour);
-      }
-    }
-  return {width, height, rgba};
-}
-
-async function downloaded(downloads, name) {
+async function downloaded(downloads, name, tries = 100) {
   const file = path.join(downloads, name);
-  for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++)
+  for (; tries > 0 && !fs.existsSync(file); tries--)
     await new Promise(r => setTimeout(r, 100));
   if (!fs.existsSync(file)) return null;
   const bytes = fs.readFileSync(file);
@@ -115,8 +77,16 @@ async function downloaded(downloads, name) {
   return bytes;
 }
 
+// The toolkit's controls in view: a page that folds them away above a large screen unfolds
+// them when the user opens the fold.
+async function showToolkit(page) {
+  if (!await page.$eval("#tools", tools => tools.open)) await page.click("#tools > summary");
+  await page.waitForFunction(() => document.getElementById("tools").open, {timeout: 5000});
+}
+
 // Each output of `library` ("" for the editor's own) through its control, against symlib's.
 async function checkExports(page, downloads, library, expected, what) {
+  await showToolkit(page);
   // The list is brought up to date as a user reaches it.
   await page.focus("#toolkit-library");
   if ((await page.select("#toolkit-library", library)).length === 0)
@@ -135,6 +105,8 @@ async function checkExports(page, downloads, library, expected, what) {
       const a = decodePng(actual), b = decodePng(bytes);
       if (a.width !== b.width || a.height !== b.height || !a.rgba.equals(b.rgba))
         fail(`${what}: PNG sheet ${a.width} x ${a.height} differs from symlib's ${b.width} x ${b.height}`);
+      else if (actual.length > bytes.length * 1.1)
+        fail(`${what}: the PNG sheet takes ${actual.length} bytes, symlib's ${bytes.length}`);
       else ok(`${what}: the PNG sheet ${name} has symlib's ${a.width} x ${a.height} pixels ` +
               `(${actual.length} bytes; symlib's ${bytes.length})`);
     } else if (!actual.equals(bytes)) {
@@ -150,6 +122,7 @@ const message = page => page.$eval("#toolkit-message", m => ({text: m.textConten
                                                              refused: m.classList.contains("refused")}));
 
 async function importThrough(page, file) {
+  await showToolkit(page);
   await page.$eval("#toolkit-message", m => { m.textContent = ""; });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#toolkit-import")]);
   await chooser.accept([file]);
@@ -160,6 +133,104 @@ async function importThrough(page, file) {
 
 const idle = page => page.waitForFunction(() => window.Module && Module.symedIdle === true,
                                           {timeout: 20000});
+
+const sha256 = file => new Promise((resolve, reject) => {
+  const hash = crypto.createHash("sha256");
+  fs.createReadStream(file).on("data", d => hash.update(d)).on("end", () => resolve(hash.digest("hex")))
+    .on("error", reject);
+});
+
+// The resident memory of Chromium's renderers (where the page and its workers run), in MB.
+function renderersMb(rootPid) {
+  let kb = 0;
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").includes("--type=renderer")) continue;
+      let p = +entry;
+      while (p > 1 && p !== rootPid) {
+        const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+        p = +stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1];
+      }
+      if (p !== rootPid) continue;
+      kb += +fs.readFileSync(`/proc/${entry}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1];
+    } catch {}
+  }
+  return Math.round(kb / 1024);
+}
+
+// A KiCad export of a gigabyte from a library of 23 MB (730 elements of 8000 pins), with the
+// editor's library loaded: the download is symlib's, byte for byte; the editor answers keys
+// while it is made, and the page shows how far it has got; the editor's memory does not grow,
+// and it saves its library afterwards.
+async function checkHugeExport(page, downloads, chromiumPid) {
+  const hugeLib = path.join(work, "huge.sym");
+  fs.writeFileSync(hugeLib, libraryOf(730, 8000));
+  const nativeOut = path.join(work, "huge.kicad_sym");
+  const started = Date.now();
+  execFileSync(symlib, ["export", hugeLib, "--to", "kicad", "-o", nativeOut]);
+  const nativeMs = Date.now() - started;
+  const nativeSize = fs.statSync(nativeOut).size, nativeHash = await sha256(nativeOut);
+  fs.rmSync(nativeOut);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open")]);
+  await chooser.accept([hugeLib]);
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("huge.sym"),
+                             {timeout: 60000});
+  const editorMemory = () => page.evaluate(() => Module.HEAPU8.length);
+  const memoryBefore = await editorMemory(), rssBefore = renderersMb(chromiumPid);
+  await showToolkit(page);
+  await page.focus("#toolkit-library");
+  await page.select("#toolkit-library", "huge.sym");
+  const began = Date.now();
+  await page.click("#toolkit-kicad");
+  // Working: the page says how far, and a key reaches the editor meanwhile.
+  const progress = await page.waitForFunction(
+    () => /\d+ %/.test(document.getElementById("toolkit-message").textContent), {timeout: 60000})
+    .then(() => true, () => false);
+  const waits = await page.evaluate(() => Module.symedWaits);
+  await page.focus("#canvas");
+  await page.keyboard.press("End");
+  const answered = await page.waitForFunction(w => Module.symedWaits > w && Module.symedIdle,
+                                              {timeout: 5000}, waits).then(() => true, () => false);
+  const stillMaking = await page.$eval("#toolkit-message", m => /%/.test(m.textContent));
+  await page.waitForFunction(() => !/…/.test(document.getElementById("toolkit-message").textContent),
+                             {timeout: 240000});
+  const said = await message(page);
+  const file = path.join(downloads, "huge.kicad_sym");
+  let size = -1;
+  for (let tries = 0; tries < 1200; tries++) {
+    if (fs.existsSync(file) && fs.statSync(file).size === nativeSize) break;
+    await new Promise(r => setTimeout(r, 100));
+  }
+  if (fs.existsSync(file)) size = fs.statSync(file).size;
+  const pageMs = Date.now() - began;
+  const same = size === nativeSize && await sha256(file) === nativeHash;
+  fs.rmSync(file, {force: true});
+  await page.evaluate(() => new Promise(r => setTimeout(r, 500)));
+  const memoryAfter = await editorMemory(), rssAfter = renderersMb(chromiumPid);
+  console.log(`the huge export: ${(nativeSize / 1e6).toFixed(0)} MB of KiCad text, natively ` +
+              `${nativeMs} ms, on the page ${pageMs} ms; the editor's memory ${memoryBefore >> 20} MB ` +
+              `before, ${memoryAfter >> 20} MB after; the renderers ${rssBefore} MB before, ${rssAfter} MB after`);
+  if (!same) fail(`the huge export: ${size} bytes arrived, symlib wrote ${nativeSize}; the page says "${said.text}"`);
+  else ok(`the huge export is symlib's, byte for byte (${nativeSize} bytes)`);
+  if (!progress || !stillMaking) fail(`the huge export: no progress shown while it was made`);
+  if (!answered) fail("the huge export: the editor did not answer a key while it was made");
+  else ok("the editor answers keys while the toolkit works, and the toolkit shows how far it is");
+  if (memoryAfter > memoryBefore) fail(`the huge export: the editor's memory grew from ${memoryBefore} to ${memoryAfter}`);
+  // The editor saves its library afterwards: the file it loaded, unchanged.
+  await page.focus("#canvas");
+  await page.keyboard.press("F2");
+  await idle(page);
+  for (const ch of "after.sym") { await page.keyboard.type(ch); await idle(page); }
+  await page.keyboard.press("Enter");
+  await idle(page);
+  const saved = await downloaded(downloads, "after.sym");
+  if (!saved || !saved.equals(fs.readFileSync(sampleLib)))
+    fail(`after the huge export the editor saved ${saved ? saved.length + " bytes" : "nothing"}, not its library`);
+  else ok("the editor saves its library after the huge export");
+  await page.evaluate(() => { Module.FS.unlink("/library/huge.sym"); });
+  fs.rmSync(hugeLib);
+}
 
 // ---- symlib's outputs, natively
 fs.mkdirSync(outDir, {recursive: true});
@@ -246,8 +317,13 @@ try {
   await page.keyboard.type("sample.sym");
   await page.keyboard.press("Enter");
   await idle(page);
-  const {kicad} = expectedFor("library");
+  // Named after the editor's current file.
+  const {kicad} = expectedFor("sample");
   await checkExports(page, downloads, "", {kicad}, "the editor's library");
+  const title = await page.title();
+  if (!title.startsWith("sample.sym - ")) fail(`the tab's title with sample.sym loaded: "${title}"`);
+  else ok(`the tab's title names the current file: "${title}"`);
+  await checkHugeExport(page, downloads, child.pid);
 
   // Elements left off the sheet: the rest drawn as symlib draws them, and its words shown.
   await importThrough(page, tallJson);
@@ -268,9 +344,26 @@ try {
          `${after - before} files added`);
   else ok(`damaged JSON: refused with symlib's words: ${nativeWords[0]}`);
 
+  // A grid step symlib refuses is refused in its words, and nothing is made.
+  for (const [typed, words] of [["150", "150 is not a grid step; the step goes from 1 to 99 pixels"],
+                                ["0", "0 is not a grid step"], ["2.5", "'2.5' is not a whole number"]]) {
+    await showToolkit(page);
+    await page.$eval("#toolkit-scale", (input, typed) => { input.value = typed; }, typed);
+    const offers = await page.evaluate(() => window.offeredTypes.length);
+    await page.click("#toolkit-png");
+    await new Promise(r => setTimeout(r, 300));
+    const said = await message(page);
+    const offered = await page.evaluate(() => window.offeredTypes.length) - offers;
+    if (!said.refused || !said.text.includes(words) || offered !== 0 ||
+        await page.$eval("#toolkit-scale", input => input.value) !== typed)
+      fail(`a sheet at scale ${typed}: the page says "${said.text}", ${offered} downloads offered`);
+    else ok(`a sheet at scale ${typed} is refused: ${said.text}`);
+  }
+
   // Keys typed into a control are the control's: the editor is not woken by them.
   await idle(page);
   const waitsBefore = await page.evaluate(() => Module.symedWaits);
+  await showToolkit(page);
   await page.click("#toolkit-scale", {clickCount: 3});
   await page.keyboard.type("12");
   const typed = await page.$eval("#toolkit-scale", input => { input.blur(); return input.value; });
@@ -300,7 +393,21 @@ try {
     if (response.join() !== `200,${icon.sizes.replace("x", ",")}`)
       fail(`icon ${icon.src}: ${response}`);
   }
+  // The tab's icon is the page's.
+  const favicon = await page.evaluate(async () => {
+    const link = document.querySelector("link[rel~=icon]");
+    if (!link) return "none";
+    const r = await fetch(link.href);
+    const bitmap = await createImageBitmap(await r.blob()).catch(() => null);
+    return r.status === 200 && bitmap ? `${bitmap.width} x ${bitmap.height}` : `status ${r.status}`;
+  });
+  if (!/^\d+ x \d+$/.test(favicon)) fail(`the tab's icon: ${favicon}`);
+  else ok(`the tab's icon is the page's (${favicon})`);
   await page.evaluate(() => navigator.serviceWorker.ready);
+  // The first visit, the worker's copy made: no file was sent whole twice.
+  const twice = [...bodiesSent].filter(([, times]) => times > 1).map(([name, times]) => `${name} ${times} times`);
+  if (twice.length > 0) fail("the first visit fetched addresses whole more than once: " + twice.join(", "));
+  else ok(`the first visit fetches each file once (${[...bodiesSent.keys()].join(" ")})`);
   await page.reload();
   await idle(page);
   await english(page);
@@ -362,6 +469,32 @@ try {
   if (!next.shown || next.names.length !== 1 || next.names[0] !== "symed-" + builds)
     fail(`a new build: shown ${next.shown}, caches ${next.names}`);
   else ok(`a new build is shown on the next visit and replaces the kept copy (${next.names[0]})`);
+
+  // A site whose toolkit program is missing (a build copied in part): the export is not
+  // made, the page says why, and the editor goes on.
+  const brokenSite = path.join(outDir, "broken-site");
+  fs.rmSync(brokenSite, {recursive: true, force: true});
+  fs.cpSync(siteDir, brokenSite, {recursive: true});
+  fs.rmSync(path.join(brokenSite, "symlib.wasm"));
+  servedDir = brokenSite;
+  await page.reload();
+  await idle(page);
+  await english(page);
+  await showToolkit(page);
+  await page.focus("#toolkit-library");
+  await page.select("#toolkit-library", "sample.sym");
+  await page.click("#toolkit-json");
+  await page.waitForFunction(() => !/…/.test(document.getElementById("toolkit-message").textContent),
+                             {timeout: 20000}).catch(() => {});
+  const broken = await message(page);
+  const waits = await page.evaluate(() => Module.symedWaits);
+  await page.focus("#canvas");
+  await page.keyboard.press("End");
+  const goesOn = await page.waitForFunction(w => Module.symedWaits > w && Module.symedIdle,
+                                            {timeout: 5000}, waits).then(() => true, () => false);
+  if (!broken.refused || !broken.text.startsWith("sample.json not made: ") || !goesOn)
+    fail(`the toolkit's program missing: the page says "${broken.text}", the editor goes on: ${goesOn}`);
+  else ok(`the toolkit's program missing: "${broken.text}", and the editor goes on`);
 } catch (e) {
   fail(e.stack || String(e));
 } finally {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/devices/keyboard.h"
 #include "platform/web/web_keymap.h"
 
 namespace {
@@ -49,8 +50,21 @@ const Case kCases[] = {
     {"keypad with NumLock", {{"Numpad7", "7"}, {"NumpadDecimal", "."}}, {0x4737, 0x532E}},
     {"keypad without NumLock", {{"Numpad7", "Home"}}, {0x4700}},
     {"keypad with NumLock and Shift", {{"Numpad7", "Home", true}}, {0x4700}},
-    {"Ctrl with a letter", {{"KeyA", "a", false, true}}, {0x1E01}},
-    {"Alt with a letter", {{"KeyX", "x", false, false, true}}, {0x2D00}},
+    {"Ctrl+S saves", {{"KeyS", "s", false, true}}, {0x1F13}},
+    {"Ctrl+Z and Ctrl+Y",
+     {{"KeyZ", "z", false, true}, {"KeyY", "y", false, true}},
+     {0x2C1A, 0x1519}},
+    {"Ctrl+F9 and Ctrl+F8",
+     {{"F9", "F9", false, true}, {"F8", "F8", false, true}},
+     {0x6600, 0x6500}},
+    {"Ctrl with a letter the editor has no meaning for", {{"KeyJ", "j", false, true}}, {}, false},
+    {"Ctrl+D is the browser's (a bookmark)", {{"KeyD", "d", false, true}}, {}, false},
+    {"Ctrl+H is the browser's (the history)", {{"KeyH", "h", false, true}}, {}, false},
+    {"Alt with a letter is the browser's (its menus)",
+     {{"KeyF", "f", false, false, true}},
+     {},
+     false},
+    {"Ctrl with a cursor key is the browser's", {{"Home", "Home", false, true}}, {}, false},
     {"character without a key", {{"", "ж"}}, {0x00A6}},
     {"character outside the code page, then one without a key",
      {{"KeyE", "€"}, {"", "ж"}},
@@ -115,5 +129,29 @@ TEST_P(BrowserKeysTest, GivesTheWindowsKeystrokes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, BrowserKeysTest, ::testing::ValuesIn(kCases));
+
+// The modifiers held go with the key's own keystroke, as the window passes them (Ctrl+Shift+Z
+// redoes, Ctrl+Z undoes); typed text goes without them.
+TEST(BrowserKeysTest, PassesTheModifiersHeld) {
+    namespace flags = platform::shift_flags;
+    struct FlagCase {
+        Press press;
+        std::uint8_t shiftFlags;
+    };
+    const FlagCase cases[] = {
+        {{"KeyZ", "Z", true, true}, flags::Shift | flags::Ctrl},
+        {{"KeyZ", "z", false, true}, flags::Ctrl},
+        {{"KeyY", "y", false, true}, flags::Ctrl},
+        {{"F1", "F1", true}, flags::Shift},
+        {{"KeyA", "A", true}, 0},
+    };
+    for (const FlagCase& c : cases) {
+        BrowserKeys keys;
+        const platform::web::BrowserKeyResult result = keys.keyDown(
+            BrowserKey{c.press.code, c.press.key, c.press.shift, c.press.ctrl, c.press.alt});
+        EXPECT_EQ(result.keystrokes.size(), 1u) << c.press.code;
+        EXPECT_EQ(result.shiftFlags, c.shiftFlags) << c.press.code << " " << c.press.key;
+    }
+}
 
 } // namespace
