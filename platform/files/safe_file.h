@@ -64,7 +64,8 @@ using ByteSource = std::function<std::string(const ByteSink&)>;
 
 // Every file below is written the same way, so that it holds either its old contents or all
 // of the new ones, never part. The bytes go to a new temporary file beside the target
-// (created exclusively, named after the writing process), every write is checked, the file is
+// (created exclusively under a name no other writer takes, whatever its PID namespace: a
+// random part, and another name should it exist), every write is checked, the file is
 // synced (unless `sync` is false, for benchmarks) and renamed over the target, keeping the
 // target's permission bits. A symbolic link is followed to its final target, which is
 // replaced and the link kept. A target that exists and is not a regular file (a device, a
@@ -82,7 +83,10 @@ FileResult writeFileAtomically(const std::string& path, const ByteSource& source
 // together, and placed all or none: they are staged in one hidden folder of this process
 // inside `directory`, and commitBatch syncs them all at once before renaming each over its
 // target. A batch that is never committed removes what it staged; one whose writer is killed
-// leaves that one folder, which the next write into the folder removes. One batch at a time
+// leaves that one folder, which the next write into the folder (or read of a file in it) puts
+// right before anything else: before its first rename the batch writes into it what it
+// replaces, synced with the files, so that the old files can be put back, or the new ones
+// kept when every one was placed. One batch at a time
 // writes into a folder: another is refused (Busy) until it is done. Files may be staged from
 // several threads.
 struct FileBatch {

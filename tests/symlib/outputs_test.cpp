@@ -352,6 +352,99 @@ TEST_F(TempDirTest, ASecondRenderIntoTheSameFolderIsRefused) {
     }
 }
 
+// Runs the real symlib with `args` under strace, which kills it by SIGKILL where `injection`
+// says ("renameat2:when=2": on entering its second renameat2). "" when it ran so, else why
+// it could not be traced.
+std::string runKilledBy(const std::string& injection, const std::vector<std::string>& args,
+                        const fs::path& scratch) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        return "strace cannot trace here (missing, or ptrace not allowed)";
+    const std::string syscall = injection.substr(0, injection.find(':'));
+    std::string command = "strace -f -qq -o /dev/null -e trace=" + syscall +
+                          " -e inject=" + syscall + ":signal=SIGKILL" +
+                          injection.substr(injection.find(':')) + " " + shellQuoted(SYMLIB_BINARY);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    command += " >" + shellQuoted((scratch / "killed.txt").string()) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    fs::remove(scratch / "killed.txt");
+    // strace ends as its tracee did.
+    const bool killed = WIFSIGNALED(raw) || (WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL);
+    return killed ? "" : "not killed by the injection: status " + std::to_string(raw);
+}
+
+// The hidden entries of a folder: the temporaries and staging folders writers left there.
+Names hiddenIn(const fs::path& folder) {
+    Names hidden;
+    for (const std::string& name : namesIn(folder))
+        if (name[0] == '.')
+            hidden.insert(name);
+    return hidden;
+}
+
+// A render or an export of a file per element, killed at each of its renames and just after
+// the last: the folder is left mixed, with the batch's staging folder; the next symlib that
+// reads or writes a file there puts every old file back (or, after the last rename, keeps
+// every new one) before it does anything else, and leaves nothing hidden.
+TEST_F(TempDirTest, ABatchKilledInItsCommitIsPutRightByTheNextCommand) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    struct Batch {
+        const char* name;
+        std::vector<std::string> args;
+        const char* extension;
+    };
+    const Batch batches[] = {
+        {"render", {"render", path("out/lib.sym"), "-o", path("out")}, "png"},
+        {"lepton", {"export", path("out/lib.sym"), "--to", "lepton", "-o", path("out")}, "sym"},
+    };
+    // Those that come next: a reader of a file in the folder, and a writer of one.
+    const std::vector<std::vector<std::string>> nextCommands = {
+        {"list", path("out/lib.sym")},
+        {"export", path("out/lib.sym"), "--to", "json", "-o", path("out/lib.json")},
+    };
+    for (const Batch& batch : batches) {
+        std::vector<std::string> targets;
+        for (std::size_t i = 0; i < kThree.size(); ++i)
+            targets.push_back(
+                symlib::pictureFileName(i, kThree.size(), kThree[i].stringID, batch.extension));
+        // What the batch writes, from a run into a folder of its own.
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        fs::copy_file(dir / "lib.sym", dir / "out" / "lib.sym");
+        ASSERT_EQ(runSymlib(batch.args).status, 0) << batch.name;
+        std::map<std::string, Bytes> made;
+        for (const std::string& t : targets)
+            made[t] = readBytes(dir / "out" / t);
+
+        // Killed on entering rename 1, 2 and 3, and at the folder's sync after the last.
+        const std::vector<std::string> kills = {"renameat2:when=1", "renameat2:when=2",
+                                                "renameat2:when=3", "fsync:when=1"};
+        for (std::size_t k = 0; k < kills.size(); ++k) {
+            for (std::size_t next = 0; next < nextCommands.size(); ++next) {
+                SCOPED_TRACE(std::string(batch.name) + " killed at " + kills[k] + ", then " +
+                             nextCommands[next][0]);
+                for (const std::string& t : targets)
+                    writeBytes(dir / "out" / t, kOldPicture);
+                fs::remove(dir / "out" / "lib.json");
+                const std::string why = runKilledBy(kills[k], batch.args, dir);
+                if (!why.empty())
+                    GTEST_SKIP() << why;
+                ASSERT_EQ(hiddenIn(dir / "out").size(), 1u);
+                // Before its second rename the first picture is new, the others old.
+                if (k == 1) {
+                    ASSERT_EQ(readBytes(dir / "out" / targets[0]), made[targets[0]]);
+                    ASSERT_EQ(readBytes(dir / "out" / targets[1]), kOldPicture);
+                }
+                ASSERT_EQ(runSymlib(nextCommands[next]).status, 0);
+                EXPECT_EQ(hiddenIn(dir / "out"), Names{});
+                const bool forward = kills[k].starts_with("fsync");
+                for (const std::string& t : targets)
+                    EXPECT_EQ(readBytes(dir / "out" / t), forward ? made[t] : kOldPicture) << t;
+            }
+        }
+    }
+}
+
 // Renders and imports killed at random moments: after each, every output is either its
 // whole old or its whole new contents; after one run that finishes, the folder holds
 // exactly the outputs.
@@ -391,11 +484,17 @@ TEST_F(TempDirTest, KilledRendersAndImportsLeaveWholeFilesAndNoLitter) {
             }
         }
         // At most the one hidden folder or file of the run just killed.
-        Names hidden;
-        for (const std::string& name : namesIn(dir / "out"))
-            if (name[0] == '.')
-                hidden.insert(name);
-        EXPECT_LE(hidden.size(), 1u) << "run " << run;
+        EXPECT_LE(hiddenIn(dir / "out").size(), 1u) << "run " << run;
+        // Once a command has read the library there, the pictures are all of one render.
+        ASSERT_EQ(runSymlib({"list", path("out/lib.sym")}).status, 0);
+        const auto pictures = contentsOf(dir / "out");
+        std::size_t old = 0, made = 0;
+        for (const auto& [name, bytes] : pictures) {
+            old += oldFiles.contains(name) && bytes == oldFiles.at(name);
+            made += newFiles.contains(name) && bytes == newFiles.at(name);
+        }
+        EXPECT_TRUE(old == oldFiles.size() || made == newFiles.size())
+            << old << " old and " << made << " new pictures after run " << run;
     }
     ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out")}).status, 0);
     Names expected{"lib.sym"};
