@@ -203,6 +203,54 @@ TEST_F(TempDirTest, ExportsHoldNoMoreThanTheLibrary) {
     }
 }
 
+// Starts the real symlib with `args` as the first process of a PID namespace of its own,
+// its standard error kept in `errFile`; returns the process id of unshare.
+pid_t startInPidNamespace(const std::vector<std::string>& args, const std::string& errFile) {
+    std::vector<std::string> argv = {"unshare", "--pid", "--fork", SYMLIB_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null < 0 || err < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(127);
+        ::execvp("unshare", raw.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Two exports to one file at once, each the first process of its own PID namespace (where
+// both have process id 1): neither meets the other's temporary file, both succeed, and the
+// file is one whole export.
+TEST_F(TempDirTest, WritersInOtherPidNamespacesNeverMeet) {
+    if (std::system("unshare --pid --fork true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this user may not make PID namespaces here (unshare refused)";
+    writeBytes(path("lib.sym"), fileOf(manyElements(32768)));
+    fs::create_directory(dir / "ns");
+    const std::vector<std::string> args = {"export", path("lib.sym"),  "--to", "json",
+                                           "-o",     path("ns/x.json")};
+    ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("x.json")}).status,
+              0);
+    const Bytes whole = readBytes(dir / "x.json");
+    for (int pair = 0; pair < 10; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        const pid_t one = startInPidNamespace(args, path("one.txt"));
+        const pid_t two = startInPidNamespace(args, path("two.txt"));
+        int a = 0, b = 0;
+        ::waitpid(one, &a, 0);
+        ::waitpid(two, &b, 0);
+        EXPECT_TRUE(WIFEXITED(a) && WEXITSTATUS(a) == 0) << readText(path("one.txt"));
+        EXPECT_TRUE(WIFEXITED(b) && WEXITSTATUS(b) == 0) << readText(path("two.txt"));
+        EXPECT_EQ(readBytes(dir / "ns" / "x.json"), whole);
+        EXPECT_EQ(namesIn(dir / "ns"), Names{"x.json"});
+    }
+}
+
 // Starts symlib with `args`, its output thrown away; returns its process id.
 pid_t startSymlib(const std::vector<std::string>& args) {
     const pid_t child = ::fork();
