@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "CLIB/format/library_codec.h"
+#include "CLIB/format/library_load.h"
 #include "bench/libraries.h"
 #include "platform/files/safe_file.h"
 
@@ -63,19 +64,18 @@ void countBytes(benchmark::State& state) {
                             std::int64_t(workspace().bytes.size()));
 }
 
-// As LoadFromFile: the whole file read, parsed into a new list, and the list held before
-// (the previous load's) freed.
+// As LoadFromFile: the file read in pieces and parsed as they come into a new list, and
+// the list held before (the previous load's) freed.
 void BM_load_library(benchmark::State& state) {
     Workspace& w = workspace();
     ElementList held = bench::buildLibrary(bench::kFullLibrary);
     for (auto _ : state) {
-        FileContents file = readWholeFile(w.library, library_format::kMaxFileBytes);
-        LibraryParse parsed = parseLibrary(file.bytes);
-        if (!parsed.list || parsed.count != bench::kFullLibrary - 1) {
-            state.SkipWithError(parsed.fault.c_str());
+        LibraryLoad loaded = loadLibraryFile(w.library);
+        if (!loaded.parse.list || loaded.parse.count != bench::kFullLibrary - 1) {
+            state.SkipWithError(loaded.reason.c_str());
             break;
         }
-        held = std::move(parsed.list);
+        held = std::move(loaded.parse.list);
         benchmark::DoNotOptimize(held.get());
     }
     countBytes(state);

@@ -1,4 +1,4 @@
-#include <limits>
+#include <cstring>
 #include <ostream>
 
 #include "platform/files/safe_file.h"
@@ -97,20 +97,22 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 }
 
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
-    // No limit: the form of the largest library is tens of gigabytes. The reader builds no
-    // tree beside the text and stops at the first value that cannot belong to a library.
-    FileContents file = readWholeFile(options.json, std::numeric_limits<std::size_t>::max());
-    if (file.error == FileError::NoMemory) {
-        report(err, options.json, "not enough memory to read the file");
+    // No limit: the form of the largest library is tens of gigabytes. The reader takes the
+    // file a piece at a time, builds no tree beside it and stops at the first value that
+    // cannot belong to a library.
+    FileReader file;
+    if (FileContents opened = openFileReader(options.json, file); !opened.ok()) {
+        report(err, options.json, readFailure(opened.error, opened.reason));
         return kExitError;
     }
-    if (!file.ok()) {
-        report(err, options.json, readFailure(file.error, file.reason));
+    JsonLibrary json = readLibraryJson(file);
+    if (json.readError != 0 || json.grew) {
+        report(err, options.json,
+               json.grew ? "too large: the file grew while it was read"
+                         : readFailure(FileError::Read, std::strerror(json.readError)));
+        err << "symlib: " << options.output << ": not written\n";
         return kExitError;
     }
-    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
-                                file.bytes.size());
-    JsonLibrary json = readLibraryJson(text);
     if (json.noMemory) {
         report(err, options.json, "not enough memory to read the library it holds");
         err << "symlib: " << options.output << ": not written\n";

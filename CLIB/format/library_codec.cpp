@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace library_format;
 
@@ -140,30 +141,40 @@ const char* library_format::textFieldName(TextField field) {
     return kTextFieldNames[std::size_t(field)];
 }
 
-LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers* leftovers) {
-    const std::uint8_t* data = bytes.data();
-    const std::size_t size = bytes.size();
-    if (size < kCountSize)
-        return failure(0, size == 0 ? "file ends before the element count"
-                                    : "file ends inside the element count");
-    const std::int16_t count = getInt16(data);
+namespace {
+
+// Reads the records from `in`, which gives `n` bytes from byte `pos` (a pointer valid until
+// it is asked again), or nullptr where the file ends sooner; `size` is what the file says it
+// holds, for the size of the list's memory and the bytes after the last record. Each record
+// is asked for as far as it has been found good, so that the first fault is found having
+// read no further than the record it is in.
+template <typename Bytes>
+LibraryParse parseRecords(Bytes& in, std::uint64_t size, LibraryLeftovers* leftovers) {
+    const std::uint8_t* head = in(0, kCountSize);
+    if (head == nullptr)
+        return failure(0, in(0, 1) == nullptr ? "file ends before the element count"
+                                              : "file ends inside the element count");
+    const std::int16_t count = getInt16(head);
     if (count < 0)
         return failure(0, "element count " + std::to_string(count) + " is negative");
 
-    const std::size_t arena = arenaBytes(size, count);
+    const std::size_t arena = arenaBytes(
+        std::size_t(std::min(size, std::uint64_t(std::numeric_limits<std::size_t>::max()))), count);
     ElementList list; // a fault returns early, and the list read so far goes with it
     CElement* last = nullptr;
     std::size_t pos = kCountSize;
     for (long i = 0; i <= count; ++i) {
-        const std::size_t left = size - pos;
-        const std::uint8_t* record = data + pos;
-        if (left < kPinsOffset)
+        const std::uint8_t* record = in(pos, kPinsOffset);
+        if (record == nullptr)
             return failure(pos, "file ends inside " + elementName(i) + " of " +
                                     std::to_string(count + 1));
         // Given the last element, insertElement appends without walking the list. Made
         // before its fields are checked, so that each text is looked at once, as it is
-        // copied.
+        // copied. The memory the file's size asks for may be more than the list needs (bytes
+        // after the last record): without it the list grows as it is read.
         CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
+        if (e == nullptr && last == nullptr)
+            e = newElementList(0);
         if (e == nullptr)
             return noMemory(pos, "no memory for " + elementName(i));
         if (!list)
@@ -193,11 +204,12 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         const std::int16_t kNum = getInt16(record + kKNumOffset);
         const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
         const std::size_t pinBytes = pins * kPinSize;
-        if (left - kPinsOffset < pinBytes)
+        const std::size_t extAt = kPinsOffset + pinBytes;
+        if (pins > 0 && in(pos, extAt) == nullptr)
             return failure(pos + kPinsOffset, "file ends inside the " + std::to_string(pins) +
                                                   " pins of " + elementName(i));
-        const std::size_t extAt = kPinsOffset + pinBytes;
-        if (left - extAt < kExtInfoSize)
+        record = in(pos, extAt + kExtInfoSize);
+        if (record == nullptr)
             return failure(pos + extAt,
                            "file ends inside the additional field of " + elementName(i));
         if (!readText(e->extInfo, extAt, TextField::Additional))
@@ -217,6 +229,22 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         pos += extAt + kExtInfoSize;
     }
     if (leftovers != nullptr)
-        leftovers->trailingBytes = size - pos;
+        leftovers->trailingBytes = size > pos ? std::size_t(size - pos) : 0;
     return LibraryParse{std::move(list), count, 0, {}};
+}
+
+} // namespace
+
+LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers* leftovers) {
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    auto in = [data, size](std::size_t pos, std::size_t n) -> const std::uint8_t* {
+        return n <= size && pos <= size - n ? data + pos : nullptr;
+    };
+    return parseRecords(in, size, leftovers);
+}
+
+LibraryParse parseLibraryPieces(const LibraryPieces& pieces, std::uint64_t size,
+                                LibraryLeftovers* leftovers) {
+    return parseRecords(pieces, size, leftovers);
 }

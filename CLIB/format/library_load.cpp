@@ -1,7 +1,11 @@
 #include "CLIB/format/library_load.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/files/safe_file.h"
 
@@ -28,20 +32,69 @@ LibraryVerdict verdictOf(const FileContents& file) {
     }
 }
 
+// The piece of the file the parse is at: the bytes from `start`, read as they are asked
+// for, those before the record asked for dropped, so that no more than a record and a read
+// are held whatever the file's size.
+struct Window {
+    const FileReader& file;
+    std::vector<std::uint8_t> bytes;
+    std::size_t start = 0;
+    int readError = 0; // why reading failed, when it did
+    bool noMemory = false;
+
+    const std::uint8_t* at(std::size_t pos, std::size_t n) {
+        if (pos >= start && pos - start + n <= bytes.size())
+            return bytes.data() + (pos - start);
+        // Positions only grow: what lies before `pos` is not asked for again.
+        if (pos >= start && pos - start < bytes.size()) {
+            bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(pos - start));
+        } else {
+            bytes.clear();
+        }
+        start = pos;
+        const std::size_t had = bytes.size();
+        try {
+            bytes.resize(std::max(n, kReadAhead));
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            return nullptr;
+        }
+        const std::int64_t got = readFileAt(
+            file, pos + had, std::span<std::uint8_t>(bytes.data() + had, bytes.size() - had));
+        if (got < 0) {
+            readError = errno;
+            bytes.resize(had);
+            return nullptr;
+        }
+        bytes.resize(had + std::size_t(got));
+        return n <= bytes.size() ? bytes.data() : nullptr;
+    }
+    // What is read at once: the parse asks a record at a time, most of them tens of bytes.
+    static constexpr std::size_t kReadAhead = 256 * 1024;
+};
+
 } // namespace
 
 LibraryLoad loadLibraryFile(const std::string& path, LibraryLeftovers* leftovers) {
     // Bytes past the last record are allowed, but a file larger than the largest library
-    // cannot be one whatever it holds, and its size alone says so.
-    const std::uint64_t largest = std::uint64_t(library_format::kMaxFileBytes);
-    FileContents file = readBoundedFile(path, largest);
-    if (!file.ok()) {
-        const LibraryVerdict verdict = verdictOf(file);
-        return refused(verdict, std::move(file.reason));
-    }
+    // cannot be one whatever it holds, and its size alone says so. The rest is read in
+    // pieces as the records are found good: a damaged or foreign file costs a piece of
+    // memory whatever its size, and is read no further than its first fault.
+    FileReader reader;
+    FileContents opened = openFileReader(path, reader);
+    if (!opened.ok())
+        return refused(verdictOf(opened), std::move(opened.reason));
+    if (reader.size > library_format::kMaxFileBytes)
+        return refused(LibraryVerdict::TooLarge, std::strerror(EFBIG));
     try {
-        LibraryParse parse = parseLibrary(file.bytes, leftovers);
-        if (parse.noMemory)
+        Window window{reader, {}};
+        const LibraryPieces pieces = [&window](std::size_t pos, std::size_t n) {
+            return window.at(pos, n);
+        };
+        LibraryParse parse = parseLibraryPieces(pieces, reader.size, leftovers);
+        if (window.readError != 0)
+            return refused(LibraryVerdict::ReadFailed, std::strerror(window.readError));
+        if (parse.noMemory || window.noMemory)
             return refused(LibraryVerdict::NoMemory, std::move(parse.fault));
         if (!parse.ok()) {
             std::string fault = parse.fault;

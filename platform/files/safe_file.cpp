@@ -11,6 +11,7 @@
 #include <new>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include <climits>
 
@@ -178,9 +179,9 @@ namespace {
 // Puts right what batches killed in their commit left in `directory` (below).
 void settleKilledBatches(const std::string& directory);
 
-// What the readers below share: the regular file at `path`, its first `keep` bytes; with
-// `refuseLarger`, a file of more than `keep` bytes is TooLarge instead.
-FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool refuseLarger) {
+} // namespace
+
+FileContents openFileReader(const std::string& path, FileReader& reader) {
     // A file of a folder a batch was killed in is read as the folder will stay.
     settleKilledBatches(directoryOf(path));
     // Looked at before opening: opening a device may have effects of its own (a tape
@@ -198,6 +199,46 @@ FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool r
         return FileContents{FileError::Read, std::strerror(errno), {}};
     if (!S_ISREG(st.st_mode))
         return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}, S_ISDIR(st.st_mode)};
+    if (reader.fd >= 0)
+        ::close(reader.fd);
+    reader.fd = file.release();
+    reader.size = std::uint64_t(st.st_size);
+    return FileContents{FileError::None, {}, {}};
+}
+
+FileReader::~FileReader() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::int64_t readFileAt(const FileReader& reader, std::uint64_t offset,
+                        std::span<std::uint8_t> into) {
+    std::size_t got = 0;
+    while (got < into.size()) {
+        const ssize_t done =
+            ::pread(reader.fd, into.data() + got, into.size() - got, off_t(offset + got));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return -1;
+        if (done == 0)
+            break;
+        got += std::size_t(done);
+    }
+    return std::int64_t(got);
+}
+
+namespace {
+
+// What the readers below share: the regular file at `path`, its first `keep` bytes; with
+// `refuseLarger`, a file of more than `keep` bytes is TooLarge instead.
+FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool refuseLarger) {
+    FileReader reader;
+    if (FileContents opened = openFileReader(path, reader); !opened.ok())
+        return opened;
+    Descriptor file{std::exchange(reader.fd, -1)};
+    struct stat st;
+    st.st_size = off_t(reader.size);
     const std::uint64_t size = std::uint64_t(st.st_size);
     if (refuseLarger && size > keep)
         return FileContents{FileError::TooLarge, std::strerror(EFBIG), {}};

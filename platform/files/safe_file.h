@@ -59,6 +59,24 @@ FileContents readWholeFile(const std::string& path, std::uint64_t maxBytes);
 // should the file grow while it is read.
 FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes);
 
+// A regular file opened to be read in pieces, in order or anywhere, so that what it holds is
+// judged as it comes and a file of any size costs only the pieces held.
+struct FileReader {
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    int fd = -1;
+    std::uint64_t size = 0; // as the system gave it once the file was open
+};
+// Opens the regular file at `path` as readWholeFile does (refusing anything else before it is
+// opened), reading none of it: the result holds no bytes.
+FileContents openFileReader(const std::string& path, FileReader& reader);
+// Reads into `into` from byte `offset` of the file: how many bytes came (fewer than asked only
+// where the file ends), or -1 with errno set.
+std::int64_t readFileAt(const FileReader& reader, std::uint64_t offset,
+                        std::span<std::uint8_t> into);
+
 // Makes a file's bytes, handing them to the sink in pieces; "" when done, else why not.
 using ByteSource = std::function<std::string(const ByteSink&)>;
 
