@@ -871,8 +871,13 @@ std::string backupName(const FileBatch::Staged& s) {
 // Removes the staged files (and the old files they replaced) and the staging folder.
 void dropStaging(FileBatch& batch) {
     for (const FileBatch::Staged& s : batch.staged) {
-        ::unlinkat(batch.staging, s.name.c_str(), 0);
-        ::unlinkat(batch.staging, backupName(s).c_str(), 0);
+        const int from = s.outside >= 0 ? s.outside : batch.staging;
+        ::unlinkat(from, s.name.c_str(), 0);
+        ::unlinkat(from, backupName(s).c_str(), 0);
+        if (s.outside >= 0)
+            ::close(s.outside);
+        if (s.lock >= 0)
+            ::close(s.lock);
     }
     batch.staged.clear();
     if (batch.staging >= 0) {
@@ -920,17 +925,34 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
         order = batch.count++;
         staging = batch.staging;
     }
-    // A link may lead out of the folder, where the staging folder cannot rename to.
-    const bool here = target.path == path && directoryOf(path) == batch.directory;
-    if (writtenInPlace(target) || (!here && !inFolder(target.path, batch.folder)))
+    if (writtenInPlace(target))
         return writeResolved(target, source, batch.sync);
+    // A link may lead out of the folder, where the staging folder cannot rename to: the new
+    // file waits beside its target instead, made durable on its own, and held locked.
+    const bool here = target.path == path && directoryOf(path) == batch.directory;
+    if (!here && !inFolder(target.path, batch.folder)) {
+        Descriptor folder{::open(directoryOf(target.path).c_str(), kDirectoryFlags)};
+        if (folder.fd < 0)
+            return failed(FileError::Create, errno);
+        removeStaleTemporaries(folder.fd);
+        const std::string name = nameOf(target.path);
+        NewFile file(
+            folder.fd, [&] { return temporaryName(name); }, target);
+        if (FileResult filled = fillNewFile(file, target, source, batch.sync); !filled.ok())
+            return filled;
+        std::lock_guard lock(batch.mutex);
+        batch.staged.push_back(
+            {order, file.name, name, folder.release(), file.lock.release(), target.path});
+        file.kept = true;
+        return succeeded();
+    }
 
     NewFile file(
         staging, [order] { return std::to_string(order); }, target);
     if (FileResult filled = fillNewFile(file, target, source, false); !filled.ok())
         return filled;
     std::lock_guard lock(batch.mutex);
-    batch.staged.push_back({order, file.name, nameOf(target.path)});
+    batch.staged.push_back({order, file.name, nameOf(target.path), -1, -1, {}});
     file.kept = true;
     return succeeded();
 }
@@ -955,17 +977,25 @@ enum class Placement {
     Final,     // the old file is gone: the file system can neither exchange nor link
 };
 
+// The folder a staged file waits in, and the one it is placed in.
+int stagedIn(const FileBatch& batch, const FileBatch::Staged& s) {
+    return s.outside >= 0 ? s.outside : batch.staging;
+}
+int placedIn(const FileBatch& batch, const FileBatch::Staged& s) {
+    return s.outside >= 0 ? s.outside : batch.folder;
+}
+
 // Puts staged file `s` in place of its target; false with errno set when it cannot.
 bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
+    const int from = stagedIn(batch, s), to = placedIn(batch, s);
     const char* name = s.name.c_str();
     const char* target = s.target.c_str();
-    if (exchange(batch.staging, name, batch.folder, target) == 0) {
+    if (exchange(from, name, to, target) == 0) {
         // A folder made at the target since it was looked at is no file to replace: it
         // goes back, with everything in it.
         struct stat old;
-        if (::fstatat(batch.staging, name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(old.st_mode)) {
-            exchange(batch.staging, name, batch.folder, target);
+        if (::fstatat(from, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
+            exchange(from, name, to, target);
             errno = EISDIR;
             return false;
         }
@@ -974,37 +1004,38 @@ bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
     }
     if (errno == ENOENT) {
         how = Placement::New;
-        if (renameWith(batch.staging, name, batch.folder, target, kNoReplace) == 0)
+        if (renameWith(from, name, to, target, kNoReplace) == 0)
             return true;
         if (errno == EEXIST) // made meanwhile: replaced as any other
             return place(batch, s, how);
         if (!unsupported(errno))
             return false;
-        return ::renameat(batch.staging, name, batch.folder, target) == 0;
+        return ::renameat(from, name, to, target) == 0;
     }
     if (!unsupported(errno))
         return false;
     const std::string kept = backupName(s);
     how = Placement::OverKept;
-    if (::linkat(batch.folder, target, batch.staging, kept.c_str(), 0) != 0) {
+    if (::linkat(to, target, from, kept.c_str(), 0) != 0) {
         if (errno == ENOENT)
             how = Placement::New;
         else
             how = Placement::Final;
     }
-    return ::renameat(batch.staging, name, batch.folder, target) == 0;
+    return ::renameat(from, name, to, target) == 0;
 }
 
 // Puts the old file back in place of what `s` placed; false when it cannot be.
 bool undo(FileBatch& batch, const FileBatch::Staged& s, Placement how) {
+    const int from = stagedIn(batch, s), to = placedIn(batch, s);
     const char* target = s.target.c_str();
     switch (how) {
     case Placement::Exchanged:
-        return exchange(batch.staging, s.name.c_str(), batch.folder, target) == 0;
+        return exchange(from, s.name.c_str(), to, target) == 0;
     case Placement::New:
-        return ::unlinkat(batch.folder, target, 0) == 0;
+        return ::unlinkat(to, target, 0) == 0;
     case Placement::OverKept:
-        return ::renameat(batch.staging, backupName(s).c_str(), batch.folder, target) == 0;
+        return ::renameat(from, backupName(s).c_str(), to, target) == 0;
     default:
         return false;
     }
@@ -1019,7 +1050,7 @@ int targetProblem(const FileBatch& batch, const FileBatch::Staged& s) {
     if (s.target.size() > NAME_MAX)
         return ENAMETOOLONG;
     struct stat st;
-    if (::fstatat(batch.folder, s.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(placedIn(batch, s), s.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode))
         return EISDIR;
@@ -1034,12 +1065,17 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
         dropStaging(batch);
         return succeeded();
     }
-    std::sort(
-        batch.staged.begin(), batch.staged.end(),
-        [](const FileBatch::Staged& a, const FileBatch::Staged& b) { return a.order < b.order; });
+    // Those of the folder first, in the order staged; then those that links lead out to,
+    // which the journal does not hold.
+    std::sort(batch.staged.begin(), batch.staged.end(),
+              [](const FileBatch::Staged& a, const FileBatch::Staged& b) {
+                  return std::pair(a.outside >= 0, a.order) < std::pair(b.outside >= 0, b.order);
+              });
     auto fail = [&](const FileBatch::Staged& s, FileResult result) {
         if (failedTarget != nullptr)
-            *failedTarget = (std::filesystem::path(batch.directory) / s.target).string();
+            *failedTarget = s.outside >= 0
+                                ? s.path
+                                : (std::filesystem::path(batch.directory) / s.target).string();
         dropStaging(batch);
         return result;
     };
@@ -1052,6 +1088,8 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
     std::vector<JournalEntry> entries;
     for (const FileBatch::Staged& s : batch.staged) {
         struct stat st;
+        if (s.outside >= 0)
+            continue;
         if (::fstatat(batch.staging, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(s, unreplaced(errno));
         entries.push_back(
@@ -1079,8 +1117,12 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
         placed.push_back(how);
     }
     // The new names themselves, made durable.
-    if (batch.sync)
+    if (batch.sync) {
         (void)::fsync(batch.folder);
+        for (const FileBatch::Staged& s : batch.staged)
+            if (s.outside >= 0)
+                (void)::fsync(s.outside);
+    }
     dropStaging(batch);
     return succeeded();
 }

@@ -117,6 +117,11 @@ struct FileBatch {
         std::size_t order;  // renamed in the order staged
         std::string name;   // in the staging folder
         std::string target; // name in `directory`
+        // A target a link leads to out of `directory`: the folder it is in and the lock of
+        // its new file, held open; its path, as a message names it. -1 and "" for the rest.
+        int outside = -1;
+        int lock = -1;
+        std::string path;
     };
     std::string directory;
     bool sync;
@@ -132,7 +137,8 @@ struct FileBatch {
 // Busy when another batch writes into the folder.
 FileResult beginBatch(FileBatch& batch);
 // Stages `path` (a file in the batch's directory, or a link from there) with `bytes` or what
-// `source` makes. A target elsewhere (a link out of the folder) is written on its own at once.
+// `source` makes. A target elsewhere (a link out of the folder) joins the batch too: its new
+// file waits beside it, synced, and is placed with the rest, or removed should the batch fail.
 FileResult stageFile(FileBatch& batch, const std::string& path,
                      std::span<const std::uint8_t> bytes);
 FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source);

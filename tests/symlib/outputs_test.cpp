@@ -331,6 +331,46 @@ TEST_F(TempDirTest, ARenderLooksAtEveryTargetBeforeReplacingAny) {
     EXPECT_EQ(readBytes(dir / "out" / pictures[1]), kOldPicture);
 }
 
+// A picture's name that is a link out of the folder: its target joins the batch, so that a
+// later target that cannot be replaced leaves it as it was, with nothing beside it; once all
+// can be, it gets the new picture through the link.
+TEST_F(TempDirTest, ALinkOutOfTheFolderIsReplacedWithTheBatchOrNotAtAll) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    for (const char* extension : {"png", "sym"}) {
+        SCOPED_TRACE(extension);
+        std::vector<std::string> args = {"render", path("lib.sym"), "-o", path("out")};
+        if (std::string(extension) == "sym")
+            args = {"export", path("lib.sym"), "--to", "lepton", "-o", path("out")};
+        std::vector<std::string> targets;
+        for (std::size_t i = 0; i < kThree.size(); ++i)
+            targets.push_back(
+                symlib::pictureFileName(i, kThree.size(), kThree[i].stringID, extension));
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out" / targets[2]);
+        writeBytes(dir / "outside", kOldPicture);
+        fs::create_symlink("../outside", dir / "out" / targets[0]);
+        Outcome run = runSymlib(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("symlib: " + path("out/" + targets[2]) +
+                                    ": cannot create: Is a directory",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(readBytes(dir / "outside"), kOldPicture);
+        EXPECT_EQ(namesIn(dir), (Names{"lib.sym", "out", "outside"}));
+        EXPECT_EQ(namesIn(dir / "out"), (Names{targets[0], targets[2]}));
+
+        fs::remove(dir / "out" / targets[2]);
+        run = runSymlib(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "out" / targets[0]));
+        EXPECT_NE(readBytes(dir / "outside"), kOldPicture);
+        EXPECT_EQ(readBytes(dir / "outside").empty(), false);
+        EXPECT_EQ(namesIn(dir), (Names{"lib.sym", "out", "outside"}));
+        EXPECT_EQ(namesIn(dir / "out"), Names(targets.begin(), targets.end()));
+    }
+}
+
 // Run as "nobody" in a shared folder (sticky, writable by all): the third picture is
 // another user's, which the folder lets nobody replace but its owner; the two already
 // replaced are put back.
