@@ -148,8 +148,20 @@ namespace {
 // holds, for the size of the list's memory and the bytes after the last record. Each record
 // is asked for as far as it has been found good, so that the first fault is found having
 // read no further than the record it is in.
-template <typename Bytes>
-LibraryParse parseRecords(Bytes& in, std::uint64_t size, LibraryLeftovers* leftovers) {
+template <typename Pieces>
+LibraryParse parseRecords(const Pieces& pieces, std::uint64_t size, LibraryLeftovers* leftovers) {
+    // The piece in hand, from byte `base`: a record inside it costs no call.
+    std::span<const std::uint8_t> piece;
+    std::size_t base = 0;
+    const auto in = [&](std::size_t pos, std::size_t n) -> const std::uint8_t* {
+        if (pos < base || pos - base > piece.size() || piece.size() - (pos - base) < n) {
+            piece = pieces(pos, n);
+            base = pos;
+            if (piece.size() < n)
+                return nullptr;
+        }
+        return piece.data() + (pos - base);
+    };
     const std::uint8_t* head = in(0, kCountSize);
     if (head == nullptr)
         return failure(0, in(0, 1) == nullptr ? "file ends before the element count"
@@ -236,12 +248,10 @@ LibraryParse parseRecords(Bytes& in, std::uint64_t size, LibraryLeftovers* lefto
 } // namespace
 
 LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers* leftovers) {
-    const std::uint8_t* data = bytes.data();
-    const std::size_t size = bytes.size();
-    auto in = [data, size](std::size_t pos, std::size_t n) -> const std::uint8_t* {
-        return n <= size && pos <= size - n ? data + pos : nullptr;
+    const auto whole = [bytes](std::size_t pos, std::size_t) {
+        return pos <= bytes.size() ? bytes.subspan(pos) : std::span<const std::uint8_t>();
     };
-    return parseRecords(in, size, leftovers);
+    return parseRecords(whole, bytes.size(), leftovers);
 }
 
 LibraryParse parseLibraryPieces(const LibraryPieces& pieces, std::uint64_t size,

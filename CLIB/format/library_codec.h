@@ -101,10 +101,10 @@ struct LibraryLeftovers {
 LibraryParse parseLibrary(std::span<const std::uint8_t> bytes,
                           LibraryLeftovers* leftovers = nullptr);
 // The same, of a file read in pieces as the records are found good: `pieces(pos, n)` gives
-// the n bytes from byte pos (valid until it is called again), or nullptr where the file ends
-// sooner or cannot be read. Positions only grow, a record's at a time. `size` is the file's
-// size as the system says it, which sizes the list's memory and counts the bytes after the
-// last record.
-using LibraryPieces = std::function<const std::uint8_t*(std::size_t pos, std::size_t n)>;
+// the bytes from byte pos, at least n of them and as many more as it has (valid until it is
+// called again), fewer only where the file ends or cannot be read. Positions only grow, a
+// record's at a time. `size` is the file's size as the system says it, which sizes the
+// list's memory and counts the bytes after the last record.
+using LibraryPieces = std::function<std::span<const std::uint8_t>(std::size_t pos, std::size_t n)>;
 LibraryParse parseLibraryPieces(const LibraryPieces& pieces, std::uint64_t size,
                                 LibraryLeftovers* leftovers = nullptr);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -37,37 +38,42 @@ LibraryVerdict verdictOf(const FileContents& file) {
 // are held whatever the file's size.
 struct Window {
     const FileReader& file;
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<std::uint8_t[]> bytes; // `capacity` of them, `held` read
+    std::size_t capacity = 0, held = 0;
     std::size_t start = 0;
     int readError = 0; // why reading failed, when it did
     bool noMemory = false;
 
-    const std::uint8_t* at(std::size_t pos, std::size_t n) {
-        if (pos >= start && pos - start + n <= bytes.size())
-            return bytes.data() + (pos - start);
+    std::span<const std::uint8_t> at(std::size_t pos, std::size_t n) {
         // Positions only grow: what lies before `pos` is not asked for again.
-        if (pos >= start && pos - start < bytes.size()) {
-            bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(pos - start));
-        } else {
-            bytes.clear();
+        std::size_t kept = 0;
+        if (pos >= start && pos - start < held) {
+            kept = held - (pos - start);
+            std::memmove(bytes.get(), bytes.get() + (pos - start), kept);
         }
         start = pos;
-        const std::size_t had = bytes.size();
-        try {
-            bytes.resize(std::max(n, kReadAhead));
-        } catch (const std::bad_alloc&) {
-            noMemory = true;
-            return nullptr;
+        held = kept;
+        if (held >= n)
+            return {bytes.get(), held};
+        const std::size_t wanted = std::max(n, kReadAhead);
+        if (wanted > capacity) {
+            std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[wanted]);
+            if (larger == nullptr) {
+                noMemory = true;
+                return {};
+            }
+            std::memcpy(larger.get(), bytes.get(), held);
+            bytes = std::move(larger);
+            capacity = wanted;
         }
         const std::int64_t got = readFileAt(
-            file, pos + had, std::span<std::uint8_t>(bytes.data() + had, bytes.size() - had));
+            file, pos + held, std::span<std::uint8_t>(bytes.get() + held, capacity - held));
         if (got < 0) {
             readError = errno;
-            bytes.resize(had);
-            return nullptr;
+            return {};
         }
-        bytes.resize(had + std::size_t(got));
-        return n <= bytes.size() ? bytes.data() : nullptr;
+        held += std::size_t(got);
+        return {bytes.get(), held};
     }
     // What is read at once: the parse asks a record at a time, most of them tens of bytes.
     static constexpr std::size_t kReadAhead = 256 * 1024;
