@@ -74,6 +74,9 @@ OutputResult beginOutputFolder(FileBatch& batch) {
     if (const std::string dangling = danglingLinkTarget(folder); !dangling.empty())
         return {folder, "cannot create the directory: it is a symbolic link to " + dangling +
                             ", which does not exist"};
+    // Before any folder is made, not to make them where a planted link leads.
+    if (const FileResult allowed = mayWriteThrough(folder); !allowed.ok())
+        return {folder, "cannot create the directory: " + allowed.reason};
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
     if (failure)

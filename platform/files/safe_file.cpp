@@ -106,6 +106,67 @@ bool mayFollow(const std::string& path, const struct stat& link) {
     return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+// What the symbolic link `path` (of `size` bytes, as lstat says) holds, made a path from the
+// current folder; false with errno set.
+bool linkTarget(const std::string& path, std::size_t size, std::string& target) {
+    target.assign(size + 1, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return false;
+        if (std::size_t(length) < target.size()) {
+            target.resize(std::size_t(length));
+            break;
+        }
+        target.resize(target.size() * 2); // the link changed under us
+    }
+    const std::size_t slash = path.rfind('/');
+    if (!target.starts_with('/') && slash != std::string::npos)
+        target = path.substr(0, slash + 1) + target;
+    return true;
+}
+
+// Whether every symbolic link on `path`, in any of its components and in the paths they
+// lead to, may be followed by mayFollow's rule; false with errno set (EACCES) when one may
+// not. The kernel keeps the rule only where it is turned on, and for the last name only.
+bool linksMayBeFollowed(const std::string& path, int hops = 0) {
+    if (hops > kMaxLinkHops) {
+        errno = ELOOP;
+        return false;
+    }
+    std::string walked = path.starts_with('/') ? "/" : "";
+    for (std::size_t from = 0; from <= path.size();) {
+        std::size_t end = path.find('/', from);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view name(path.data() + from, end - from);
+        from = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        std::string next = walked;
+        if (!next.empty() && next.back() != '/')
+            next += '/';
+        next += name;
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0)
+            return true; // nothing from here on yet: what is made is this user's
+        if (S_ISLNK(st.st_mode)) {
+            if (!mayFollow(next, st)) {
+                errno = EACCES;
+                return false;
+            }
+            std::string target;
+            if (!linkTarget(next, std::size_t(st.st_size), target))
+                return true; // the system's own open will say why
+            if (!linksMayBeFollowed(target, hops + 1))
+                return false;
+            next = std::move(target);
+        }
+        walked = std::move(next);
+    }
+    return true;
+}
+
 // The path that a chain of symbolic links ends at; the path itself when it is no link or
 // does not exist. *exists tells whether it does, and *st then describes it. False with
 // errno set for a loop (ELOOP) or a link that may not be followed (EACCES).
@@ -119,22 +180,13 @@ bool followLinks(std::string& path, struct stat* final, bool* exists) {
             errno = EACCES;
             return false;
         }
-        std::string target(std::size_t(st.st_size) + 1, '\0');
-        for (;;) {
-            ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-            if (length < 0)
-                return false;
-            if (std::size_t(length) < target.size()) {
-                target.resize(std::size_t(length));
-                break;
-            }
-            target.resize(target.size() * 2); // the link changed under us
-        }
-        std::size_t slash = path.rfind('/');
-        if (target.front() == '/' || slash == std::string::npos)
-            path = target;
-        else
-            path = path.substr(0, slash + 1) + target;
+        std::string target;
+        if (!linkTarget(path, std::size_t(st.st_size), target))
+            return false;
+        // The folders the link leads through are under the same rule.
+        if (!linksMayBeFollowed(directoryOf(target)))
+            return false;
+        path = std::move(target);
     }
     errno = ELOOP;
     return false;
@@ -663,7 +715,10 @@ struct Target {
     struct stat st {};
 };
 
-FileResult resolveTarget(const std::string& path, Target& target) {
+// `path`'s folder already looked at (a batch's) when `folderChecked`.
+FileResult resolveTarget(const std::string& path, Target& target, bool folderChecked = false) {
+    if (!folderChecked && !linksMayBeFollowed(directoryOf(path)))
+        return failed(FileError::Create, errno);
     target.path = path;
     if (!followLinks(target.path, &target.st, &target.exists))
         return failed(FileError::Create, errno);
@@ -829,6 +884,8 @@ FileResult openStaging(FileBatch& batch) {
     if (batch.staging >= 0)
         return succeeded();
     if (batch.folder < 0) {
+        if (!linksMayBeFollowed(batch.directory))
+            return failed(FileError::Create, errno);
         batch.folder = ::open(batch.directory.c_str(), kDirectoryFlags);
         if (batch.folder < 0)
             return failed(FileError::Create, errno);
@@ -891,6 +948,10 @@ void dropStaging(FileBatch& batch) {
 
 } // namespace
 
+FileResult mayWriteThrough(const std::string& path) {
+    return linksMayBeFollowed(path) ? succeeded() : failed(FileError::Create, errno);
+}
+
 FileResult writeFileAtomically(const std::string& path, const ByteSource& source, bool sync) {
     Target target;
     if (FileResult resolved = resolveTarget(path, target); !resolved.ok())
@@ -914,7 +975,9 @@ FileBatch::~FileBatch() {
 
 FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source) {
     Target target;
-    if (FileResult resolved = resolveTarget(path, target); !resolved.ok())
+    // The batch's own folder is looked at once, as it is opened below.
+    if (FileResult resolved = resolveTarget(path, target, directoryOf(path) == batch.directory);
+        !resolved.ok())
         return resolved;
     std::size_t order = 0;
     int staging = -1;

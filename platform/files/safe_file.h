@@ -92,6 +92,13 @@ using ByteSource = std::function<std::string(const ByteSink&)>;
 // was. Temporaries left by writers that were killed are removed by the next write into the
 // same folder.
 
+// In a sticky folder that everyone may write (/tmp), a symbolic link is followed only when it
+// belongs to this user or to the folder's owner, on every component of a path written to and
+// of the paths links lead to, so that nobody can plant a link that makes another user write
+// where they did not mean. Create (Permission denied) when a link on `path` may not be
+// followed; every writer below asks it first, and a maker of folders asks it before making.
+FileResult mayWriteThrough(const std::string& path);
+
 // Replaces the file at `path` with `bytes` (or what `source` makes).
 FileResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                bool sync = true);

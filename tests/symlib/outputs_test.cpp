@@ -371,6 +371,51 @@ TEST_F(TempDirTest, ALinkOutOfTheFolderIsReplacedWithTheBatchOrNotAtAll) {
     }
 }
 
+// Another user's links to folders in a sticky folder that everyone may write (as /tmp): no
+// command follows one, wherever on the output's path it stands, nor makes folders through it;
+// the folder it leads to is left as it was.
+TEST_F(TempDirTest, NoOutputGoesThroughAnotherUsersLinkInASharedFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to be made";
+    constexpr uid_t kNobody = 65534;
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    writeText(path("lib.json"), kJson);
+    fs::create_directory(dir / "victim");
+    fs::create_directory(dir / "sticky");
+    fs::permissions(dir / "sticky", fs::perms::all | fs::perms::sticky_bit);
+    for (const char* name : {"pics", "lep", "d"}) {
+        fs::create_symlink(dir / "victim", dir / "sticky" / name);
+        ASSERT_EQ(::lchown((dir / "sticky" / name).c_str(), kNobody, kNobody), 0);
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", path("lib.sym"), "-o", path("sticky/pics")},
+        {"export", path("lib.sym"), "--to", "lepton", "-o", path("sticky/lep")},
+        {"export", path("lib.sym"), "--to", "json", "-o", path("sticky/d/x.json")},
+        {"render", path("lib.sym"), "--sheet", "-o", path("sticky/d/sheet.png")},
+        {"import", path("lib.json"), "-o", path("sticky/d/x.sym")},
+        {"list", path("lib.sym"), "-o", path("sticky/d/list.txt")},
+        {"render", path("lib.sym"), "-o", path("sticky/d/made/pics")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " -o " + args.back());
+        const Outcome run = runSymlib(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+        EXPECT_EQ(namesIn(dir / "victim"), Names{});
+    }
+    // The links of the folder's owner (and this user's) are followed.
+    for (const char* name : {"pics", "d"})
+        ASSERT_EQ(::lchown((dir / "sticky" / name).c_str(), 0, 0), 0);
+    EXPECT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("sticky/d/x.json")})
+                  .status,
+              0);
+    EXPECT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("sticky/pics")}).status, 0);
+    const std::vector<std::string> pictures = threePictures();
+    Names made(pictures.begin(), pictures.end());
+    made.insert("x.json");
+    EXPECT_EQ(namesIn(dir / "victim"), made);
+}
+
 // Run as "nobody" in a shared folder (sticky, writable by all): the third picture is
 // another user's, which the folder lets nobody replace but its owner; the two already
 // replaced are put back.
