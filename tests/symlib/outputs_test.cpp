@@ -12,7 +12,9 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -576,6 +578,110 @@ TEST_F(TempDirTest, ABatchKilledInItsCommitIsPutRightByTheNextCommand) {
             }
         }
     }
+}
+
+// The system calls that make files durable and put them in place, as strace shows them for
+// the real symlib run with `args` (each descriptor with its path); empty with *why set when
+// it cannot be traced here.
+std::vector<std::string> syncsAndRenames(const std::vector<std::string>& args,
+                                         const fs::path& scratch, std::string* why) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+        *why = "strace cannot trace here (missing, or ptrace not allowed)";
+        return {};
+    }
+    const fs::path trace = scratch / "trace.txt";
+    std::string command = "strace -f -qq -y -o " + shellQuoted(trace.string()) +
+                          " -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 " +
+                          shellQuoted(SYMLIB_BINARY);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    command += " >/dev/null 2>&1 </dev/null";
+    if (std::system(command.c_str()) != 0) {
+        *why = "the traced run failed";
+        return {};
+    }
+    std::vector<std::string> lines;
+    std::istringstream text(readText(trace));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    fs::remove(trace);
+    return lines;
+}
+
+// What is wrong with the order of a trace's syncs and renames, "" when nothing: every file
+// that takes a name must have been synced before (on its own, or with its whole file system),
+// and every folder a name is made in synced after.
+std::string durabilityFault(const std::vector<std::string>& lines) {
+    static const std::regex call(R"re(^\d+ +(\w+)\((.*)\) += (-?\d+))re");
+    static const std::regex synced(R"re(^\d+<([^>]*)>)re");
+    static const std::regex renamed(R"re(^\d+<([^>]*)>, "([^"]*)", \d+<([^>]*)>, "([^"]*)")re");
+    std::set<std::string> syncedFiles;
+    bool syncedAll = false;
+    std::map<std::string, std::string> unsyncedFolders; // folder: the name placed in it
+    std::size_t renames = 0;
+    for (const std::string& line : lines) {
+        std::smatch m, args;
+        if (!std::regex_search(line, m, call) || m[3] != "0")
+            continue;
+        const std::string name = m[1], arguments = m[2];
+        if ((name == "fsync" || name == "fdatasync") &&
+            std::regex_search(arguments, args, synced)) {
+            syncedFiles.insert(args[1]);
+            unsyncedFolders.erase(args[1]);
+        } else if (name == "syncfs") {
+            syncedAll = true;
+        } else if (name.starts_with("rename") && std::regex_search(arguments, args, renamed)) {
+            ++renames;
+            const std::string from = std::string(args[1]) + "/" + std::string(args[2]);
+            if (!syncedAll && !syncedFiles.contains(from))
+                return "renamed before it was synced: " + line;
+            unsyncedFolders[args[3]] = args[4];
+        }
+    }
+    if (renames == 0)
+        return "no rename in the trace";
+    for (const auto& [folder, placed] : unsyncedFolders)
+        return "folder not synced after " + placed + " was renamed into it: " + folder;
+    return "";
+}
+
+// Saves, imports, exports and batches sync what they write before they rename it, and the
+// folder after: traced through the real program, file by file.
+TEST_F(TempDirTest, EveryWriteIsSyncedBeforeItsRenameAndItsFolderAfter) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    writeText(path("lib.json"), kJson);
+    fs::create_directory(dir / "old");
+    for (const std::string& picture : threePictures())
+        writeBytes(dir / "old" / picture, kOldPicture);
+    const std::vector<std::vector<std::string>> commands = {
+        {"import", path("lib.json"), "-o", path("imported.sym")},
+        {"import", path("lib.json"), "-o", path("imported.sym")}, // over the file just made
+        {"export", path("lib.sym"), "--to", "json", "-o", path("lib.out.json")},
+        {"export", path("lib.sym"), "--to", "kicad", "-o", path("lib.kicad_sym")},
+        {"list", path("lib.sym"), "-o", path("list.txt")},
+        {"render", path("lib.sym"), "--sheet", "-o", path("sheet.png")},
+        {"render", path("lib.sym"), "-o", path("new")},
+        {"render", path("lib.sym"), "-o", path("old")}, // replacing pictures
+        {"export", path("lib.sym"), "--to", "lepton", "-o", path("lep")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " -o " + args.back());
+        std::string why;
+        const std::vector<std::string> trace = syncsAndRenames(args, dir, &why);
+        if (why.starts_with("strace"))
+            GTEST_SKIP() << why;
+        ASSERT_EQ(why, "");
+        EXPECT_EQ(durabilityFault(trace), "");
+    }
+    // The checker itself: each fault of order it is there to find.
+    const std::string file = "7 fsync(5</d/.x.tmp>) = 0";
+    const std::string rename = R"re(7 renameat(4</d>, ".x.tmp", 4</d>, "x") = 0)re";
+    const std::string folder = "7 fsync(4</d>) = 0";
+    EXPECT_EQ(durabilityFault({file, rename, folder}), "");
+    EXPECT_NE(durabilityFault({rename, file, folder}), "");
+    EXPECT_NE(durabilityFault({file, rename}), "");
+    EXPECT_NE(durabilityFault({folder, file, rename}), "");
+    EXPECT_EQ(durabilityFault({"7 syncfs(4</d/s>) = 0", rename, folder}), "");
 }
 
 // Renders and imports killed at random moments: after each, every output is either its
