@@ -339,6 +339,23 @@ std::string readerMessage(std::string_view what) {
            shortUtf8(what.substr(open + 1, close - open - 1)) + std::string(what.substr(close));
 }
 
+// What a run of bytes outside strings and numbers held, as a message names it: "white
+// space and brackets", "words and commas".
+std::string gapKinds(std::string_view run) {
+    static constexpr std::pair<std::string_view, const char*> kKinds[] = {
+        {" \t\n\r", "white space"}, {"{}[]", "brackets"}, {",", "commas"}, {":", "colons"}};
+    std::vector<std::string> kinds;
+    for (const auto& [bytes, name] : kKinds)
+        if (run.find_first_of(bytes) != run.npos)
+            kinds.push_back(name);
+    if (run.find_first_not_of(" \t\n\r{}[],:") != run.npos)
+        kinds.push_back("words");
+    std::string named;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+    return named;
+}
+
 // Where byte `offset` of the text is, as a reader of the text counts: "line 2, column 5
 // (byte 17)", lines and columns from 1, bytes from 0. A file is read again up to it, in
 // pieces.
@@ -434,8 +451,10 @@ class FormReader {
         case TokenScan::Stop::TokenTooLong:
             return tokenTooLong();
         case TokenScan::Stop::GapTooLong:
-            return stoppedAt("over " + std::to_string(kMaxGapBytes) +
-                             " bytes of white space and brackets in a row");
+            return stoppedAt(
+                "over " + std::to_string(kMaxGapBytes) + " bytes of " +
+                gapKinds(text_.bytes(scan_.stopOffset - kMaxGapBytes, kMaxGapBytes + 1)) +
+                " in a row");
         case TokenScan::Stop::Nul:
             return stoppedAt("a NUL byte, which JSON allows only inside a string, as \\u0000");
         default:

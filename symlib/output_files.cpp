@@ -1,5 +1,7 @@
 #include "symlib/output_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -71,6 +73,9 @@ std::string danglingLinkTarget(const std::string& path) {
 
 OutputResult beginOutputFolder(FileBatch& batch) {
     const std::string& folder = batch.directory;
+    // No name is no folder, as the system's mkdir says of it (never the current one).
+    if (folder.empty())
+        return {folder, "cannot create the directory: " + std::string(std::strerror(ENOENT))};
     if (const std::string dangling = danglingLinkTarget(folder); !dangling.empty())
         return {folder, "cannot create the directory: it is a symbolic link to " + dangling +
                             ", which does not exist"};
@@ -82,6 +87,13 @@ OutputResult beginOutputFolder(FileBatch& batch) {
     if (failure)
         return {folder, "cannot create the directory: " + failure.message()};
     return beginOutputs(batch);
+}
+
+OutputResult refuseNoFileName(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return {path, "cannot create: " + std::string(std::strerror(EISDIR))};
+    return {};
 }
 
 OutputResult commitOutputs(FileBatch& batch) {

@@ -965,7 +965,7 @@ FileResult writeFileAtomically(const std::string& path, std::span<const std::uin
 }
 
 FileBatch::FileBatch(std::string dir, bool syncFiles)
-    : directory(dir.empty() ? std::string(1, '.') : std::move(dir)), sync(syncFiles) {}
+    : directory(std::move(dir)), sync(syncFiles) {}
 
 FileBatch::~FileBatch() {
     dropStaging(*this);
