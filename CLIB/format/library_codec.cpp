@@ -1,8 +1,10 @@
 #include "CLIB/format/library_codec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using namespace library_format;
 
@@ -12,18 +14,33 @@ namespace {
 constexpr const char* kTextFieldNames[kTextFields] = {
     "type name", "info line 1", "info line 2", "info line 3", "info line 4", "additional field"};
 
-// The file being written: bytes taken in order from a buffer that grows by doubling. Every
-// byte is 0 until it is written, so a text field needs only its text copied. One bounds test
-// a field, not one a byte: a full library is some 300 000 fields.
+// The file being written: bytes taken in order into a buffer of a piece's size, handed to the
+// sink whenever the next record might not fit, so that a save costs one piece of memory and
+// no more, reused. Every byte of a record is written, zeros included: the buffer is never
+// cleared. One bounds test a record, not one a field: a full library is some 300 000 fields.
 struct Output {
-    std::vector<std::uint8_t> bytes;
+    static constexpr std::size_t kPiece = 1024 * 1024;
+    // The largest record: the most pins.
+    static constexpr std::size_t kLargest = kRecordSize + std::size_t(kMaxPins) * kPinSize;
+    std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[kPiece + kLargest]};
     std::size_t size = 0;
+    const ByteSink& sink;
+    bool failed = false;
+
+    // Room for a record: the piece so far handed over first when it is full.
+    void makeRoom() {
+        if (size >= kPiece)
+            flush();
+    }
+    void flush() {
+        if (size > 0 && !failed)
+            failed = !sink({bytes.get(), size});
+        size = 0;
+    }
 };
 
 std::uint8_t* take(Output& out, std::size_t n) {
-    if (out.size + n > out.bytes.size())
-        out.bytes.resize(std::max(2 * out.bytes.size(), out.size + n));
-    std::uint8_t* at = out.bytes.data() + out.size;
+    std::uint8_t* at = out.bytes.get() + out.size;
     out.size += n;
     return at;
 }
@@ -47,6 +64,7 @@ std::int16_t getInt16(const std::uint8_t* at) {
 // few bytes long: a plain loop beats a library call here.
 template <std::size_t N> void putText(Output& out, const char (&text)[N]) {
     std::uint8_t* at = take(out, N);
+    std::memset(at, 0, N); // of a size known here: a store or two, no call
     for (std::size_t i = 0; i < N - 1 && text[i] != 0; ++i)
         at[i] = std::uint8_t(text[i]);
 }
@@ -100,24 +118,23 @@ std::size_t arenaBytes(std::size_t size, long count) {
 
 } // namespace
 
-std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
-    if (first == nullptr || count < 0)
-        return {};
-    const long limit = long(std::min(count, kMaxCount)) + 1;
+namespace {
 
-    // One walk of the list: the count is written when the records are. A walk costs more
-    // than the encoding, its nodes lying wherever the heap put them.
-    Output out;
-    out.bytes.resize(kCountSize + std::size_t(limit) * kRecordSize);
-    take(out, kCountSize);
+// Hands to `sink` the file of at most `limit` records of the list from `first`, the count
+// saying `limit` records; how many records the list had for it.
+long encodeRecords(long limit, const CElement* first, const ByteSink& sink, bool& failed) {
+    Output out{.sink = sink};
+    putInt16(out, std::int16_t(limit - 1));
     long records = 0;
-    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records) {
+    for (const CElement* e = first; e != nullptr && records < limit && !out.failed;
+         e = e->next, ++records) {
+        out.makeRoom();
         putText(out, e->stringID);
         putInt16(out, e->eHight);
         for (const auto& line : e->eInfo)
             putText(out, line);
-        std::size_t kNumAt = out.size;
-        putInt16(out, e->kNum);
+        std::uint8_t* kNumAt = take(out, 2);
+        storeInt16(kNumAt, e->kNum);
         int pins = 0;
         for (const CKontact& k : numberedPins(*e)) {
             std::uint8_t* pin = take(out, kPinSize);
@@ -126,15 +143,50 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
             ++pins;
         }
         if (e->kNum > 0 && pins < e->kNum)
-            storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
+            storeInt16(kNumAt, std::int16_t(pins));
         putText(out, e->extInfo);
     }
-    storeInt16(out.bytes.data(), std::int16_t(records - 1));
-    out.bytes.resize(out.size);
+    out.flush();
+    failed = out.failed;
+    return records;
+}
+
+long recordLimit(int count) {
+    return long(std::min(count, kMaxCount)) + 1;
+}
+
+} // namespace
+
+bool encodeLibrary(int count, const CElement* first, const ByteSink& sink) {
+    if (first == nullptr || count < 0)
+        return true;
+    // The count goes first, before the list is walked: a list shorter than it says is
+    // refused once its end is found, rather than walked twice.
+    bool failed = false;
+    if (encodeRecords(recordLimit(count), first, sink, failed) < recordLimit(count) && !failed) {
+        errno = EINVAL;
+        return false;
+    }
+    return !failed;
+}
+
+std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
+    std::vector<std::uint8_t> file;
+    if (first == nullptr || count < 0)
+        return file;
+    file.reserve(kCountSize + std::size_t(recordLimit(count)) * kRecordSize);
+    const ByteSink append = [&file](std::span<const std::uint8_t> piece) {
+        file.insert(file.end(), piece.begin(), piece.end());
+        return true;
+    };
+    bool failed = false;
+    const long records = encodeRecords(recordLimit(count), first, append, failed);
+    // In memory the count is put right when the list ends sooner.
+    storeInt16(file.data(), std::int16_t(records - 1));
     // A count far above the list's length must not leave its guess of memory behind.
-    if (out.bytes.capacity() > 2 * out.bytes.size())
-        out.bytes.shrink_to_fit();
-    return std::move(out.bytes);
+    if (file.capacity() > 2 * file.size())
+        file.shrink_to_fit();
+    return file;
 }
 
 const char* library_format::textFieldName(TextField field) {

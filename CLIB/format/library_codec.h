@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CLIB/records/element.h"
+#include "platform/files/byte_sink.h"
 
 namespace library_format {
 inline constexpr std::size_t kCountSize = 2;
@@ -53,6 +54,11 @@ static_assert((kMaxFileBytes - kCountSize) / (kMaxCount + 1) ==
 // equal files and every file written loads back. Empty when there is nothing to write (no
 // list, or a count below 0).
 std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first);
+// The same bytes handed to `sink` in pieces as they are made, in the memory of one piece,
+// of a list that holds at least count + 1 elements (as the editor's does): one found shorter
+// is refused with EINVAL, its count already written. False when the sink refused a piece
+// (its errno says why).
+bool encodeLibrary(int count, const CElement* first, const ByteSink& sink);
 
 // The outcome of parseLibrary. On success `list` holds the new list and `fault` is empty;
 // on failure `list` is empty, nothing stays allocated, and `faultOffset` and `fault` name
