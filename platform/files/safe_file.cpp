@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -850,25 +851,40 @@ FileResult fillNewFile(NewFile& file, const Target& target, const ByteSource& so
     return succeeded();
 }
 
+// The new file of a target, in the target's folder (removed with it unless kept), the folder
+// held open: removed in that order.
+struct Beside {
+    Descriptor folder;
+    std::optional<NewFile> file;
+};
+
+// Makes `target`'s new file beside it from `source`, synced when asked, first removing what
+// killed writers left in that folder.
+FileResult makeBeside(const Target& target, const ByteSource& source, bool sync, Beside& beside) {
+    beside.folder.fd = ::open(directoryOf(target.path).c_str(), kDirectoryFlags);
+    if (beside.folder.fd < 0)
+        return failed(FileError::Create, errno);
+    removeStaleTemporaries(beside.folder.fd);
+    const std::string name = nameOf(target.path);
+    beside.file.emplace(
+        beside.folder.fd, [&] { return temporaryName(name); }, target);
+    return fillNewFile(*beside.file, target, source, sync);
+}
+
 FileResult writeResolved(const Target& target, const ByteSource& source, bool sync) {
     if (writtenInPlace(target))
         return writeInPlace(target.path, source);
-    Descriptor directory{::open(directoryOf(target.path).c_str(), kDirectoryFlags)};
-    if (directory.fd < 0)
-        return failed(FileError::Create, errno);
-    removeStaleTemporaries(directory.fd);
-
-    const std::string name = nameOf(target.path);
-    NewFile temporary(
-        directory.fd, [&] { return temporaryName(name); }, target);
-    if (FileResult filled = fillNewFile(temporary, target, source, sync); !filled.ok())
-        return filled;
-    if (::renameat(directory.fd, temporary.name.c_str(), directory.fd, name.c_str()) != 0)
+    Beside beside;
+    if (FileResult made = makeBeside(target, source, sync, beside); !made.ok())
+        return made;
+    const int directory = beside.folder.fd;
+    if (::renameat(directory, beside.file->name.c_str(), directory, nameOf(target.path).c_str()) !=
+        0)
         return failed(FileError::Write, errno);
-    temporary.kept = true;
+    beside.file->kept = true;
     // Makes the rename itself durable. The new file is in place whatever this says.
     if (sync)
-        (void)::fsync(directory.fd);
+        (void)::fsync(directory);
     return succeeded();
 }
 
@@ -994,18 +1010,13 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
     // file waits beside its target instead, made durable on its own, and held locked.
     const bool here = target.path == path && directoryOf(path) == batch.directory;
     if (!here && !inFolder(target.path, batch.folder)) {
-        Descriptor folder{::open(directoryOf(target.path).c_str(), kDirectoryFlags)};
-        if (folder.fd < 0)
-            return failed(FileError::Create, errno);
-        removeStaleTemporaries(folder.fd);
-        const std::string name = nameOf(target.path);
-        NewFile file(
-            folder.fd, [&] { return temporaryName(name); }, target);
-        if (FileResult filled = fillNewFile(file, target, source, batch.sync); !filled.ok())
-            return filled;
+        Beside beside;
+        if (FileResult made = makeBeside(target, source, batch.sync, beside); !made.ok())
+            return made;
         std::lock_guard lock(batch.mutex);
-        batch.staged.push_back(
-            {order, file.name, name, folder.release(), file.lock.release(), target.path});
+        NewFile& file = *beside.file;
+        batch.staged.push_back({order, file.name, nameOf(target.path), beside.folder.release(),
+                                file.lock.release(), target.path});
         file.kept = true;
         return succeeded();
     }
