@@ -62,7 +62,8 @@ struct Window {
                 noMemory = true;
                 return {};
             }
-            std::memcpy(larger.get(), bytes.get(), held);
+            if (held > 0)
+                std::memcpy(larger.get(), bytes.get(), held);
             bytes = std::move(larger);
             capacity = wanted;
         }
