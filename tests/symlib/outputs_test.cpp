@@ -590,9 +590,11 @@ std::vector<std::string> syncsAndRenames(const std::vector<std::string>& args,
         return {};
     }
     const fs::path trace = scratch / "trace.txt";
-    std::string command = "strace -f -qq -y -o " + shellQuoted(trace.string()) +
-                          " -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 " +
-                          shellQuoted(SYMLIB_BINARY);
+    // The leak checker of a sanitized build refuses to run under a tracer.
+    std::string command =
+        std::string(testing_support::kSanitized ? "ASAN_OPTIONS=detect_leaks=0 " : "") +
+        "strace -f -qq -y -o " + shellQuoted(trace.string()) +
+        " -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 " + shellQuoted(SYMLIB_BINARY);
     for (const std::string& a : args)
         command += " " + shellQuoted(a);
     command += " >/dev/null 2>&1 </dev/null";
