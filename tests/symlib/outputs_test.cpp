@@ -551,9 +551,11 @@ TEST_F(TempDirTest, ABatchKilledInItsCommitIsPutRightByTheNextCommand) {
         for (const std::string& t : targets)
             made[t] = readBytes(dir / "out" / t);
 
-        // Killed on entering rename 1, 2 and 3, and at the folder's sync after the last.
+        // Killed on entering rename 1, 2 and 3, at the folder's sync after the last, and at
+        // the sync of the staged files and the journal before the first.
         const std::vector<std::string> kills = {"renameat2:when=1", "renameat2:when=2",
-                                                "renameat2:when=3", "fsync:when=1"};
+                                                "renameat2:when=3", "fsync:when=1",
+                                                "syncfs:when=1"};
         for (std::size_t k = 0; k < kills.size(); ++k) {
             for (std::size_t next = 0; next < nextCommands.size(); ++next) {
                 SCOPED_TRACE(std::string(batch.name) + " killed at " + kills[k] + ", then " +
