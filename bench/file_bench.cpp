@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "CLIB/format/library_codec.h"
+#include "CLIB/format/library_load.h"
 #include "bench/libraries.h"
 #include "platform/files/safe_file.h"
 
@@ -63,19 +64,18 @@ void countBytes(benchmark::State& state) {
                             std::int64_t(workspace().bytes.size()));
 }
 
-// As LoadFromFile: the whole file read, parsed into a new list, and the list held before
-// (the previous load's) freed.
+// As LoadFromFile: the file read in pieces and parsed as they come into a new list, and
+// the list held before (the previous load's) freed.
 void BM_load_library(benchmark::State& state) {
     Workspace& w = workspace();
     ElementList held = bench::buildLibrary(bench::kFullLibrary);
     for (auto _ : state) {
-        FileContents file = readWholeFile(w.library, library_format::kMaxFileBytes);
-        LibraryParse parsed = parseLibrary(file.bytes);
-        if (!parsed.list || parsed.count != bench::kFullLibrary - 1) {
-            state.SkipWithError(parsed.fault.c_str());
+        LibraryLoad loaded = loadLibraryFile(w.library);
+        if (!loaded.parse.list || loaded.parse.count != bench::kFullLibrary - 1) {
+            state.SkipWithError(loaded.reason.c_str());
             break;
         }
-        held = std::move(parsed.list);
+        held = std::move(loaded.parse.list);
         benchmark::DoNotOptimize(held.get());
     }
     countBytes(state);
@@ -122,14 +122,16 @@ BENCHMARK(BM_load_free_list)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(50);
 
-// As SaveToFile: encoded, written to a new file beside the target, synced, renamed over
-// it and the directory synced, every step the editor takes.
+// As SaveToFile: encoded a piece at a time into a new file beside the target, synced,
+// renamed over it and the directory synced, every step the editor takes.
 void BM_save_library(benchmark::State& state) {
     Workspace& w = workspace();
     ElementList list = bench::buildLibrary(bench::kFullLibrary);
     for (auto _ : state) {
-        FileResult result =
-            writeFileAtomically(w.saved, encodeLibrary(bench::kFullLibrary - 1, list.get()));
+        FileResult result = writeFileAtomically(w.saved, [&list](const ByteSink& sink) {
+            return encodeLibrary(bench::kFullLibrary - 1, list.get(), sink) ? std::string()
+                                                                            : "not written";
+        });
         if (!result.ok()) {
             state.SkipWithError(result.reason.c_str());
             break;
@@ -138,6 +140,35 @@ void BM_save_library(benchmark::State& state) {
     countBytes(state);
 }
 BENCHMARK(BM_save_library)->Name("save_library")->Unit(benchmark::kMillisecond);
+
+// The two parts of a save on their own, to show where its time goes: the encoding, its
+// pieces handed to a sink that keeps nothing, and the durable write of bytes already made.
+void BM_save_encode(benchmark::State& state) {
+    ElementList list = bench::buildLibrary(bench::kFullLibrary);
+    std::size_t bytes = 0;
+    const ByteSink count = [&bytes](std::span<const std::uint8_t> piece) {
+        bytes += piece.size();
+        benchmark::DoNotOptimize(piece.data());
+        return true;
+    };
+    for (auto _ : state)
+        if (!encodeLibrary(bench::kFullLibrary - 1, list.get(), count)) {
+            state.SkipWithError("not encoded");
+            break;
+        }
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_save_encode)->Name("save_parts/encode")->Unit(benchmark::kMillisecond);
+
+void BM_save_write(benchmark::State& state) {
+    Workspace& w = workspace();
+    for (auto _ : state)
+        if (!writeFileAtomically(w.saved, w.bytes).ok()) {
+            state.SkipWithError("not written");
+            break;
+        }
+}
+BENCHMARK(BM_save_write)->Name("save_parts/write")->Unit(benchmark::kMillisecond);
 
 // The whole file in one read into `buffer`, which has its size.
 bool readOnce(const std::string& path, std::vector<std::uint8_t>& buffer) {

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "CLIB/format/library_codec.h"
+#include "CLIB/format/library_load.h"
 #include "CLIB/records/element.h"
 #include "bench/libraries.h"
 #include "platform/draw/graphics.h"
-#include "platform/files/safe_file.h"
 
 namespace {
 
@@ -35,12 +35,11 @@ bool writeFullLibrary(const std::string& path) {
     return std::fclose(file) == 0 && ok;
 }
 
-// As LoadFromFile: the file's bytes are gone again when the list is returned.
+// As LoadFromFile: the file read in pieces as its records are parsed.
 ElementList load(const std::string& path, int& elements) {
-    FileContents file = readWholeFile(path, library_format::kMaxFileBytes);
-    LibraryParse parsed = parseLibrary(file.bytes);
-    elements = parsed.list ? parsed.count + 1 : 0;
-    return std::move(parsed.list);
+    LibraryLoad loaded = loadLibraryFile(path);
+    elements = loaded.parse.list ? loaded.parse.count + 1 : 0;
+    return std::move(loaded.parse.list);
 }
 
 } // namespace

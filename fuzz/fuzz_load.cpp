@@ -108,9 +108,30 @@ void useAsSymlibDoes(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
+// The file read in pieces, as a file is loaded, each piece exactly as large as the parse
+// asks and in memory of its own: the same verdict as the whole in memory, and no byte read
+// outside a piece (the sanitizer's report).
+void sameInPieces(const std::uint8_t* data, std::size_t size, const LibraryParse& whole) {
+    std::vector<std::uint8_t> piece;
+    const LibraryPieces exact = [&](std::size_t pos, std::size_t n) {
+        const std::size_t have = pos < size ? std::min(n, size - pos) : 0;
+        piece = std::vector<std::uint8_t>(data + std::min(pos, size),
+                                          data + std::min(pos, size) + have);
+        return std::span<const std::uint8_t>(piece);
+    };
+    LibraryParse pieces = parseLibraryPieces(exact, size);
+    if (pieces.ok() != whole.ok() || pieces.fault != whole.fault ||
+        pieces.faultOffset != whole.faultOffset)
+        std::abort();
+    if (whole.ok() && encodeLibrary(pieces.count, pieces.list.get()) !=
+                          encodeLibrary(whole.count, whole.list.get()))
+        std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     LibraryLeftovers leftovers;
     LibraryParse parsed = parseLibrary({data, size}, &leftovers);
+    sameInPieces(data, size, parsed);
     if (!parsed.list) {
         if (parsed.fault.empty() || parsed.faultOffset > size)
             std::abort();

@@ -369,8 +369,10 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0)
-            return app.exit(e, out, err);
+        if (e.get_exit_code() == 0) { // --help, --version: an error should they not be written
+            const int status = app.exit(e, out, err);
+            return writeToStandardOutput(out, {}, err) ? status : kExitError;
+        }
         return usageError(err, parserMessage(e.what()));
     }
 

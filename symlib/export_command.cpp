@@ -82,6 +82,9 @@ int exportKicad(const ExportOptions& options, const LoadedLibrary& library, std:
     bool written;
     if (options.split == 0 || elements.size() <= options.split) {
         written = writeOutput(options.output, part(0, elements.size()), out, err);
+    } else if (const OutputResult refused = refuseNoFileName(options.output); !refused.ok()) {
+        report(err, refused.file, refused.reason);
+        written = false;
     } else {
         std::filesystem::path folder = std::filesystem::path(options.output).parent_path();
         FileBatch batch(folder.empty() ? "." : folder.string());

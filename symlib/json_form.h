@@ -38,6 +38,8 @@ struct JsonLibrary {
     ElementList list;
     std::vector<std::string> faults;
     bool noMemory = false; // the reading stopped for want of memory (and faults say where)
+    int readError = 0;     // reading the file failed (errno): the text is not judged
+    bool grew = false;     // the file grew while it was read: not judged either
 };
 
 // At most this many faults are listed; the rest are counted.
@@ -48,5 +50,8 @@ inline constexpr std::size_t kMaxFaultsListed = 20;
 // token longer than any of the form, nesting deeper than the form's) ends the reading at
 // once, and a message quotes at most kQuotedChars characters of a value.
 JsonLibrary readLibraryJson(std::string_view text);
+// The same of a file, read a piece at a time: a file of any size costs a piece of memory
+// besides the list, and is read no further than its first fault.
+JsonLibrary readLibraryJson(const FileReader& file);
 
 } // namespace symlib

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <span>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -114,15 +116,15 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
 
 struct TokenScan {
     enum class Stop { None, TokenTooLong, GapTooLong, Nul };
-    const char* begin; // of the text, to tell the offset of the byte that stops it
+    std::size_t seen = 0; // bytes taken so far, to tell the offset of the byte that stops it
     std::size_t run = 0, gap = 0;
     bool inString = false, escaped = false;
     Stop stop = Stop::None;
     std::size_t stopOffset = 0; // the byte that stopped the reading
 
     // Called for every byte the reader takes, so kept small: the counts, and a table.
-    void see(const char* at) {
-        const char c = *at;
+    void see(char c) {
+        const std::size_t at = seen++;
         if (inString) {
             if (escaped) {
                 escaped = false;
@@ -161,16 +163,91 @@ struct TokenScan {
         if (run > kMaxTokenBytes || gap > kMaxGapBytes)
             halt(run > kMaxTokenBytes ? Stop::TokenTooLong : Stop::GapTooLong, at);
     }
-    [[gnu::noinline]] void halt(Stop why, const char* at) {
+    [[gnu::noinline]] void halt(Stop why, std::size_t at) {
         if (stop == Stop::None) {
             stop = why;
-            stopOffset = std::size_t(at - begin);
+            stopOffset = at;
         }
     }
     bool stopped() const { return stop != Stop::None; }
 };
 
-// The text as the JSON reader's input: it ends where TokenScan has stopped it.
+// The text being read: held in memory, or a file read a piece at a time, so that a file is
+// judged as it comes and costs one piece whatever its size. The reader takes it byte by byte
+// from the current piece; messages read back what they quote.
+struct TextSource {
+    std::string_view memory;          // the whole text, when it is in memory
+    const FileReader* file = nullptr; // else the file
+    std::vector<char> piece;          // the file's bytes from pieceStart
+    std::uint64_t pieceStart = 0;
+    const char* at = nullptr;  // the next byte the reader takes
+    const char* end = nullptr; // of the piece
+    int readError = 0;         // reading the file failed
+    bool grew = false;         // the file held more than its size when it was opened
+    bool noMemory = false;
+
+    // What a piece of a file holds.
+    static constexpr std::size_t kPiece = 1 << 20;
+
+    static TextSource of(std::string_view text) {
+        TextSource source;
+        source.memory = text;
+        source.at = text.data();
+        source.end = text.data() + text.size();
+        return source;
+    }
+    static TextSource of(const FileReader& reader) {
+        TextSource source;
+        source.file = &reader;
+        return source;
+    }
+
+    // The next piece of the file, when the current one is used up; false at the end.
+    bool refill() {
+        if (file == nullptr || readError != 0 || grew || noMemory)
+            return false;
+        pieceStart += std::uint64_t(end - (piece.empty() ? end : piece.data()));
+        try {
+            piece.resize(kPiece);
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            return false;
+        }
+        // No further than the size the file had when opened: one byte more tells that it grew.
+        const std::uint64_t left = file->size > pieceStart ? file->size - pieceStart : 0;
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(left, kPiece - 1) + 1);
+        const std::int64_t got = readFileAt(
+            *file, pieceStart, std::span(reinterpret_cast<std::uint8_t*>(piece.data()), wanted));
+        if (got < 0) {
+            readError = errno;
+            return false;
+        }
+        std::size_t count = std::size_t(got);
+        if (pieceStart + count > file->size) {
+            grew = true;
+            --count;
+        }
+        piece.resize(count);
+        at = piece.data();
+        end = piece.data() + count;
+        return count > 0;
+    }
+    bool exhausted() { return at == end && !refill(); }
+
+    // Up to `n` bytes of the text from `offset`, for a message.
+    std::string bytes(std::size_t offset, std::size_t n) const {
+        if (file == nullptr)
+            return offset < memory.size() ? std::string(memory.substr(offset, n)) : std::string();
+        std::string text(n, '\0');
+        const std::int64_t got =
+            readFileAt(*file, offset, std::span(reinterpret_cast<std::uint8_t*>(text.data()), n));
+        text.resize(got > 0 ? std::size_t(got) : 0);
+        return text;
+    }
+};
+
+// The text as the JSON reader's input: it ends where TokenScan has stopped it, or where the
+// source does (the end iterator only says so).
 struct ScannedText {
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
@@ -178,12 +255,12 @@ struct ScannedText {
     using pointer = const char*;
     using reference = const char&;
 
-    const char* at;
+    TextSource* source;
     TokenScan* scan;
 
-    const char& operator*() const { return *at; }
+    const char& operator*() const { return *source->at; }
     ScannedText& operator++() {
-        scan->see(at++);
+        scan->see(*source->at++);
         return *this;
     }
     ScannedText operator++(int) {
@@ -191,7 +268,7 @@ struct ScannedText {
         ++*this;
         return before;
     }
-    bool operator==(const ScannedText& end) const { return at == end.at || scan->stopped(); }
+    bool operator==(const ScannedText&) const { return scan->stopped() || source->exhausted(); }
 };
 
 // A scalar value as the reader hands it over.
@@ -263,13 +340,42 @@ std::string readerMessage(std::string_view what) {
            shortUtf8(what.substr(open + 1, close - open - 1)) + std::string(what.substr(close));
 }
 
-// Where byte `offset` of `text` is, as a reader of the text counts: "line 2, column 5 (byte
-// 17)", lines and columns from 1, bytes from 0.
-std::string location(std::string_view text, std::size_t offset) {
-    const std::string_view before = text.substr(0, offset);
-    const std::size_t lines = std::size_t(std::count(before.begin(), before.end(), '\n'));
-    const std::size_t lineStart = before.rfind('\n');
-    const std::size_t column = lineStart == before.npos ? offset + 1 : offset - lineStart;
+// What a run of bytes outside strings and numbers held, as a message names it: "white
+// space and brackets", "words and commas".
+std::string gapKinds(std::string_view run) {
+    static constexpr std::pair<std::string_view, const char*> kKinds[] = {
+        {" \t\n\r", N_("white space")},
+        {"{}[]", N_("brackets")},
+        {",", N_("commas")},
+        {":", N_("colons")}};
+    std::vector<std::string> kinds;
+    for (const auto& [bytes, name] : kKinds)
+        if (run.find_first_of(bytes) != run.npos)
+            kinds.push_back(_(name));
+    if (run.find_first_not_of(" \t\n\r{}[],:") != run.npos)
+        kinds.push_back(_("words"));
+    std::string named;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == kinds.size() ? _(" and ") : ", ") + kinds[i];
+    return named;
+}
+
+// Where byte `offset` of the text is, as a reader of the text counts: "line 2, column 5
+// (byte 17)", lines and columns from 1, bytes from 0. A file is read again up to it, in
+// pieces.
+std::string location(const TextSource& text, std::size_t offset) {
+    std::size_t lines = 0, column = offset + 1;
+    for (std::size_t from = 0; from < offset;) {
+        const std::string piece = text.bytes(from, std::min(offset - from, TextSource::kPiece));
+        if (piece.empty())
+            break;
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            if (piece[i] == '\n') {
+                ++lines;
+                column = offset - (from + i);
+            }
+        from += piece.size();
+    }
     return _("line ") + std::to_string(lines + 1) + _(", column ") + std::to_string(column) +
            _(" (byte ") + std::to_string(offset) + ")";
 }
@@ -318,7 +424,7 @@ struct Frame {
 
 class FormReader {
   public:
-    FormReader(Faults& faults, const TokenScan& scan, std::string_view text)
+    FormReader(Faults& faults, const TokenScan& scan, const TextSource& text)
         : faults_(faults), scan_(scan), text_(text) {}
 
     ElementList takeList() { return std::move(list_); }
@@ -349,8 +455,10 @@ class FormReader {
         case TokenScan::Stop::TokenTooLong:
             return tokenTooLong();
         case TokenScan::Stop::GapTooLong:
-            return stoppedAt(_("over ") + std::to_string(kMaxGapBytes) +
-                             _(" bytes of white space and brackets in a row"));
+            return stoppedAt(
+                _("over ") + std::to_string(kMaxGapBytes) + _(" bytes of ") +
+                gapKinds(text_.bytes(scan_.stopOffset - kMaxGapBytes, kMaxGapBytes + 1)) +
+                _(" in a row"));
         case TokenScan::Stop::Nul:
             return stoppedAt(_("a NUL byte, which JSON allows only inside a string, as \\u0000"));
         default:
@@ -370,7 +478,7 @@ class FormReader {
   private:
     Faults& faults_;
     const TokenScan& scan_;
-    std::string_view text_;
+    const TextSource& text_;
     std::vector<Frame> stack_;
     ElementList list_;
     CElement* last_ = nullptr;
@@ -417,15 +525,27 @@ void FormReader::checkTail() {
     if (!scan_.stopped())
         return;
     const char* const spaces = " \t\n\r";
-    const std::size_t at = text_.find_first_not_of(spaces, scan_.stopOffset);
-    if (at == text_.npos)
+    for (std::size_t from = scan_.stopOffset;;) {
+        const std::string piece = text_.bytes(from, TextSource::kPiece);
+        if (piece.empty())
+            return;
+        const std::size_t first = piece.find_first_not_of(spaces);
+        if (first == std::string::npos) {
+            from += piece.size();
+            continue;
+        }
+        const std::size_t at = from + first;
+        const std::string character = text_.bytes(at, 4);
+        std::size_t next = 0;
+        cp866::decodeUtf8(character, next);
+        const std::string what =
+            character[0] == '\0'
+                ? std::string(_("a NUL byte"))
+                : "'" + shortUtf8(std::string_view(character).substr(0, next)) + "'";
+        fatal("$", _("at ") + location(text_, at) + ": " + what +
+                       _(" after the document; only white space may follow it"));
         return;
-    std::size_t next = at;
-    cp866::decodeUtf8(text_, next);
-    const std::string what = text_[at] == '\0' ? std::string(_("a NUL byte"))
-                                               : "'" + shortUtf8(text_.substr(at, next - at)) + "'";
-    fatal("$", _("at ") + location(text_, at) + ": " + what +
-                   _(" after the document; only white space may follow it"));
+    }
 }
 
 std::string FormReader::path(std::size_t frames) const {
@@ -776,12 +896,14 @@ template <std::size_t N> bool FormReader::readText(const Scalar& v, char (&out)[
 
 } // namespace
 
-JsonLibrary readLibraryJson(std::string_view text) {
+namespace {
+
+JsonLibrary readFrom(TextSource& text) {
     Faults faults;
-    TokenScan scan{text.data()};
+    TokenScan scan;
     FormReader reader(faults, scan, text);
     bool noMemory = false;
-    const ScannedText begin{text.data(), &scan}, end{text.data() + text.size(), &scan};
+    const ScannedText begin{&text, &scan}, end{&text, &scan};
     try {
         if (json::sax_parse(begin, end, &reader))
             reader.checkTail();
@@ -791,13 +913,30 @@ JsonLibrary readLibraryJson(std::string_view text) {
         noMemory = true;
     }
     JsonLibrary result;
-    result.noMemory = noMemory || reader.outOfMemory();
+    result.noMemory = noMemory || reader.outOfMemory() || text.noMemory;
+    result.readError = text.readError;
+    result.grew = text.grew;
+    // The faults of a text cut short by the system are none of the text's.
+    if (result.readError != 0 || result.grew)
+        return result;
     result.faults = std::move(faults.list);
     if (faults.more > 0)
         result.faults.push_back(_("... and ") + std::to_string(faults.more) + _(" more"));
     if (result.faults.empty() && !result.noMemory)
         result.list = reader.takeList();
     return result;
+}
+
+} // namespace
+
+JsonLibrary readLibraryJson(std::string_view text) {
+    TextSource source = TextSource::of(text);
+    return readFrom(source);
+}
+
+JsonLibrary readLibraryJson(const FileReader& file) {
+    TextSource source = TextSource::of(file);
+    return readFrom(source);
 }
 
 } // namespace symlib

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <ostream>
 
 #include "platform/files/safe_file.h"
@@ -99,21 +100,29 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
         ElementList list;
         const int status = readSymbolImport(options, list, err);
         if (status == kExitError) {
-            err << "symlib: " << options.output << ": not written\n";
+            err << "symlib: " << options.output << ": " << _("not written") << "\n";
             return kExitError;
         }
         return writeOutput(options.output, encodeStoredLibrary(list.get()), out, err) ? status
                                                                                       : kExitError;
     }
     const std::string& input = options.inputs.front();
-    // No limit: the form of the largest library is tens of gigabytes. The reader builds no
-    // tree beside the text and stops at the first value that cannot belong to a library.
-    FileContents file;
-    if (!readInputFile(input, file, err))
+    // No limit: the form of the largest library is tens of gigabytes. The reader takes the
+    // file a piece at a time, builds no tree beside it and stops at the first value that
+    // cannot belong to a library.
+    FileReader file;
+    if (FileContents opened = openFileReader(input, file); !opened.ok()) {
+        report(err, input, readFailure(opened.error, opened.reason));
         return kExitError;
-    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
-                                file.bytes.size());
-    JsonLibrary json = readLibraryJson(text);
+    }
+    JsonLibrary json = readLibraryJson(file);
+    if (json.readError != 0 || json.grew) {
+        report(err, input,
+               json.grew ? _("too large: the file grew while it was read")
+                         : readFailure(FileError::Read, std::strerror(json.readError)));
+        err << "symlib: " << options.output << ": " << _("not written") << "\n";
+        return kExitError;
+    }
     if (json.noMemory) {
         report(err, input, _("not enough memory to read the library it holds"));
         err << "symlib: " << options.output << ": " << _("not written") << "\n";

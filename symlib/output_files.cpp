@@ -1,6 +1,8 @@
 #include "symlib/output_files.h"
 #include "platform/language/translations.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -72,14 +74,27 @@ std::string danglingLinkTarget(const std::string& path) {
 
 OutputResult beginOutputFolder(FileBatch& batch) {
     const std::string& folder = batch.directory;
+    // No name is no folder, as the system's mkdir says of it (never the current one).
+    if (folder.empty())
+        return {folder, _("cannot create the directory: ") + std::string(std::strerror(ENOENT))};
     if (const std::string dangling = danglingLinkTarget(folder); !dangling.empty())
         return {folder, _("cannot create the directory: it is a symbolic link to ") + dangling +
                             _(", which does not exist")};
+    // Before any folder is made, not to make them where a planted link leads.
+    if (const FileResult allowed = mayWriteThrough(folder); !allowed.ok())
+        return {folder, _("cannot create the directory: ") + allowed.reason};
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
     if (failure)
         return {folder, _("cannot create the directory: ") + failure.message()};
     return beginOutputs(batch);
+}
+
+OutputResult refuseNoFileName(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return {path, "cannot create: " + std::string(std::strerror(EISDIR))};
+    return {};
 }
 
 OutputResult commitOutputs(FileBatch& batch) {

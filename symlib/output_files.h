@@ -34,6 +34,9 @@ OutputResult stagePicture(FileBatch& batch, const std::string& path,
 OutputResult stageOutput(FileBatch& batch, const std::string& path,
                          std::span<const std::uint8_t> bytes);
 OutputResult stageOutput(FileBatch& batch, const std::string& path, const ByteSource& source);
+// Refuses a path that names no file ("", "out/", ".", ".."), as a file's writer does, for
+// outputs whose names are made from it.
+OutputResult refuseNoFileName(const std::string& path);
 // Puts every staged file in place, or none of them.
 OutputResult commitOutputs(FileBatch& batch);
 

@@ -119,7 +119,10 @@ BOOL saveNamed(int n, CElement* e, const FileName& name) {
         CMsgBox(kCentred, kCannotCreate);
         return FALSE;
     }
-    const FileResult result = writeFileAtomically(name.utf8, encodeLibrary(n, e));
+    // Encoded straight into the new file, a piece at a time.
+    const FileResult result = writeFileAtomically(name.utf8, [n, e](const ByteSink& sink) {
+        return encodeLibrary(n, e, sink) ? std::string() : std::string("not written");
+    });
     if (result.error == FileError::Create)
         CMsgBox(kCentred, kCannotCreate);
     else if (!result.ok())

@@ -1,7 +1,10 @@
 #include "CLIB/format/library_codec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 #include "platform/language/translations.h"
 
@@ -16,18 +19,33 @@ constexpr const char* kTextFieldNames[kTextFields] = {N_("type name"),   N_("inf
                                                       N_("info line 2"), N_("info line 3"),
                                                       N_("info line 4"), N_("additional field")};
 
-// The file being written: bytes taken in order from a buffer that grows by doubling. Every
-// byte is 0 until it is written, so a text field needs only its text copied. One bounds test
-// a field, not one a byte: a full library is some 300 000 fields.
+// The file being written: bytes taken in order into a buffer of a piece's size, handed to the
+// sink whenever the next record might not fit, so that a save costs one piece of memory and
+// no more, reused. Every byte of a record is written, zeros included: the buffer is never
+// cleared. One bounds test a record, not one a field: a full library is some 300 000 fields.
 struct Output {
-    std::vector<std::uint8_t> bytes;
+    static constexpr std::size_t kPiece = 1024 * 1024;
+    // The largest record: the most pins.
+    static constexpr std::size_t kLargest = kRecordSize + std::size_t(kMaxPins) * kPinSize;
+    std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[kPiece + kLargest]};
     std::size_t size = 0;
+    const ByteSink& sink;
+    bool failed = false;
+
+    // Room for a record: the piece so far handed over first when it is full.
+    void makeRoom() {
+        if (size >= kPiece)
+            flush();
+    }
+    void flush() {
+        if (size > 0 && !failed)
+            failed = !sink({bytes.get(), size});
+        size = 0;
+    }
 };
 
 std::uint8_t* take(Output& out, std::size_t n) {
-    if (out.size + n > out.bytes.size())
-        out.bytes.resize(std::max(2 * out.bytes.size(), out.size + n));
-    std::uint8_t* at = out.bytes.data() + out.size;
+    std::uint8_t* at = out.bytes.get() + out.size;
     out.size += n;
     return at;
 }
@@ -51,6 +69,7 @@ std::int16_t getInt16(const std::uint8_t* at) {
 // few bytes long: a plain loop beats a library call here.
 template <std::size_t N> void putText(Output& out, const char (&text)[N]) {
     std::uint8_t* at = take(out, N);
+    std::memset(at, 0, N); // of a size known here: a store or two, no call
     for (std::size_t i = 0; i < N - 1 && text[i] != 0; ++i)
         at[i] = std::uint8_t(text[i]);
 }
@@ -102,14 +121,15 @@ std::size_t arenaBytes(std::size_t size, long count) {
     return listBytes(elements, pins);
 }
 
-// One element's record.
+// One element's record, into room made for it.
 void putRecord(Output& out, const CElement& e) {
+    out.makeRoom();
     putText(out, e.stringID);
     putInt16(out, e.eHight);
     for (const auto& line : e.eInfo)
         putText(out, line);
-    std::size_t kNumAt = out.size;
-    putInt16(out, e.kNum);
+    std::uint8_t* kNumAt = take(out, 2);
+    storeInt16(kNumAt, e.kNum);
     int pins = 0;
     for (const CKontact& k : numberedPins(e)) {
         std::uint8_t* pin = take(out, kPinSize);
@@ -118,77 +138,131 @@ void putRecord(Output& out, const CElement& e) {
         ++pins;
     }
     if (e.kNum > 0 && pins < e.kNum)
-        storeInt16(out.bytes.data() + kNumAt, std::int16_t(pins));
+        storeInt16(kNumAt, std::int16_t(pins));
     putText(out, e.extInfo);
 }
 
-// The finished file of `records` records.
-std::vector<std::uint8_t> finish(Output& out, long records) {
-    storeInt16(out.bytes.data(), std::int16_t(records - 1));
-    out.bytes.resize(out.size);
-    // A count far above the list's length must not leave its guess of memory behind.
-    if (out.bytes.capacity() > 2 * out.bytes.size())
-        out.bytes.shrink_to_fit();
-    return std::move(out.bytes);
+// Hands to `sink` the file of at most `limit` records of the list from `first`, the count
+// saying `limit` records; how many records the list had for it.
+long encodeRecords(long limit, const CElement* first, const ByteSink& sink, bool& failed) {
+    Output out{.sink = sink};
+    putInt16(out, std::int16_t(limit - 1));
+    long records = 0;
+    for (const CElement* e = first; e != nullptr && records < limit && !out.failed;
+         e = e->next, ++records)
+        putRecord(out, *e);
+    out.flush();
+    failed = out.failed;
+    return records;
+}
+
+long recordLimit(int count) {
+    return long(std::min(count, kMaxCount)) + 1;
+}
+
+// A sink that appends to `file`, reserving `expected` bytes first.
+ByteSink appendingTo(std::vector<std::uint8_t>& file, std::size_t expected) {
+    file.reserve(expected);
+    return [&file](std::span<const std::uint8_t> piece) {
+        file.insert(file.end(), piece.begin(), piece.end());
+        return true;
+    };
 }
 
 } // namespace
 
-std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
+bool encodeLibrary(int count, const CElement* first, const ByteSink& sink) {
     if (first == nullptr || count < 0)
-        return {};
-    const long limit = long(std::min(count, kMaxCount)) + 1;
+        return true;
+    // The count goes first, before the list is walked: a list shorter than it says is
+    // refused once its end is found, rather than walked twice.
+    bool failed = false;
+    if (encodeRecords(recordLimit(count), first, sink, failed) < recordLimit(count) && !failed) {
+        errno = EINVAL;
+        return false;
+    }
+    return !failed;
+}
 
-    // One walk of the list: the count is written when the records are. A walk costs more
-    // than the encoding, its nodes lying wherever the heap put them.
-    Output out;
-    out.bytes.resize(kCountSize + std::size_t(limit) * kRecordSize);
-    take(out, kCountSize);
-    long records = 0;
-    for (const CElement* e = first; e != nullptr && records < limit; e = e->next, ++records)
-        putRecord(out, *e);
-    return finish(out, records);
+std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
+    std::vector<std::uint8_t> file;
+    if (first == nullptr || count < 0)
+        return file;
+    const ByteSink append =
+        appendingTo(file, kCountSize + std::size_t(recordLimit(count)) * kRecordSize);
+    bool failed = false;
+    const long records = encodeRecords(recordLimit(count), first, append, failed);
+    // In memory the count is put right when the list ends sooner.
+    storeInt16(file.data(), std::int16_t(records - 1));
+    // A count far above the list's length must not leave its guess of memory behind.
+    if (file.capacity() > 2 * file.size())
+        file.shrink_to_fit();
+    return file;
 }
 
 std::vector<std::uint8_t> encodeElements(std::span<const CElement* const> elements) {
+    std::vector<std::uint8_t> file;
     if (elements.empty() || elements.size() > std::size_t(kMaxCount) + 1)
-        return {};
-    Output out;
-    out.bytes.resize(kCountSize + elements.size() * kRecordSize);
-    take(out, kCountSize);
+        return file;
+    const ByteSink append = appendingTo(file, kCountSize + elements.size() * kRecordSize);
+    Output out{.sink = append};
+    putInt16(out, std::int16_t(elements.size() - 1));
     for (const CElement* e : elements)
         putRecord(out, *e);
-    return finish(out, long(elements.size()));
+    out.flush();
+    return file;
 }
 
 const char* library_format::textFieldName(TextField field) {
     return kTextFieldNames[std::size_t(field)];
 }
 
-LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers* leftovers) {
-    const std::uint8_t* data = bytes.data();
-    const std::size_t size = bytes.size();
-    if (size < kCountSize)
-        return failure(0, size == 0 ? _("file ends before the element count")
-                                    : _("file ends inside the element count"));
-    const std::int16_t count = getInt16(data);
+namespace {
+
+// Reads the records from `in`, which gives `n` bytes from byte `pos` (a pointer valid until
+// it is asked again), or nullptr where the file ends sooner; `size` is what the file says it
+// holds, for the size of the list's memory and the bytes after the last record. Each record
+// is asked for as far as it has been found good, so that the first fault is found having
+// read no further than the record it is in.
+template <typename Pieces>
+LibraryParse parseRecords(const Pieces& pieces, std::uint64_t size, LibraryLeftovers* leftovers) {
+    // The piece in hand, from byte `base`: a record inside it costs no call.
+    std::span<const std::uint8_t> piece;
+    std::size_t base = 0;
+    const auto in = [&](std::size_t pos, std::size_t n) -> const std::uint8_t* {
+        if (pos < base || pos - base > piece.size() || piece.size() - (pos - base) < n) {
+            piece = pieces(pos, n);
+            base = pos;
+            if (piece.size() < n)
+                return nullptr;
+        }
+        return piece.data() + (pos - base);
+    };
+    const std::uint8_t* head = in(0, kCountSize);
+    if (head == nullptr)
+        return failure(0, in(0, 1) == nullptr ? _("file ends before the element count")
+                                              : _("file ends inside the element count"));
+    const std::int16_t count = getInt16(head);
     if (count < 0)
         return failure(0, fill(_("element count {} is negative"), {std::to_string(count)}));
 
-    const std::size_t arena = arenaBytes(size, count);
+    const std::size_t arena = arenaBytes(
+        std::size_t(std::min(size, std::uint64_t(std::numeric_limits<std::size_t>::max()))), count);
     ElementList list; // a fault returns early, and the list read so far goes with it
     CElement* last = nullptr;
     std::size_t pos = kCountSize;
     for (long i = 0; i <= count; ++i) {
-        const std::size_t left = size - pos;
-        const std::uint8_t* record = data + pos;
-        if (left < kPinsOffset)
+        const std::uint8_t* record = in(pos, kPinsOffset);
+        if (record == nullptr)
             return failure(pos, fill(_("file ends inside {} of {}"),
                                      {elementName(i), std::to_string(count + 1)}));
         // Given the last element, insertElement appends without walking the list. Made
         // before its fields are checked, so that each text is looked at once, as it is
-        // copied.
+        // copied. The memory the file's size asks for may be more than the list needs (bytes
+        // after the last record): without it the list grows as it is read.
         CElement* e = last != nullptr ? insertElement(last) : newElementList(arena);
+        if (e == nullptr && last == nullptr)
+            e = newElementList(0);
         if (e == nullptr)
             return noMemory(pos, fill(_("no memory for {}"), {elementName(i)}));
         if (!list)
@@ -218,11 +292,12 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         const std::int16_t kNum = getInt16(record + kKNumOffset);
         const std::size_t pins = kNum > 0 ? std::size_t(kNum) : 0;
         const std::size_t pinBytes = pins * kPinSize;
-        if (left - kPinsOffset < pinBytes)
+        const std::size_t extAt = kPinsOffset + pinBytes;
+        if (pins > 0 && in(pos, extAt) == nullptr)
             return failure(pos + kPinsOffset, fill(_("file ends inside the {} pins of {}"),
                                                    {std::to_string(pins), elementName(i)}));
-        const std::size_t extAt = kPinsOffset + pinBytes;
-        if (left - extAt < kExtInfoSize)
+        record = in(pos, extAt + kExtInfoSize);
+        if (record == nullptr)
             return failure(pos + extAt, fill(_("file ends inside the additional field of {}"),
                                              {elementName(i)}));
         if (!readText(e->extInfo, extAt, TextField::Additional))
@@ -243,6 +318,20 @@ LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers*
         pos += extAt + kExtInfoSize;
     }
     if (leftovers != nullptr)
-        leftovers->trailingBytes = size - pos;
+        leftovers->trailingBytes = size > pos ? std::size_t(size - pos) : 0;
     return LibraryParse{std::move(list), count, 0, {}};
+}
+
+} // namespace
+
+LibraryParse parseLibrary(std::span<const std::uint8_t> bytes, LibraryLeftovers* leftovers) {
+    const auto whole = [bytes](std::size_t pos, std::size_t) {
+        return pos <= bytes.size() ? bytes.subspan(pos) : std::span<const std::uint8_t>();
+    };
+    return parseRecords(whole, bytes.size(), leftovers);
+}
+
+LibraryParse parseLibraryPieces(const LibraryPieces& pieces, std::uint64_t size,
+                                LibraryLeftovers* leftovers) {
+    return parseRecords(pieces, size, leftovers);
 }

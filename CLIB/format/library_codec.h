@@ -11,12 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "CLIB/records/element.h"
+#include "platform/files/byte_sink.h"
 
 namespace library_format {
 inline constexpr std::size_t kCountSize = 2;
@@ -55,6 +57,11 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first);
 // The file of these elements in this order, from any lists: the records as encodeLibrary
 // writes them. Empty for none, or for more than a file holds.
 std::vector<std::uint8_t> encodeElements(std::span<const CElement* const> elements);
+// The same bytes handed to `sink` in pieces as they are made, in the memory of one piece,
+// of a list that holds at least count + 1 elements (as the editor's does): one found shorter
+// is refused with EINVAL, its count already written. False when the sink refused a piece
+// (its errno says why).
+bool encodeLibrary(int count, const CElement* first, const ByteSink& sink);
 
 // The outcome of parseLibrary. On success `list` holds the new list and `fault` is empty;
 // on failure `list` is empty, nothing stays allocated, and `faultOffset` and `fault` name
@@ -102,3 +109,11 @@ struct LibraryLeftovers {
 // `leftovers`, when given, receives what the list leaves out, found in the same pass.
 LibraryParse parseLibrary(std::span<const std::uint8_t> bytes,
                           LibraryLeftovers* leftovers = nullptr);
+// The same, of a file read in pieces as the records are found good: `pieces(pos, n)` gives
+// the bytes from byte pos, at least n of them and as many more as it has (valid until it is
+// called again), fewer only where the file ends or cannot be read. Positions only grow, a
+// record's at a time. `size` is the file's size as the system says it, which sizes the
+// list's memory and counts the bytes after the last record.
+using LibraryPieces = std::function<std::span<const std::uint8_t>(std::size_t pos, std::size_t n)>;
+LibraryParse parseLibraryPieces(const LibraryPieces& pieces, std::uint64_t size,
+                                LibraryLeftovers* leftovers = nullptr);

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
+#include <random>
 #include <string_view>
+#include <utility>
 
 #include <climits>
 
@@ -104,6 +107,67 @@ bool mayFollow(const std::string& path, const struct stat& link) {
     return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+// What the symbolic link `path` (of `size` bytes, as lstat says) holds, made a path from the
+// current folder; false with errno set.
+bool linkTarget(const std::string& path, std::size_t size, std::string& target) {
+    target.assign(size + 1, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return false;
+        if (std::size_t(length) < target.size()) {
+            target.resize(std::size_t(length));
+            break;
+        }
+        target.resize(target.size() * 2); // the link changed under us
+    }
+    const std::size_t slash = path.rfind('/');
+    if (!target.starts_with('/') && slash != std::string::npos)
+        target = path.substr(0, slash + 1) + target;
+    return true;
+}
+
+// Whether every symbolic link on `path`, in any of its components and in the paths they
+// lead to, may be followed by mayFollow's rule; false with errno set (EACCES) when one may
+// not. The kernel keeps the rule only where it is turned on, and for the last name only.
+bool linksMayBeFollowed(const std::string& path, int hops = 0) {
+    if (hops > kMaxLinkHops) {
+        errno = ELOOP;
+        return false;
+    }
+    std::string walked = path.starts_with('/') ? "/" : "";
+    for (std::size_t from = 0; from <= path.size();) {
+        std::size_t end = path.find('/', from);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view name(path.data() + from, end - from);
+        from = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        std::string next = walked;
+        if (!next.empty() && next.back() != '/')
+            next += '/';
+        next += name;
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0)
+            return true; // nothing from here on yet: what is made is this user's
+        if (S_ISLNK(st.st_mode)) {
+            if (!mayFollow(next, st)) {
+                errno = EACCES;
+                return false;
+            }
+            std::string target;
+            if (!linkTarget(next, std::size_t(st.st_size), target))
+                return true; // the system's own open will say why
+            if (!linksMayBeFollowed(target, hops + 1))
+                return false;
+            next = std::move(target);
+        }
+        walked = std::move(next);
+    }
+    return true;
+}
+
 // The path that a chain of symbolic links ends at; the path itself when it is no link or
 // does not exist. *exists tells whether it does, and *st then describes it. False with
 // errno set for a loop (ELOOP) or a link that may not be followed (EACCES).
@@ -117,22 +181,13 @@ bool followLinks(std::string& path, struct stat* final, bool* exists) {
             errno = EACCES;
             return false;
         }
-        std::string target(std::size_t(st.st_size) + 1, '\0');
-        for (;;) {
-            ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-            if (length < 0)
-                return false;
-            if (std::size_t(length) < target.size()) {
-                target.resize(std::size_t(length));
-                break;
-            }
-            target.resize(target.size() * 2); // the link changed under us
-        }
-        std::size_t slash = path.rfind('/');
-        if (target.front() == '/' || slash == std::string::npos)
-            path = target;
-        else
-            path = path.substr(0, slash + 1) + target;
+        std::string target;
+        if (!linkTarget(path, std::size_t(st.st_size), target))
+            return false;
+        // The folders the link leads through are under the same rule.
+        if (!linksMayBeFollowed(directoryOf(target)))
+            return false;
+        path = std::move(target);
     }
     errno = ELOOP;
     return false;
@@ -174,9 +229,14 @@ const char* kindOf(mode_t mode) {
 
 namespace {
 
-// What the readers below share: the regular file at `path`, its first `keep` bytes; with
-// `refuseLarger`, a file of more than `keep` bytes is TooLarge instead.
-FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool refuseLarger) {
+// Puts right what batches killed in their commit left in `directory` (below).
+void settleKilledBatches(const std::string& directory);
+
+} // namespace
+
+FileContents openFileReader(const std::string& path, FileReader& reader) {
+    // A file of a folder a batch was killed in is read as the folder will stay.
+    settleKilledBatches(directoryOf(path));
     // Looked at before opening: opening a device may have effects of its own (a tape
     // rewinds), and a FIFO would wait for a writer.
     struct stat st;
@@ -192,6 +252,46 @@ FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool r
         return FileContents{FileError::Read, std::strerror(errno), {}};
     if (!S_ISREG(st.st_mode))
         return FileContents{FileError::NotRegular, kindOf(st.st_mode), {}, S_ISDIR(st.st_mode)};
+    if (reader.fd >= 0)
+        ::close(reader.fd);
+    reader.fd = file.release();
+    reader.size = std::uint64_t(st.st_size);
+    return FileContents{FileError::None, {}, {}};
+}
+
+FileReader::~FileReader() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::int64_t readFileAt(const FileReader& reader, std::uint64_t offset,
+                        std::span<std::uint8_t> into) {
+    std::size_t got = 0;
+    while (got < into.size()) {
+        const ssize_t done =
+            ::pread(reader.fd, into.data() + got, into.size() - got, off_t(offset + got));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return -1;
+        if (done == 0)
+            break;
+        got += std::size_t(done);
+    }
+    return std::int64_t(got);
+}
+
+namespace {
+
+// What the readers below share: the regular file at `path`, its first `keep` bytes; with
+// `refuseLarger`, a file of more than `keep` bytes is TooLarge instead.
+FileContents readRegularFile(const std::string& path, std::uint64_t keep, bool refuseLarger) {
+    FileReader reader;
+    if (FileContents opened = openFileReader(path, reader); !opened.ok())
+        return opened;
+    Descriptor file{std::exchange(reader.fd, -1)};
+    struct stat st;
+    st.st_size = off_t(reader.size);
     const std::uint64_t size = std::uint64_t(st.st_size);
     if (refuseLarger && size > keep)
         return FileContents{FileError::TooLarge, std::strerror(EFBIG), {}};
@@ -254,41 +354,43 @@ FileResult succeeded() {
     return FileResult{FileError::None, {}};
 }
 
+// Renames that exchange two names or refuse to replace one; where the system has none (the
+// browser's file system), they fail as unsupported and the plain ways are taken.
+#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+constexpr unsigned kExchange = RENAME_EXCHANGE, kNoReplace = RENAME_NOREPLACE;
+int renameWith(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+#else
+constexpr unsigned kExchange = 2, kNoReplace = 1;
+int renameWith(int, const char*, int, const char*, unsigned) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+int exchange(int fromDir, const char* from, int toDir, const char* to) {
+    return renameWith(fromDir, from, toDir, to, kExchange);
+}
+
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 // --- temporaries named after their writer -------------------------------------------------
 //
-// ".<target name>.symed-<pid>-<start>-<n>.tmp": the mark of this writer, the writing
-// process's id and its start time (in clock ticks since boot, from /proc), and a count that
-// keeps one process's temporaries apart. The name only keeps writers from meeting (and is
-// made exclusively besides); whether its writer still runs is told by its lock, below.
-
-// The start time of process `pid`; 0 when it cannot be told.
-unsigned long long startTimeOf(long pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-    Descriptor file{::open(path, O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
-        return 0;
-    char text[1024];
-    const ssize_t got = ::read(file.fd, text, sizeof text - 1);
-    if (got <= 0)
-        return 0;
-    // The command name, in parentheses, may hold anything; the fields after it are plain.
-    // The start time is the 22nd field, the 20th after the name.
-    const std::string_view stat(text, std::size_t(got));
-    std::size_t at = stat.rfind(')');
-    for (int field = 0; field < 20 && at != std::string_view::npos; ++field)
-        at = stat.find(' ', at + 1);
-    if (at == std::string_view::npos)
-        return 0;
-    unsigned long long start = 0;
-    std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), start);
-    return start;
-}
+// ".<target name>.symed-<pid>-<random>-<n>.tmp": the mark of this writer, the writing
+// process's id, a random number drawn once a process and a count that keeps one process's
+// temporaries apart. Process ids are no names across PID namespaces (every first process of
+// one is 1), so the random part keeps two writers from ever choosing the same name; the name
+// is made exclusively besides, and another taken should it exist. Whether its writer still
+// runs is told by its lock, below.
 
 const std::string& writerTag() {
     static const std::string tag = [] {
-        const long pid = long(::getpid());
-        return std::to_string(pid) + "-" + std::to_string(startTimeOf(pid));
+        std::random_device source;
+        const std::uint64_t random = (std::uint64_t(source()) << 32) ^ std::uint64_t(source());
+        return std::to_string(long(::getpid())) + "-" + std::to_string(random);
     }();
     return tag;
 }
@@ -401,6 +503,150 @@ void removeStagingFolder(int parent, const char* name) {
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// --- the batch's journal -------------------------------------------------------------------
+//
+// Before a batch renames its first file it writes what it is about to replace into its
+// staging folder, and syncs it with the files: one line of the count, then for each staged
+// file its inode, its name in the staging folder, whether its target existed and the
+// target's name. A batch killed in its commit leaves its staging folder unlocked, holding the
+// journal, the old files swapped out and the new ones not yet placed; the next writer into
+// the folder (or reader of a file in it) tells from the inodes which new files took their
+// targets' places and puts the folder right before anything else: back to the old files, or
+// forward when every new file was placed.
+
+constexpr const char* kJournalName = "journal";
+// What a staging folder is named after, as a temporary is after its target.
+constexpr std::string_view kBatchTarget = "batch";
+constexpr std::string_view kJournalMark = "symed batch\n";
+constexpr std::string_view kBackupSuffix = ".old";
+// A journal names each file once: a few hundred bytes a file at most.
+constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024;
+
+struct JournalEntry {
+    std::uint64_t inode = 0;
+    std::string staged, target;
+    bool existed = false;
+};
+
+std::string journalText(const std::vector<JournalEntry>& entries) {
+    std::string text(kJournalMark);
+    text += std::to_string(entries.size());
+    text += '\n';
+    for (const JournalEntry& e : entries) {
+        text += std::to_string(e.inode);
+        text += ' ';
+        text += e.staged;
+        text += e.existed ? " o " : " n ";
+        text += e.target;
+        text += '\0';
+    }
+    return text;
+}
+
+// The entries of a whole journal; false for one cut short or not written by a batch.
+bool parseJournal(std::string_view text, std::vector<JournalEntry>& entries) {
+    if (!text.starts_with(kJournalMark))
+        return false;
+    text.remove_prefix(kJournalMark.size());
+    unsigned long long count = 0;
+    if (!readNumber(text, count, '\n') || count > text.size())
+        return false;
+    for (unsigned long long i = 0; i < count; ++i) {
+        JournalEntry e;
+        unsigned long long inode = 0;
+        if (!readNumber(text, inode, ' '))
+            return false;
+        e.inode = inode;
+        const std::size_t space = text.find(' ');
+        if (space == std::string_view::npos || space + 3 > text.size() ||
+            (text[space + 1] != 'o' && text[space + 1] != 'n') || text[space + 2] != ' ')
+            return false;
+        e.staged = std::string(text.substr(0, space));
+        e.existed = text[space + 1] == 'o';
+        text.remove_prefix(space + 3);
+        const std::size_t end = text.find('\0');
+        if (end == std::string_view::npos)
+            return false;
+        e.target = std::string(text.substr(0, end));
+        text.remove_prefix(end + 1);
+        // Names of one folder, nothing that reaches out of it.
+        if (e.staged.empty() || e.target.empty() || e.staged.find('/') != std::string::npos ||
+            e.target.find('/') != std::string::npos || e.target == "." || e.target == "..")
+            return false;
+        entries.push_back(std::move(e));
+    }
+    return text.empty();
+}
+
+// Writes the journal of `entries` into `staging`; false with errno set.
+bool writeJournal(int staging, const std::vector<JournalEntry>& entries) {
+    const std::string text = journalText(entries);
+    Descriptor file{::openat(staging, kJournalName,
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                             S_IRUSR | S_IWUSR)};
+    if (file.fd < 0)
+        return false;
+    if (!writeAll(file.fd, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
+        return false;
+    return ::close(file.release()) == 0;
+}
+
+enum class Journal { None, Read, Unusable };
+
+// The journal of staging folder `staging` when it holds one this user wrote.
+Journal readJournal(int staging, std::vector<JournalEntry>& entries) {
+    Descriptor file{
+        ::openat(staging, kJournalName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+    if (file.fd < 0)
+        return errno == ENOENT ? Journal::None : Journal::Unusable;
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        std::uint64_t(st.st_size) > kMaxJournalBytes)
+        return Journal::Unusable;
+    std::string text(std::size_t(st.st_size), '\0');
+    std::size_t got = 0;
+    if (!readUpTo(file.fd, reinterpret_cast<std::uint8_t*>(text.data()), text.size(), got))
+        return Journal::Unusable;
+    text.resize(got);
+    // One cut short was being written when its batch was killed: no file had been renamed.
+    return parseJournal(text, entries) ? Journal::Read : Journal::None;
+}
+
+bool hasEntry(int directory, const char* name) {
+    struct stat st;
+    return ::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Puts folder `folder` right after the batch of staging folder `staging` (held locked) was
+// killed in its commit; true when the staging folder may go.
+bool settle(int folder, int staging, const std::vector<JournalEntry>& entries) {
+    struct stat st;
+    std::vector<bool> placed;
+    for (const JournalEntry& e : entries)
+        placed.push_back(::fstatat(folder, e.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         std::uint64_t(st.st_ino) == e.inode && S_ISREG(st.st_mode));
+    if (std::find(placed.begin(), placed.end(), false) == placed.end())
+        return true; // every new file is in place: the old ones can go
+    bool restored = true;
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        if (!placed[i])
+            continue;
+        const JournalEntry& e = entries[i];
+        const char* target = e.target.c_str();
+        const std::string backup = e.staged + std::string(kBackupSuffix);
+        bool done = false;
+        if (hasEntry(staging, e.staged.c_str())) // swapped: the old file is in its place
+            done = exchange(staging, e.staged.c_str(), folder, target) == 0;
+        else if (hasEntry(staging, backup.c_str()))
+            done = ::renameat(staging, backup.c_str(), folder, target) == 0;
+        else if (!e.existed) // there was none: the new file goes
+            done = ::renameat(folder, target, staging, e.staged.c_str()) == 0;
+        restored = restored && done;
+    }
+    (void)::fsync(folder);
+    return restored;
+}
+
 // Removes temporary `name` of `directory` (`st` as lstat gives it) when no writer holds it.
 void removeIfAbandoned(int directory, const char* name, const struct stat& st) {
     const bool folder = S_ISDIR(st.st_mode);
@@ -417,10 +663,24 @@ void removeIfAbandoned(int directory, const char* name, const struct stat& st) {
     // gone once it has the lock and makes another.
     if (::flock(held.fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(directory, name, held.fd))
         return;
-    if (folder)
-        removeStagingFolder(directory, name);
-    else
+    if (!folder) {
         ::unlinkat(directory, name, 0);
+        return;
+    }
+    // A batch killed in its commit leaves old files here that may belong in the folder:
+    // only a journal of this user's own is acted on, and a folder not put right is kept.
+    std::vector<JournalEntry> entries;
+    switch (readJournal(held.fd, entries)) {
+    case Journal::Unusable:
+        return;
+    case Journal::Read:
+        if (!settle(directory, held.fd, entries))
+            return;
+        break;
+    case Journal::None:
+        break;
+    }
+    removeStagingFolder(directory, name);
 }
 
 // Removes what writers that are gone left in the folder: temporary files and staging
@@ -432,6 +692,22 @@ void removeStaleTemporaries(int directory) {
     forEachEntry(directory, ".", 0, temporary, removeIfAbandoned);
 }
 
+// Puts right the batches killed in their commit in `directory`, leaving other temporaries
+// (which a reader has no call to remove).
+void settleKilledBatches(const std::string& directory) {
+    const auto batch = [](const char* entry) {
+        const std::string_view name(entry);
+        return name.size() > kBatchTarget.size() + 1 && name[0] == '.' &&
+               name.substr(1).starts_with(kBatchTarget) && name[kBatchTarget.size() + 1] == '.' &&
+               isTemporaryName(name);
+    };
+    forEachEntry(AT_FDCWD, directory.c_str(), 0, batch,
+                 [](int folder, const char* name, const struct stat& st) {
+                     if (S_ISDIR(st.st_mode))
+                         removeIfAbandoned(folder, name, st);
+                 });
+}
+
 // --- the target ---------------------------------------------------------------------------
 
 struct Target {
@@ -440,7 +716,10 @@ struct Target {
     struct stat st {};
 };
 
-FileResult resolveTarget(const std::string& path, Target& target) {
+// `path`'s folder already looked at (a batch's) when `folderChecked`.
+FileResult resolveTarget(const std::string& path, Target& target, bool folderChecked = false) {
+    if (!folderChecked && !linksMayBeFollowed(directoryOf(path)))
+        return failed(FileError::Create, errno);
     target.path = path;
     if (!followLinks(target.path, &target.st, &target.exists))
         return failed(FileError::Create, errno);
@@ -534,6 +813,8 @@ struct NewFile {
             file.fd =
                 ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                          creationMode(target));
+            if (file.fd < 0 && errno == EEXIST)
+                continue; // another writer's name, however unlikely: take the next
             if (file.fd < 0)
                 return;
             const Claim claimed = claim(dir, name.c_str(), file.fd);
@@ -570,25 +851,40 @@ FileResult fillNewFile(NewFile& file, const Target& target, const ByteSource& so
     return succeeded();
 }
 
+// The new file of a target, in the target's folder (removed with it unless kept), the folder
+// held open: removed in that order.
+struct Beside {
+    Descriptor folder;
+    std::optional<NewFile> file;
+};
+
+// Makes `target`'s new file beside it from `source`, synced when asked, first removing what
+// killed writers left in that folder.
+FileResult makeBeside(const Target& target, const ByteSource& source, bool sync, Beside& beside) {
+    beside.folder.fd = ::open(directoryOf(target.path).c_str(), kDirectoryFlags);
+    if (beside.folder.fd < 0)
+        return failed(FileError::Create, errno);
+    removeStaleTemporaries(beside.folder.fd);
+    const std::string name = nameOf(target.path);
+    beside.file.emplace(
+        beside.folder.fd, [&] { return temporaryName(name); }, target);
+    return fillNewFile(*beside.file, target, source, sync);
+}
+
 FileResult writeResolved(const Target& target, const ByteSource& source, bool sync) {
     if (writtenInPlace(target))
         return writeInPlace(target.path, source);
-    Descriptor directory{::open(directoryOf(target.path).c_str(), kDirectoryFlags)};
-    if (directory.fd < 0)
-        return failed(FileError::Create, errno);
-    removeStaleTemporaries(directory.fd);
-
-    const std::string name = nameOf(target.path);
-    NewFile temporary(
-        directory.fd, [&] { return temporaryName(name); }, target);
-    if (FileResult filled = fillNewFile(temporary, target, source, sync); !filled.ok())
-        return filled;
-    if (::renameat(directory.fd, temporary.name.c_str(), directory.fd, name.c_str()) != 0)
+    Beside beside;
+    if (FileResult made = makeBeside(target, source, sync, beside); !made.ok())
+        return made;
+    const int directory = beside.folder.fd;
+    if (::renameat(directory, beside.file->name.c_str(), directory, nameOf(target.path).c_str()) !=
+        0)
         return failed(FileError::Write, errno);
-    temporary.kept = true;
+    beside.file->kept = true;
     // Makes the rename itself durable. The new file is in place whatever this says.
     if (sync)
-        (void)::fsync(directory.fd);
+        (void)::fsync(directory);
     return succeeded();
 }
 
@@ -604,6 +900,8 @@ FileResult openStaging(FileBatch& batch) {
     if (batch.staging >= 0)
         return succeeded();
     if (batch.folder < 0) {
+        if (!linksMayBeFollowed(batch.directory))
+            return failed(FileError::Create, errno);
         batch.folder = ::open(batch.directory.c_str(), kDirectoryFlags);
         if (batch.folder < 0)
             return failed(FileError::Create, errno);
@@ -615,9 +913,12 @@ FileResult openStaging(FileBatch& batch) {
     removeStaleTemporaries(batch.folder);
     // Held locked through batch.staging until the batch is done, as a temporary file is.
     for (int attempt = 0; attempt < kMaxClaims; ++attempt) {
-        std::string name = temporaryName("batch");
-        if (::mkdirat(batch.folder, name.c_str(), kStagingMode) != 0)
+        std::string name = temporaryName(std::string(kBatchTarget));
+        if (::mkdirat(batch.folder, name.c_str(), kStagingMode) != 0) {
+            if (errno == EEXIST)
+                continue;
             return failed(FileError::Create, errno);
+        }
         const int staging = ::openat(batch.folder, name.c_str(), kDirectoryFlags | O_NOFOLLOW);
         if (staging < 0) {
             const int error = errno;
@@ -637,17 +938,23 @@ FileResult openStaging(FileBatch& batch) {
 // Where a file replaced by the batch is kept until the batch is done, on a file system that
 // cannot exchange two names.
 std::string backupName(const FileBatch::Staged& s) {
-    return s.name + ".old";
+    return s.name + std::string(kBackupSuffix);
 }
 
 // Removes the staged files (and the old files they replaced) and the staging folder.
 void dropStaging(FileBatch& batch) {
     for (const FileBatch::Staged& s : batch.staged) {
-        ::unlinkat(batch.staging, s.name.c_str(), 0);
-        ::unlinkat(batch.staging, backupName(s).c_str(), 0);
+        const int from = s.outside >= 0 ? s.outside : batch.staging;
+        ::unlinkat(from, s.name.c_str(), 0);
+        ::unlinkat(from, backupName(s).c_str(), 0);
+        if (s.outside >= 0)
+            ::close(s.outside);
+        if (s.lock >= 0)
+            ::close(s.lock);
     }
     batch.staged.clear();
     if (batch.staging >= 0) {
+        ::unlinkat(batch.staging, kJournalName, 0);
         ::close(batch.staging);
         batch.staging = -1;
         ::unlinkat(batch.folder, batch.stagingName.c_str(), AT_REMOVEDIR);
@@ -656,6 +963,10 @@ void dropStaging(FileBatch& batch) {
 }
 
 } // namespace
+
+FileResult mayWriteThrough(const std::string& path) {
+    return linksMayBeFollowed(path) ? succeeded() : failed(FileError::Create, errno);
+}
 
 FileResult writeFileAtomically(const std::string& path, const ByteSource& source, bool sync) {
     Target target;
@@ -683,7 +994,7 @@ FileResult writeFileAtomically(const std::string& path, std::span<const std::uin
 }
 
 FileBatch::FileBatch(std::string dir, bool syncFiles)
-    : directory(dir.empty() ? std::string(1, '.') : std::move(dir)), sync(syncFiles) {}
+    : directory(std::move(dir)), sync(syncFiles) {}
 
 FileBatch::~FileBatch() {
     dropStaging(*this);
@@ -693,7 +1004,9 @@ FileBatch::~FileBatch() {
 
 FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source) {
     Target target;
-    if (FileResult resolved = resolveTarget(path, target); !resolved.ok())
+    // The batch's own folder is looked at once, as it is opened below.
+    if (FileResult resolved = resolveTarget(path, target, directoryOf(path) == batch.directory);
+        !resolved.ok())
         return resolved;
     std::size_t order = 0;
     int staging = -1;
@@ -704,17 +1017,29 @@ FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource
         order = batch.count++;
         staging = batch.staging;
     }
-    // A link may lead out of the folder, where the staging folder cannot rename to.
-    const bool here = target.path == path && directoryOf(path) == batch.directory;
-    if (writtenInPlace(target) || (!here && !inFolder(target.path, batch.folder)))
+    if (writtenInPlace(target))
         return writeResolved(target, source, batch.sync);
+    // A link may lead out of the folder, where the staging folder cannot rename to: the new
+    // file waits beside its target instead, made durable on its own, and held locked.
+    const bool here = target.path == path && directoryOf(path) == batch.directory;
+    if (!here && !inFolder(target.path, batch.folder)) {
+        Beside beside;
+        if (FileResult made = makeBeside(target, source, batch.sync, beside); !made.ok())
+            return made;
+        std::lock_guard lock(batch.mutex);
+        NewFile& file = *beside.file;
+        batch.staged.push_back({order, file.name, nameOf(target.path), beside.folder.release(),
+                                file.lock.release(), target.path});
+        file.kept = true;
+        return succeeded();
+    }
 
     NewFile file(
         staging, [order] { return std::to_string(order); }, target);
     if (FileResult filled = fillNewFile(file, target, source, false); !filled.ok())
         return filled;
     std::lock_guard lock(batch.mutex);
-    batch.staged.push_back({order, file.name, nameOf(target.path)});
+    batch.staged.push_back({order, file.name, nameOf(target.path), -1, -1, {}});
     file.kept = true;
     return succeeded();
 }
@@ -739,40 +1064,25 @@ enum class Placement {
     Final,     // the old file is gone: the file system can neither exchange nor link
 };
 
-// Renames that exchange two names or refuse to replace one; where the system has none (the
-// browser's file system), they fail as unsupported and the plain ways are taken.
-#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
-constexpr unsigned kExchange = RENAME_EXCHANGE, kNoReplace = RENAME_NOREPLACE;
-int renameWith(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
-    return ::renameat2(fromDir, from, toDir, to, flags);
+// The folder a staged file waits in, and the one it is placed in.
+int stagedIn(const FileBatch& batch, const FileBatch::Staged& s) {
+    return s.outside >= 0 ? s.outside : batch.staging;
 }
-#else
-constexpr unsigned kExchange = 2, kNoReplace = 1;
-int renameWith(int, const char*, int, const char*, unsigned) {
-    errno = ENOSYS;
-    return -1;
-}
-#endif
-
-int exchange(int fromDir, const char* from, int toDir, const char* to) {
-    return renameWith(fromDir, from, toDir, to, kExchange);
-}
-
-bool unsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+int placedIn(const FileBatch& batch, const FileBatch::Staged& s) {
+    return s.outside >= 0 ? s.outside : batch.folder;
 }
 
 // Puts staged file `s` in place of its target; false with errno set when it cannot.
 bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
+    const int from = stagedIn(batch, s), to = placedIn(batch, s);
     const char* name = s.name.c_str();
     const char* target = s.target.c_str();
-    if (exchange(batch.staging, name, batch.folder, target) == 0) {
+    if (exchange(from, name, to, target) == 0) {
         // A folder made at the target since it was looked at is no file to replace: it
         // goes back, with everything in it.
         struct stat old;
-        if (::fstatat(batch.staging, name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(old.st_mode)) {
-            exchange(batch.staging, name, batch.folder, target);
+        if (::fstatat(from, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
+            exchange(from, name, to, target);
             errno = EISDIR;
             return false;
         }
@@ -781,40 +1091,45 @@ bool place(FileBatch& batch, const FileBatch::Staged& s, Placement& how) {
     }
     if (errno == ENOENT) {
         how = Placement::New;
-        if (renameWith(batch.staging, name, batch.folder, target, kNoReplace) == 0)
+        if (renameWith(from, name, to, target, kNoReplace) == 0)
             return true;
         if (errno == EEXIST) // made meanwhile: replaced as any other
             return place(batch, s, how);
         if (!unsupported(errno))
             return false;
-        return ::renameat(batch.staging, name, batch.folder, target) == 0;
+        return ::renameat(from, name, to, target) == 0;
     }
     if (!unsupported(errno))
         return false;
     const std::string kept = backupName(s);
     how = Placement::OverKept;
-    if (::linkat(batch.folder, target, batch.staging, kept.c_str(), 0) != 0) {
+    if (::linkat(to, target, from, kept.c_str(), 0) != 0) {
         if (errno == ENOENT)
             how = Placement::New;
         else
             how = Placement::Final;
     }
-    return ::renameat(batch.staging, name, batch.folder, target) == 0;
+    return ::renameat(from, name, to, target) == 0;
 }
 
 // Puts the old file back in place of what `s` placed; false when it cannot be.
 bool undo(FileBatch& batch, const FileBatch::Staged& s, Placement how) {
+    const int from = stagedIn(batch, s), to = placedIn(batch, s);
     const char* target = s.target.c_str();
     switch (how) {
     case Placement::Exchanged:
-        return exchange(batch.staging, s.name.c_str(), batch.folder, target) == 0;
+        return exchange(from, s.name.c_str(), to, target) == 0;
     case Placement::New:
-        return ::unlinkat(batch.folder, target, 0) == 0;
+        return ::unlinkat(to, target, 0) == 0;
     case Placement::OverKept:
-        return ::renameat(batch.staging, backupName(s).c_str(), batch.folder, target) == 0;
+        return ::renameat(from, backupName(s).c_str(), to, target) == 0;
     default:
         return false;
     }
+}
+
+FileResult unreplaced(int error) {
+    return FileResult{FileError::Write, std::string(std::strerror(error)) + kNothingReplaced};
 }
 
 // Why a target cannot take a staged file, found before any is replaced: 0 when it can.
@@ -822,7 +1137,7 @@ int targetProblem(const FileBatch& batch, const FileBatch::Staged& s) {
     if (s.target.size() > NAME_MAX)
         return ENAMETOOLONG;
     struct stat st;
-    if (::fstatat(batch.folder, s.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(placedIn(batch, s), s.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode))
         return EISDIR;
@@ -837,24 +1152,42 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
         dropStaging(batch);
         return succeeded();
     }
-    std::sort(
-        batch.staged.begin(), batch.staged.end(),
-        [](const FileBatch::Staged& a, const FileBatch::Staged& b) { return a.order < b.order; });
+    // Those of the folder first, in the order staged; then those that links lead out to,
+    // which the journal does not hold.
+    std::sort(batch.staged.begin(), batch.staged.end(),
+              [](const FileBatch::Staged& a, const FileBatch::Staged& b) {
+                  return std::pair(a.outside >= 0, a.order) < std::pair(b.outside >= 0, b.order);
+              });
     auto fail = [&](const FileBatch::Staged& s, FileResult result) {
         if (failedTarget != nullptr)
-            *failedTarget = (std::filesystem::path(batch.directory) / s.target).string();
+            *failedTarget = s.outside >= 0
+                                ? s.path
+                                : (std::filesystem::path(batch.directory) / s.target).string();
         dropStaging(batch);
         return result;
     };
     // Every target is looked at before the first is replaced.
     for (const FileBatch::Staged& s : batch.staged)
         if (const int problem = targetProblem(batch, s); problem != 0)
-            return fail(s, FileResult{FileError::Write,
-                                      std::string(std::strerror(problem)) + kNothingReplaced});
-    // One flush of the file system puts every staged file's data on the disk before any of
-    // them takes its target's name.
+            return fail(s, unreplaced(problem));
+    // What is about to be replaced, so that a batch killed among its renames can be put
+    // right by the next writer.
+    std::vector<JournalEntry> entries;
+    for (const FileBatch::Staged& s : batch.staged) {
+        struct stat st;
+        if (s.outside >= 0)
+            continue;
+        if (::fstatat(batch.staging, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(s, unreplaced(errno));
+        entries.push_back(
+            {std::uint64_t(st.st_ino), s.name, s.target, hasEntry(batch.folder, s.target.c_str())});
+    }
+    if (!writeJournal(batch.staging, entries))
+        return fail(batch.staged.front(), unreplaced(errno));
+    // One flush of the file system puts every staged file's data, and the journal, on the
+    // disk before any of them takes its target's name.
     if (batch.sync && ::syncfs(batch.staging) != 0)
-        return fail(batch.staged.front(), failed(FileError::Write, errno));
+        return fail(batch.staged.front(), unreplaced(errno));
     std::vector<Placement> placed;
     for (const FileBatch::Staged& s : batch.staged) {
         Placement how = Placement::New;
@@ -871,8 +1204,12 @@ FileResult commitBatch(FileBatch& batch, std::string* failedTarget) {
         placed.push_back(how);
     }
     // The new names themselves, made durable.
-    if (batch.sync)
+    if (batch.sync) {
         (void)::fsync(batch.folder);
+        for (const FileBatch::Staged& s : batch.staged)
+            if (s.outside >= 0)
+                (void)::fsync(s.outside);
+    }
     dropStaging(batch);
     return succeeded();
 }

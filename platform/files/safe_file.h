@@ -65,12 +65,31 @@ FileContents readBoundedFile(const std::string& path, std::uint64_t maxBytes);
 // save to such a file replaces work that is not the library's own.
 bool isAnotherExistingFile(const std::string& path, const std::string& own);
 
+// A regular file opened to be read in pieces, in order or anywhere, so that what it holds is
+// judged as it comes and a file of any size costs only the pieces held.
+struct FileReader {
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    int fd = -1;
+    std::uint64_t size = 0; // as the system gave it once the file was open
+};
+// Opens the regular file at `path` as readWholeFile does (refusing anything else before it is
+// opened), reading none of it: the result holds no bytes.
+FileContents openFileReader(const std::string& path, FileReader& reader);
+// Reads into `into` from byte `offset` of the file: how many bytes came (fewer than asked only
+// where the file ends), or -1 with errno set.
+std::int64_t readFileAt(const FileReader& reader, std::uint64_t offset,
+                        std::span<std::uint8_t> into);
+
 // Makes a file's bytes, handing them to the sink in pieces; "" when done, else why not.
 using ByteSource = std::function<std::string(const ByteSink&)>;
 
 // Every file below is written the same way, so that it holds either its old contents or all
 // of the new ones, never part. The bytes go to a new temporary file beside the target
-// (created exclusively, named after the writing process), every write is checked, the file is
+// (created exclusively under a name no other writer takes, whatever its PID namespace: a
+// random part, and another name should it exist), every write is checked, the file is
 // synced (unless `sync` is false, for benchmarks) and renamed over the target, keeping the
 // target's permission bits. A symbolic link is followed to its final target, which is
 // replaced and the link kept. A target that exists and is not a regular file (a device, a
@@ -78,6 +97,13 @@ using ByteSource = std::function<std::string(const ByteSink&)>;
 // system's open would. On failure the temporary file is removed and the target left as it
 // was. Temporaries left by writers that were killed are removed by the next write into the
 // same folder.
+
+// In a sticky folder that everyone may write (/tmp), a symbolic link is followed only when it
+// belongs to this user or to the folder's owner, on every component of a path written to and
+// of the paths links lead to, so that nobody can plant a link that makes another user write
+// where they did not mean. Create (Permission denied) when a link on `path` may not be
+// followed; every writer below asks it first, and a maker of folders asks it before making.
+FileResult mayWriteThrough(const std::string& path);
 
 // Replaces the file at `path` with `bytes` (or what `source` makes).
 FileResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -88,7 +114,10 @@ FileResult writeFileAtomically(const std::string& path, const ByteSource& source
 // together, and placed all or none: they are staged in one hidden folder of this process
 // inside `directory`, and commitBatch syncs them all at once before renaming each over its
 // target. A batch that is never committed removes what it staged; one whose writer is killed
-// leaves that one folder, which the next write into the folder removes. One batch at a time
+// leaves that one folder, which the next write into the folder (or read of a file in it) puts
+// right before anything else: before its first rename the batch writes into it what it
+// replaces, synced with the files, so that the old files can be put back, or the new ones
+// kept when every one was placed. One batch at a time
 // writes into a folder: another is refused (Busy) until it is done. Files may be staged from
 // several threads.
 struct FileBatch {
@@ -101,6 +130,11 @@ struct FileBatch {
         std::size_t order;  // renamed in the order staged
         std::string name;   // in the staging folder
         std::string target; // name in `directory`
+        // A target a link leads to out of `directory`: the folder it is in and the lock of
+        // its new file, held open; its path, as a message names it. -1 and "" for the rest.
+        int outside = -1;
+        int lock = -1;
+        std::string path;
     };
     std::string directory;
     bool sync;
@@ -116,7 +150,8 @@ struct FileBatch {
 // Busy when another batch writes into the folder.
 FileResult beginBatch(FileBatch& batch);
 // Stages `path` (a file in the batch's directory, or a link from there) with `bytes` or what
-// `source` makes. A target elsewhere (a link out of the folder) is written on its own at once.
+// `source` makes. A target elsewhere (a link out of the folder) joins the batch too: its new
+// file waits beside it, synced, and is placed with the rest, or removed should the batch fail.
 FileResult stageFile(FileBatch& batch, const std::string& path,
                      std::span<const std::uint8_t> bytes);
 FileResult stageFile(FileBatch& batch, const std::string& path, const ByteSource& source);

@@ -1,5 +1,7 @@
 #include "CLIB/format/library_codec.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -186,6 +188,43 @@ TEST(EncodeLibrary, AKNumAboveThePinsHeldIsLoweredSoTheFileLoads) {
     fewer.kNum = 1; // the record holds what kNum announces
     ElementData first = withPins("Q", {{1, 1}});
     EXPECT_EQ(encode({fewer}), fileOf({first}));
+}
+
+// Made in pieces for a file, the bytes are those made in memory, handed over a piece of at
+// most a megabyte and a record at a time, whatever the library's size; a list shorter than
+// its count is refused, since the count is written before the list is walked.
+TEST(EncodeLibrary, InPiecesTheSameBytesInPiecesOfBoundedSize) {
+    LibraryData library;
+    for (int i = 0; i < 20000; ++i)
+        library.push_back(withPins("E" + std::to_string(i), {{1, 1}, {0, std::int16_t(i % 9)}}));
+    std::vector<testing_support::PinData> most(32767, {1, 3});
+    library.insert(library.begin() + 7000, withPins("MOST", most));
+    ElementList list(buildList(library));
+    const int count = int(library.size()) - 1;
+    Bytes pieces;
+    std::size_t calls = 0, largest = 0;
+    const ByteSink keep = [&](std::span<const std::uint8_t> piece) {
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+        largest = std::max(largest, piece.size());
+        ++calls;
+        return true;
+    };
+    ASSERT_TRUE(encodeLibrary(count, list.get(), keep));
+    EXPECT_EQ(pieces, encodeLibrary(count, list.get()));
+    EXPECT_EQ(pieces, fileOf(library));
+    EXPECT_GT(calls, 1u);
+    EXPECT_LE(largest, (1u << 20) + 44u + 4u * 32767u);
+
+    pieces.clear();
+    errno = 0;
+    EXPECT_FALSE(encodeLibrary(count + 1, list.get(), keep));
+    EXPECT_EQ(errno, EINVAL);
+    const ByteSink refuse = [](std::span<const std::uint8_t>) {
+        errno = ENOSPC;
+        return false;
+    };
+    EXPECT_FALSE(encodeLibrary(count, list.get(), refuse));
+    EXPECT_EQ(errno, ENOSPC);
 }
 
 // --- reading ------------------------------------------------------------------------------

@@ -408,6 +408,42 @@ TEST_F(SafeFile, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
     EXPECT_EQ(namesIn(dir / liveBatch), Names{"0"});
 }
 
+// What a batch killed in its commit left, planted: a staging folder whose journal says that
+// "victim" is its new file, swapped with the old one it holds, and that a second file was not
+// placed yet. A journal this user wrote is acted on (the old file goes back); one another
+// user planted is left alone, with its folder, and never trades a file of the folder for
+// one of theirs.
+TEST_F(SafeFile, OnlyAJournalOfTheWritersOwnPutsAFolderRight) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's journal needs root to be made";
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "planted by another user" : "this user's own");
+        fs::remove_all(dir / "out");
+        fs::create_directory("out");
+        writeBytes("out/victim", kOld);
+        const std::string staging =
+            "out/.batch.symed-" + std::to_string(endedProcess()) + "-1-0.tmp";
+        fs::create_directory(staging);
+        writeBytes(staging + "/0", kNew);
+        writeBytes(staging + "/1", kNew);
+        struct stat victim {};
+        ASSERT_EQ(::stat("out/victim", &victim), 0);
+        const std::string journal = "symed batch\n2\n" + std::to_string(victim.st_ino) +
+                                    " 0 o victim" + std::string(1, '\0') + "1 1 n missing" +
+                                    std::string(1, '\0');
+        writeBytes(staging + "/journal", Bytes(journal.begin(), journal.end()));
+        if (planted) {
+            ASSERT_EQ(::chown((staging + "/journal").c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(writeFileAtomically("out/other", kNew).error, FileError::None);
+        EXPECT_EQ(readBytes("out/victim"), planted ? kOld : kNew);
+        Names left = {"victim", "other"};
+        if (planted)
+            left.insert(fs::path(staging).filename().string());
+        EXPECT_EQ(namesIn(dir / "out"), left);
+    }
+}
+
 // Run without privileges: a killed writer's temporary is removed whoever owned the process,
 // one this user cannot open is left alone, and a live writer's is kept though it is another
 // user's process.

@@ -257,21 +257,36 @@ TEST(Load, AFileLargerThanAnyLibraryKeepsTheLibrary) {
     std::filesystem::remove(name);
 }
 
-// Where memory runs short, for the file (a sparse gigabyte) or for the list it holds (20
-// million pins in 78 MB), the editor says so and keeps its library.
+// Where memory runs short for the list a file holds (20 million pins in 78 MB), the editor
+// says so and keeps its library.
 TEST(Load, NoMemoryForTheFileKeepsTheLibrary) {
     if (testing_support::kSanitized)
         GTEST_SKIP() << "no address-space limit under the sanitizers";
-    const char* const sparse = "load_sparse_test.sym";
     const char* const pins = "load_pins_test.sym";
-    ASSERT_TRUE(testing_support::makeSparseFile(sparse, 1ull << 30));
     ASSERT_TRUE(testing_support::writePinHeavyLibrary(pins, 600));
-    for (const char* file : {sparse, pins})
-        EXPECT_TRUE(testing_support::passesWithMemoryLimit(256ull << 20, [&] {
-            return loadKeepsTheLibrary(file, "Недостаточно памяти."_cp866);
-        })) << file;
-    std::filesystem::remove(sparse);
+    EXPECT_TRUE(testing_support::passesWithMemoryLimit(
+        256ull << 20, [&] { return loadKeepsTheLibrary(pins, "Недостаточно памяти."_cp866); }));
     std::filesystem::remove(pins);
+}
+
+// A sparse gigabyte of zeros is a library of one empty element and bytes the format does
+// not need after it: it loads in the memory its one record takes, its zeros never read.
+TEST(Load, AFileIsReadNoFurtherThanItsRecords) {
+    if (testing_support::kSanitized)
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    const char* const sparse = "load_sparse_test.sym";
+    ASSERT_TRUE(testing_support::makeSparseFile(sparse, 1ull << 30));
+    EXPECT_TRUE(testing_support::passesWithMemoryLimit(64ull << 20, [&] {
+        HeadlessHost host;
+        bool loaded = false;
+        host.key(keys::F3).type(sparse).key(keys::Enter).then([&] {
+            loaded = felem != nullptr && felem->stringID[0] == 0 && felem->next == nullptr &&
+                     maxENum == 0;
+        });
+        runEditor(host);
+        return loaded;
+    }));
+    std::filesystem::remove(sparse);
 }
 
 // The library named on the command line is read the same way: a file too large, or too

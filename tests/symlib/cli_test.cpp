@@ -278,6 +278,9 @@ TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
         {"pick", path("lib.sym"), "1", "-o", "-"},
         {"merge", path("lib.sym"), path("lib.sym"), "-o", "-"},
         {"diff", path("lib.sym"), path("other.sym")},
+        {"--help"},
+        {"export", "--help"},
+        {"--version"},
     };
     for (const auto& args : commands) {
         std::string command = shellQuoted(SYMLIB_BINARY);
@@ -287,6 +290,40 @@ TEST_F(TempDirTest, AFullStandardOutputIsAnErrorOfEveryCommand) {
         const int raw = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args[0];
         EXPECT_EQ(readText(path("err.txt")), "symlib: standard output: cannot write\n") << args[0];
+    }
+}
+
+// Output names that name no file or folder are refused as they stand, before anything is
+// written: never the current folder for "", never hidden parts named "._1" for ".".
+TEST_F(TempDirTest, OutputNamesThatAreNoNamesAreRefused) {
+    writeBytes(path("lib.sym"), fileOf({element("A", 4), element("B", 4), element("C", 4)}));
+    struct NoName {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const NoName cases[] = {
+        {{"render", "lib.sym", "-o", ""},
+         "symlib: : cannot create the directory: No such file or directory\n"},
+        {{"export", "lib.sym", "--to", "lepton", "-o", ""},
+         "symlib: : cannot create the directory: No such file or directory\n"},
+        {{"export", "lib.sym", "--to", "kicad", "--split", "1", "-o", "."},
+         "symlib: .: cannot create: Is a directory\n"},
+        {{"export", "lib.sym", "--to", "kicad", "--split", "1", "-o", ""},
+         "symlib: : cannot create: Is a directory\n"},
+        {{"export", "lib.sym", "--to", "kicad", "--split", "1", "-o", "parts/"},
+         "symlib: parts/: cannot create: Is a directory\n"},
+        {{"export", "lib.sym", "--to", "json", "-o", ""},
+         "symlib: : cannot create: Is a directory\n"},
+    };
+    for (const NoName& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 2]);
+        const Outcome run = runSymlib(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"lib.sym"});
     }
 }
 

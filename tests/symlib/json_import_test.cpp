@@ -234,6 +234,11 @@ const ImportFault kHostile[] = {
     {"white_space_inside_an_element",
      [] { return libraryJson("{" + std::string(4 << 20, '\n') + elementJson().substr(1)); },
      "$.elements[0]: at line 65533, column 1 (byte 65589): over 65536 bytes"},
+    // What ran on is named: here the ": [" before the words too.
+    {"words_and_commas_between_values",
+     [] { return libraryJson(elementJson("note", "[" + repeated("true", 1 << 16) + "]")); },
+     "$.elements[0].note[13107]: at line 1, column 65753 (byte 65752): over 65536 bytes of "
+     "white space, brackets, commas, colons and words in a row"},
     {"brackets_between_values",
      [] { return libraryJson(elementJson("note", "[" + repeated("[]", 1 << 20) + "]")); },
      "$.elements[0].note[21845]: at line 1, column 65753 (byte 65752): over 65536"},

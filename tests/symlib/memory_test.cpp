@@ -21,7 +21,7 @@ constexpr std::uint64_t kSymlibMemory = 256ull << 20;
 struct ShortMemoryCase {
     const char* name;
     std::vector<std::string> args; // "FILE" stands for the file, "OUT" for an output
-    const char* file;              // sparse.json, sparse.sym or pins.sym
+    const char* file;              // pins.sym
     const char* what;              // what symlib says it had no memory for
 };
 
@@ -36,10 +36,7 @@ TEST_P(ShortMemory, EndsWithAMessageAndWritesNothing) {
         GTEST_SKIP() << "no address-space limit under the sanitizers";
     const ShortMemoryCase& c = GetParam();
     const std::string file = path(c.file);
-    if (std::string(c.file) == "pins.sym")
-        ASSERT_TRUE(writePinHeavyLibrary(file, 600)); // 78 MB, 19.7 million pins
-    else
-        ASSERT_TRUE(makeSparseFile(file, 1ull << 30));
+    ASSERT_TRUE(writePinHeavyLibrary(file, 600)); // 78 MB, 19.7 million pins
     std::vector<std::string> args;
     for (const std::string& a : c.args)
         args.push_back(a == "FILE" ? file : a == "OUT" ? path("out") : a);
@@ -55,10 +52,6 @@ TEST_P(ShortMemory, EndsWithAMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, ShortMemory,
     ::testing::Values(
-        ShortMemoryCase{"import", {"import", "FILE", "-o", "OUT"}, "sparse.json", "read the file"},
-        ShortMemoryCase{"list_of_a_huge_file", {"list", "FILE"}, "sparse.sym", "read the library"},
-        ShortMemoryCase{
-            "check_of_a_huge_file", {"check", "FILE"}, "sparse.sym", "read the library"},
         ShortMemoryCase{"list_of_many_pins", {"list", "FILE"}, "pins.sym", "read the library"},
         ShortMemoryCase{"check_of_many_pins", {"check", "FILE"}, "pins.sym", "read the library"},
         ShortMemoryCase{
@@ -68,6 +61,95 @@ INSTANTIATE_TEST_SUITE_P(
                         "pins.sym",
                         "read the library"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files of gigabytes, holding no data past their first bytes (sparse): each is judged by what
+// it holds as it is read, a piece at a time, in the memory symlib starts with, whatever its
+// size. Damage or a byte that is no JSON ends the reading there; a library followed by more
+// bytes than the format needs is read no further than its records.
+struct HugeFileCase {
+    const char* name;
+    std::vector<std::string> args; // "FILE" stands for the file, "OUT" for an output
+    std::string head;              // the file's first bytes, zeros after them
+    std::uint64_t size;
+    int status;
+    const char* says; // in symlib's standard output or error
+};
+
+void PrintTo(const HugeFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HugeFile : public TempDirTest, public ::testing::WithParamInterface<HugeFileCase> {};
+
+TEST_P(HugeFile, IsJudgedByItsFirstBytesInBoundedMemory) {
+    if (kSanitized)
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    const HugeFileCase& c = GetParam();
+    const std::string file = path("huge");
+    writeText(file, c.head);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::resize_file(file, c.size);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "FILE" ? file : a == "OUT" ? path("out") : a);
+    const MeasuredRun run = runSymlibMeasured(args, dir, kSymlibMemory);
+    EXPECT_EQ(run.status, c.status) << run.error;
+    EXPECT_NE((run.output + run.error).find(c.says), std::string::npos) << run.output << run.error;
+    // Tens of megabytes at most: what symlib takes to start and a piece of the file.
+    EXPECT_LT(run.peakKb, 32 * 1024);
+    EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+const std::string kJsonHead = R"({"format": "symlib library", "version": 1, "elements": [)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HugeFile,
+    ::testing::Values(
+        HugeFileCase{"import_of_a_nul",
+                     {"import", "FILE", "-o", "OUT"},
+                     "",
+                     3 * kGiB,
+                     2,
+                     "at line 1, column 1 (byte 0): a NUL byte"},
+        HugeFileCase{"import_of_a_nul_after_the_head",
+                     {"import", "FILE", "-o", "OUT"},
+                     kJsonHead,
+                     3 * kGiB,
+                     2,
+                     "(byte 56): a NUL byte"},
+        HugeFileCase{"check_of_damage_at_byte_2",
+                     {"check", "FILE"},
+                     std::string("\x01\x00", 2) + std::string(24, 'A'),
+                     2 * kGiB,
+                     2,
+                     "damaged: the type name of element 1 has no terminating 0 at byte 2"},
+        HugeFileCase{"list_of_one_element_and_zeros", {"list", "FILE"}, "", 2 * kGiB, 0, "\n1 "},
+        HugeFileCase{"check_of_one_element_and_zeros",
+                     {"check", "FILE"},
+                     "",
+                     2 * kGiB,
+                     1,
+                     "2147483602 bytes after the last element are not part of the library"},
+        HugeFileCase{"export_of_one_element_and_zeros",
+                     {"export", "FILE", "--to", "json", "-o", "-"},
+                     "",
+                     2 * kGiB,
+                     0,
+                     R"("stringID": "")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file longer than the system said when it was opened (the system's own files under
+// /proc say they are empty) is refused as too large, not read on until memory runs out.
+TEST_F(TempDirTest, AFileThatGrowsWhileItIsImportedIsTooLarge) {
+    const MeasuredRun run =
+        runSymlibMeasured({"import", "/proc/self/status", "-o", path("out")}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error, "symlib: /proc/self/status: too large: the file grew while it was read\n"
+                         "symlib: " +
+                             path("out") + ": not written\n");
+    EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
 
 // A file larger than the largest library (a sparse one, holding no data) is refused by every
 // command from its size: at once, reading nothing of it.

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -203,6 +205,54 @@ TEST_F(TempDirTest, ExportsHoldNoMoreThanTheLibrary) {
     }
 }
 
+// Starts the real symlib with `args` as the first process of a PID namespace of its own,
+// its standard error kept in `errFile`; returns the process id of unshare.
+pid_t startInPidNamespace(const std::vector<std::string>& args, const std::string& errFile) {
+    std::vector<std::string> argv = {"unshare", "--pid", "--fork", SYMLIB_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null < 0 || err < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(127);
+        ::execvp("unshare", raw.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Two exports to one file at once, each the first process of its own PID namespace (where
+// both have process id 1): neither meets the other's temporary file, both succeed, and the
+// file is one whole export.
+TEST_F(TempDirTest, WritersInOtherPidNamespacesNeverMeet) {
+    if (std::system("unshare --pid --fork true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this user may not make PID namespaces here (unshare refused)";
+    writeBytes(path("lib.sym"), fileOf(manyElements(32768)));
+    fs::create_directory(dir / "ns");
+    const std::vector<std::string> args = {"export", path("lib.sym"),  "--to", "json",
+                                           "-o",     path("ns/x.json")};
+    ASSERT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("x.json")}).status,
+              0);
+    const Bytes whole = readBytes(dir / "x.json");
+    for (int pair = 0; pair < 10; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        const pid_t one = startInPidNamespace(args, path("one.txt"));
+        const pid_t two = startInPidNamespace(args, path("two.txt"));
+        int a = 0, b = 0;
+        ::waitpid(one, &a, 0);
+        ::waitpid(two, &b, 0);
+        EXPECT_TRUE(WIFEXITED(a) && WEXITSTATUS(a) == 0) << readText(path("one.txt"));
+        EXPECT_TRUE(WIFEXITED(b) && WEXITSTATUS(b) == 0) << readText(path("two.txt"));
+        EXPECT_EQ(readBytes(dir / "ns" / "x.json"), whole);
+        EXPECT_EQ(namesIn(dir / "ns"), Names{"x.json"});
+    }
+}
+
 // Starts symlib with `args`, its output thrown away; returns its process id.
 pid_t startSymlib(const std::vector<std::string>& args) {
     const pid_t child = ::fork();
@@ -283,6 +333,91 @@ TEST_F(TempDirTest, ARenderLooksAtEveryTargetBeforeReplacingAny) {
     EXPECT_EQ(readBytes(dir / "out" / pictures[1]), kOldPicture);
 }
 
+// A picture's name that is a link out of the folder: its target joins the batch, so that a
+// later target that cannot be replaced leaves it as it was, with nothing beside it; once all
+// can be, it gets the new picture through the link.
+TEST_F(TempDirTest, ALinkOutOfTheFolderIsReplacedWithTheBatchOrNotAtAll) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    for (const char* extension : {"png", "sym"}) {
+        SCOPED_TRACE(extension);
+        std::vector<std::string> args = {"render", path("lib.sym"), "-o", path("out")};
+        if (std::string(extension) == "sym")
+            args = {"export", path("lib.sym"), "--to", "lepton", "-o", path("out")};
+        std::vector<std::string> targets;
+        for (std::size_t i = 0; i < kThree.size(); ++i)
+            targets.push_back(
+                symlib::pictureFileName(i, kThree.size(), kThree[i].stringID, extension));
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out" / targets[2]);
+        writeBytes(dir / "outside", kOldPicture);
+        fs::create_symlink("../outside", dir / "out" / targets[0]);
+        Outcome run = runSymlib(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("symlib: " + path("out/" + targets[2]) +
+                                    ": cannot create: Is a directory",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(readBytes(dir / "outside"), kOldPicture);
+        EXPECT_EQ(namesIn(dir), (Names{"lib.sym", "out", "outside"}));
+        EXPECT_EQ(namesIn(dir / "out"), (Names{targets[0], targets[2]}));
+
+        fs::remove(dir / "out" / targets[2]);
+        run = runSymlib(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "out" / targets[0]));
+        EXPECT_NE(readBytes(dir / "outside"), kOldPicture);
+        EXPECT_EQ(readBytes(dir / "outside").empty(), false);
+        EXPECT_EQ(namesIn(dir), (Names{"lib.sym", "out", "outside"}));
+        EXPECT_EQ(namesIn(dir / "out"), Names(targets.begin(), targets.end()));
+    }
+}
+
+// Another user's links to folders in a sticky folder that everyone may write (as /tmp): no
+// command follows one, wherever on the output's path it stands, nor makes folders through it;
+// the folder it leads to is left as it was.
+TEST_F(TempDirTest, NoOutputGoesThroughAnotherUsersLinkInASharedFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to be made";
+    constexpr uid_t kNobody = 65534;
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    writeText(path("lib.json"), kJson);
+    fs::create_directory(dir / "victim");
+    fs::create_directory(dir / "sticky");
+    fs::permissions(dir / "sticky", fs::perms::all | fs::perms::sticky_bit);
+    for (const char* name : {"pics", "lep", "d"}) {
+        fs::create_symlink(dir / "victim", dir / "sticky" / name);
+        ASSERT_EQ(::lchown((dir / "sticky" / name).c_str(), kNobody, kNobody), 0);
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", path("lib.sym"), "-o", path("sticky/pics")},
+        {"export", path("lib.sym"), "--to", "lepton", "-o", path("sticky/lep")},
+        {"export", path("lib.sym"), "--to", "json", "-o", path("sticky/d/x.json")},
+        {"render", path("lib.sym"), "--sheet", "-o", path("sticky/d/sheet.png")},
+        {"import", path("lib.json"), "-o", path("sticky/d/x.sym")},
+        {"list", path("lib.sym"), "-o", path("sticky/d/list.txt")},
+        {"render", path("lib.sym"), "-o", path("sticky/d/made/pics")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " -o " + args.back());
+        const Outcome run = runSymlib(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+        EXPECT_EQ(namesIn(dir / "victim"), Names{});
+    }
+    // The links of the folder's owner (and this user's) are followed.
+    for (const char* name : {"pics", "d"})
+        ASSERT_EQ(::lchown((dir / "sticky" / name).c_str(), 0, 0), 0);
+    EXPECT_EQ(runSymlib({"export", path("lib.sym"), "--to", "json", "-o", path("sticky/d/x.json")})
+                  .status,
+              0);
+    EXPECT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("sticky/pics")}).status, 0);
+    const std::vector<std::string> pictures = threePictures();
+    Names made(pictures.begin(), pictures.end());
+    made.insert("x.json");
+    EXPECT_EQ(namesIn(dir / "victim"), made);
+}
+
 // Run as "nobody" in a shared folder (sticky, writable by all): the third picture is
 // another user's, which the folder lets nobody replace but its owner; the two already
 // replaced are put back.
@@ -351,6 +486,207 @@ TEST_F(TempDirTest, ASecondRenderIntoTheSameFolderIsRefused) {
     }
 }
 
+// Runs the real symlib with `args` under strace, which kills it by SIGKILL where `injection`
+// says ("renameat2:when=2": on entering its second renameat2). "" when it ran so, else why
+// it could not be traced.
+std::string runKilledBy(const std::string& injection, const std::vector<std::string>& args,
+                        const fs::path& scratch) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        return "strace cannot trace here (missing, or ptrace not allowed)";
+    const std::string syscall = injection.substr(0, injection.find(':'));
+    std::string command = "strace -f -qq -o /dev/null -e trace=" + syscall +
+                          " -e inject=" + syscall + ":signal=SIGKILL" +
+                          injection.substr(injection.find(':')) + " " + shellQuoted(SYMLIB_BINARY);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    command += " >" + shellQuoted((scratch / "killed.txt").string()) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    fs::remove(scratch / "killed.txt");
+    // strace ends as its tracee did.
+    const bool killed = WIFSIGNALED(raw) || (WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL);
+    return killed ? "" : "not killed by the injection: status " + std::to_string(raw);
+}
+
+// The hidden entries of a folder: the temporaries and staging folders writers left there.
+Names hiddenIn(const fs::path& folder) {
+    Names hidden;
+    for (const std::string& name : namesIn(folder))
+        if (name[0] == '.')
+            hidden.insert(name);
+    return hidden;
+}
+
+// A render or an export of a file per element, killed at each of its renames and just after
+// the last: the folder is left mixed, with the batch's staging folder; the next symlib that
+// reads or writes a file there puts every old file back (or, after the last rename, keeps
+// every new one) before it does anything else, and leaves nothing hidden.
+TEST_F(TempDirTest, ABatchKilledInItsCommitIsPutRightByTheNextCommand) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    struct Batch {
+        const char* name;
+        std::vector<std::string> args;
+        const char* extension;
+    };
+    const Batch batches[] = {
+        {"render", {"render", path("out/lib.sym"), "-o", path("out")}, "png"},
+        {"lepton", {"export", path("out/lib.sym"), "--to", "lepton", "-o", path("out")}, "sym"},
+    };
+    // Those that come next: a reader of a file in the folder, and a writer of one.
+    const std::vector<std::vector<std::string>> nextCommands = {
+        {"list", path("out/lib.sym")},
+        {"export", path("out/lib.sym"), "--to", "json", "-o", path("out/lib.json")},
+    };
+    for (const Batch& batch : batches) {
+        std::vector<std::string> targets;
+        for (std::size_t i = 0; i < kThree.size(); ++i)
+            targets.push_back(
+                symlib::pictureFileName(i, kThree.size(), kThree[i].stringID, batch.extension));
+        // What the batch writes, from a run into a folder of its own.
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        fs::copy_file(dir / "lib.sym", dir / "out" / "lib.sym");
+        ASSERT_EQ(runSymlib(batch.args).status, 0) << batch.name;
+        std::map<std::string, Bytes> made;
+        for (const std::string& t : targets)
+            made[t] = readBytes(dir / "out" / t);
+
+        // Killed on entering rename 1, 2 and 3, at the folder's sync after the last, and at
+        // the sync of the staged files and the journal before the first.
+        const std::vector<std::string> kills = {"renameat2:when=1", "renameat2:when=2",
+                                                "renameat2:when=3", "fsync:when=1",
+                                                "syncfs:when=1"};
+        for (std::size_t k = 0; k < kills.size(); ++k) {
+            for (std::size_t next = 0; next < nextCommands.size(); ++next) {
+                SCOPED_TRACE(std::string(batch.name) + " killed at " + kills[k] + ", then " +
+                             nextCommands[next][0]);
+                for (const std::string& t : targets)
+                    writeBytes(dir / "out" / t, kOldPicture);
+                fs::remove(dir / "out" / "lib.json");
+                const std::string why = runKilledBy(kills[k], batch.args, dir);
+                if (!why.empty())
+                    GTEST_SKIP() << why;
+                ASSERT_EQ(hiddenIn(dir / "out").size(), 1u);
+                // Before its second rename the first picture is new, the others old.
+                if (k == 1) {
+                    ASSERT_EQ(readBytes(dir / "out" / targets[0]), made[targets[0]]);
+                    ASSERT_EQ(readBytes(dir / "out" / targets[1]), kOldPicture);
+                }
+                ASSERT_EQ(runSymlib(nextCommands[next]).status, 0);
+                EXPECT_EQ(hiddenIn(dir / "out"), Names{});
+                const bool forward = kills[k].starts_with("fsync");
+                for (const std::string& t : targets)
+                    EXPECT_EQ(readBytes(dir / "out" / t), forward ? made[t] : kOldPicture) << t;
+            }
+        }
+    }
+}
+
+// The system calls that make files durable and put them in place, as strace shows them for
+// the real symlib run with `args` (each descriptor with its path); empty with *why set when
+// it cannot be traced here.
+std::vector<std::string> syncsAndRenames(const std::vector<std::string>& args,
+                                         const fs::path& scratch, std::string* why) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+        *why = "strace cannot trace here (missing, or ptrace not allowed)";
+        return {};
+    }
+    const fs::path trace = scratch / "trace.txt";
+    // The leak checker of a sanitized build refuses to run under a tracer.
+    std::string command =
+        std::string(testing_support::kSanitized ? "ASAN_OPTIONS=detect_leaks=0 " : "") +
+        "strace -f -qq -y -o " + shellQuoted(trace.string()) +
+        " -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 " + shellQuoted(SYMLIB_BINARY);
+    for (const std::string& a : args)
+        command += " " + shellQuoted(a);
+    command += " >/dev/null 2>&1 </dev/null";
+    if (std::system(command.c_str()) != 0) {
+        *why = "the traced run failed";
+        return {};
+    }
+    std::vector<std::string> lines;
+    std::istringstream text(readText(trace));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    fs::remove(trace);
+    return lines;
+}
+
+// What is wrong with the order of a trace's syncs and renames, "" when nothing: every file
+// that takes a name must have been synced before (on its own, or with its whole file system),
+// and every folder a name is made in synced after.
+std::string durabilityFault(const std::vector<std::string>& lines) {
+    static const std::regex call(R"re(^\d+ +(\w+)\((.*)\) += (-?\d+))re");
+    static const std::regex synced(R"re(^\d+<([^>]*)>)re");
+    static const std::regex renamed(R"re(^\d+<([^>]*)>, "([^"]*)", \d+<([^>]*)>, "([^"]*)")re");
+    std::set<std::string> syncedFiles;
+    bool syncedAll = false;
+    std::map<std::string, std::string> unsyncedFolders; // folder: the name placed in it
+    std::size_t renames = 0;
+    for (const std::string& line : lines) {
+        std::smatch m, args;
+        if (!std::regex_search(line, m, call) || m[3] != "0")
+            continue;
+        const std::string name = m[1], arguments = m[2];
+        if ((name == "fsync" || name == "fdatasync") &&
+            std::regex_search(arguments, args, synced)) {
+            syncedFiles.insert(args[1]);
+            unsyncedFolders.erase(args[1]);
+        } else if (name == "syncfs") {
+            syncedAll = true;
+        } else if (name.starts_with("rename") && std::regex_search(arguments, args, renamed)) {
+            ++renames;
+            const std::string from = std::string(args[1]) + "/" + std::string(args[2]);
+            if (!syncedAll && !syncedFiles.contains(from))
+                return "renamed before it was synced: " + line;
+            unsyncedFolders[args[3]] = args[4];
+        }
+    }
+    if (renames == 0)
+        return "no rename in the trace";
+    for (const auto& [folder, placed] : unsyncedFolders)
+        return "folder not synced after " + placed + " was renamed into it: " + folder;
+    return "";
+}
+
+// Saves, imports, exports and batches sync what they write before they rename it, and the
+// folder after: traced through the real program, file by file.
+TEST_F(TempDirTest, EveryWriteIsSyncedBeforeItsRenameAndItsFolderAfter) {
+    writeBytes(path("lib.sym"), fileOf(kThree));
+    writeText(path("lib.json"), kJson);
+    fs::create_directory(dir / "old");
+    for (const std::string& picture : threePictures())
+        writeBytes(dir / "old" / picture, kOldPicture);
+    const std::vector<std::vector<std::string>> commands = {
+        {"import", path("lib.json"), "-o", path("imported.sym")},
+        {"import", path("lib.json"), "-o", path("imported.sym")}, // over the file just made
+        {"export", path("lib.sym"), "--to", "json", "-o", path("lib.out.json")},
+        {"export", path("lib.sym"), "--to", "kicad", "-o", path("lib.kicad_sym")},
+        {"list", path("lib.sym"), "-o", path("list.txt")},
+        {"render", path("lib.sym"), "--sheet", "-o", path("sheet.png")},
+        {"render", path("lib.sym"), "-o", path("new")},
+        {"render", path("lib.sym"), "-o", path("old")}, // replacing pictures
+        {"export", path("lib.sym"), "--to", "lepton", "-o", path("lep")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " -o " + args.back());
+        std::string why;
+        const std::vector<std::string> trace = syncsAndRenames(args, dir, &why);
+        if (why.starts_with("strace"))
+            GTEST_SKIP() << why;
+        ASSERT_EQ(why, "");
+        EXPECT_EQ(durabilityFault(trace), "");
+    }
+    // The checker itself: each fault of order it is there to find.
+    const std::string file = "7 fsync(5</d/.x.tmp>) = 0";
+    const std::string rename = R"re(7 renameat(4</d>, ".x.tmp", 4</d>, "x") = 0)re";
+    const std::string folder = "7 fsync(4</d>) = 0";
+    EXPECT_EQ(durabilityFault({file, rename, folder}), "");
+    EXPECT_NE(durabilityFault({rename, file, folder}), "");
+    EXPECT_NE(durabilityFault({file, rename}), "");
+    EXPECT_NE(durabilityFault({folder, file, rename}), "");
+    EXPECT_EQ(durabilityFault({"7 syncfs(4</d/s>) = 0", rename, folder}), "");
+}
+
 // Renders and imports killed at random moments: after each, every output is either its
 // whole old or its whole new contents; after one run that finishes, the folder holds
 // exactly the outputs.
@@ -390,11 +726,17 @@ TEST_F(TempDirTest, KilledRendersAndImportsLeaveWholeFilesAndNoLitter) {
             }
         }
         // At most the one hidden folder or file of the run just killed.
-        Names hidden;
-        for (const std::string& name : namesIn(dir / "out"))
-            if (name[0] == '.')
-                hidden.insert(name);
-        EXPECT_LE(hidden.size(), 1u) << "run " << run;
+        EXPECT_LE(hiddenIn(dir / "out").size(), 1u) << "run " << run;
+        // Once a command has read the library there, the pictures are all of one render.
+        ASSERT_EQ(runSymlib({"list", path("out/lib.sym")}).status, 0);
+        const auto pictures = contentsOf(dir / "out");
+        std::size_t old = 0, made = 0;
+        for (const auto& [name, bytes] : pictures) {
+            old += oldFiles.contains(name) && bytes == oldFiles.at(name);
+            made += newFiles.contains(name) && bytes == newFiles.at(name);
+        }
+        EXPECT_TRUE(old == oldFiles.size() || made == newFiles.size())
+            << old << " old and " << made << " new pictures after run " << run;
     }
     ASSERT_EQ(runSymlib({"render", path("lib.sym"), "-o", path("out")}).status, 0);
     Names expected{"lib.sym"};
