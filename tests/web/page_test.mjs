@@ -393,6 +393,7 @@ async function checkTabsTell(browser) {
   await b.bringToFront();
   await newElement(b, "T2");
   await useName(b, "F2", "same.sym");
+  await press(b, "Enter"); // yes to "Файл существует. Enter - заменить, Esc - отмена."
   if (await saidIn(a, "same.sym", "another tab", "differs")) console.log("ok   a save in another tab is told, and the current file's copy differs");
   else fail(`a save of same.sym in another tab: the first tab says "${await statusOf(a)}"`);
   await openFile(b, "same.sym", "small.lib", "replace");
@@ -572,6 +573,9 @@ async function checkClipboard(browser) {
   });
   if (!taken) console.log("ok   a copy outside the screen is left to the browser");
   else fail("a copy outside the screen was taken by the editor");
+  await page.close();
+}
+
 // The screen at the largest whole number of device pixels a pixel that the window allows,
 // centred in the room beside or below the page's controls, the whole screen in view without
 // scrolling; and what the browser paints is the canvas, each pixel a square of whole device
