@@ -99,7 +99,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
         ElementList list;
         const int status = readSymbolImport(options, list, err);
         if (status == kExitError) {
-            err << "symlib: " << options.output << ": not written\n";
+            err << "symlib: " << options.output << ": " << _("not written") << "\n";
             return kExitError;
         }
         return writeOutput(options.output, encodeStoredLibrary(list.get()), out, err) ? status
