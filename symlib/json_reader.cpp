@@ -415,9 +415,12 @@ class FormReader {
         return stoppedAt(placeOf(text_, scan_.stopOffset), what);
     }
     bool stoppedAt(const TextPlace& place, std::string_view what) {
+        return stoppedAt(valuePath(), place, what);
+    }
+    bool stoppedAt(std::string where, const TextPlace& place, std::string_view what) {
         if (faults_.list.empty())
             faults_.firstPlace = place;
-        return fatal(valuePath(), atPlace(place) + ": " + std::string(what));
+        return fatal(std::move(where), atPlace(place) + ": " + std::string(what));
     }
     bool tokenTooLong() {
         return fatal(valuePath(), _("a token longer than ") + std::to_string(kMaxTokenBytes) +
@@ -450,7 +453,8 @@ void FormReader::checkTail() {
     cp866::decodeUtf8(text_, next);
     const std::string what = text_[at] == '\0' ? std::string(_("a NUL byte"))
                                                : "'" + shortUtf8(text_.substr(at, next - at)) + "'";
-    stoppedAt(placeOf(text_, at), what + _(" after the document; only white space may follow it"));
+    stoppedAt("$", placeOf(text_, at),
+              what + _(" after the document; only white space may follow it"));
 }
 
 std::string FormReader::path(std::size_t frames) const {
