@@ -1,6 +1,5 @@
 #include "shell/clipboard_commands.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,17 +27,14 @@ bool looksLikeJson(std::string_view text) {
 // The first fault of the form as one line of a message box: where it is, as the reader
 // names the place ("$.elements[2].eHight"), or the line and column of text that is no JSON;
 // what is wrong is symlib's to tell in full.
-std::string faultMessage(std::string_view fault) {
+std::string faultMessage(const symlib::JsonLibrary& pasted) {
     std::string message = "Ошибка в буфере обмена: "_cp866;
-    const std::size_t placeEnd = fault.find(": ");
-    int line = 0, column = 0;
-    if (placeEnd != std::string_view::npos &&
-        std::sscanf(std::string(fault.substr(placeEnd + 2)).c_str(), "at line %d, column %d", &line,
-                    &column) == 2)
-        message +=
-            "строка "_cp866 + std::to_string(line) + ", столбец "_cp866 + std::to_string(column);
+    const std::string_view fault = pasted.faults.front();
+    if (pasted.firstPlace.line > 0)
+        message += "строка "_cp866 + std::to_string(pasted.firstPlace.line) + ", столбец "_cp866 +
+                   std::to_string(pasted.firstPlace.column);
     else
-        message += cp866::fromUtf8(fault.substr(0, placeEnd));
+        message += cp866::fromUtf8(fault.substr(0, fault.find(": ")));
     if (message.size() > kMessageChars)
         message.resize(kMessageChars);
     return message;
@@ -72,7 +68,7 @@ void pasteElements() {
         return;
     }
     if (!pasted.faults.empty()) {
-        CMsgBox(1, faultMessage(pasted.faults.front()).c_str());
+        CMsgBox(1, faultMessage(pasted).c_str());
         return;
     }
     const std::size_t elements = count(pasted.list.get());

@@ -14,6 +14,7 @@
 
 #include "CLIB/format/library_codec.h"
 #include "platform/files/safe_file.h"
+#include "platform/language/translations.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ std::string recoveryFolder() {
 Recovery writeRecoveryFile(int n, const CElement* first, const std::string& file) {
     const std::string folder = recoveryFolder();
     if (folder.empty())
-        return {false, {}, "neither XDG_STATE_HOME nor HOME names a folder"};
+        return {false, {}, _("neither XDG_STATE_HOME nor HOME names a folder")};
     if (std::string why = makeFolders(folder); !why.empty())
         return {false, {}, why};
     const std::string path = folder + "/" + recoveryName(file, nameLimit(folder));

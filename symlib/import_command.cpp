@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "CLIB/format/library_codec.h"
+#include "platform/language/translations.h"
 #include "symlib/kicad_import.h"
 #include "symlib/lepton_import.h"
 #include "symlib/library_io.h"
@@ -12,6 +13,8 @@
 #include "symlib/text_display.h"
 
 namespace symlib {
+
+using language::fill;
 
 namespace {
 
@@ -29,7 +32,7 @@ std::string placeOf(const std::string& file, std::size_t line) {
 }
 
 std::string symbolLabel(const ForeignSymbol& symbol) {
-    return "symbol \"" + shortUtf8(symbol.name) + "\"";
+    return fill(_("symbol \"{}\""), {shortUtf8(symbol.name)});
 }
 
 // Reads every file into `sources`; false, said on `err`, at the first that cannot be read.
@@ -77,8 +80,9 @@ bool pick(const ImportOptions& options, const std::vector<Source>& sources,
                 found = i;
         if (found == sources.size()) {
             report(err, options.inputs.size() == 1 ? options.inputs.front() : options.inputs.back(),
-                   "no symbol \"" + shortUtf8(name) + "\"" +
-                       (options.inputs.size() == 1 ? "" : " in these files"));
+                   fill(options.inputs.size() == 1 ? _("no symbol \"{}\"")
+                                                   : _("no symbol \"{}\" in these files"),
+                        {shortUtf8(name)}));
             return false;
         }
         picked.push_back(found);
@@ -91,7 +95,7 @@ bool pick(const ImportOptions& options, const std::vector<Source>& sources,
 bool readInputFile(const std::string& path, FileContents& file, std::ostream& err) {
     file = readWholeFile(path, std::numeric_limits<std::size_t>::max());
     if (file.error == FileError::NoMemory) {
-        report(err, path, "not enough memory to read the file");
+        report(err, path, _("not enough memory to read the file"));
         return false;
     }
     if (!file.ok()) {
@@ -117,8 +121,9 @@ int readSymbolImport(const ImportOptions& options, ElementList& list, std::ostre
         if (count == kMaxElements) {
             list.reset();
             report(err, place,
-                   label + ": past the " + std::to_string(kMaxElements) +
-                       " elements a library holds");
+                   label + ": " +
+                       fill(_("past the {} elements a library holds"),
+                            {std::to_string(kMaxElements)}));
             return kExitError;
         }
         const SymbolImport made =
@@ -127,11 +132,11 @@ int readSymbolImport(const ImportOptions& options, ElementList& list, std::ostre
             list.reset(last);
         if (made.noMemory) {
             list.reset();
-            report(err, place, label + ": not enough memory to import it");
+            report(err, place, label + ": " + _("not enough memory to import it"));
             return kExitError;
         }
         if (!made.refused.empty()) {
-            report(err, place, label + ": " + made.refused + (chosen ? "" : "; left out"));
+            report(err, place, label + ": " + made.refused + (chosen ? "" : _("; left out")));
             if (chosen) {
                 list.reset();
                 return kExitError;
@@ -146,7 +151,7 @@ int readSymbolImport(const ImportOptions& options, ElementList& list, std::ostre
             status = kExitWarnings;
     }
     if (count == 0) {
-        report(err, options.inputs.front(), "no symbol to make an element of");
+        report(err, options.inputs.front(), _("no symbol to make an element of"));
         return kExitError;
     }
     return status;

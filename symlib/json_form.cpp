@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/draw/cp866.h"
+#include "platform/language/translations.h"
 #include "symlib/text_display.h"
 #include "symlib/text_pieces.h"
 
@@ -66,12 +67,12 @@ std::string writeLibraryJson(const std::vector<CElement*>& elements, const ByteS
     for (std::size_t i = 0; i < elements.size(); ++i) {
         out += i ? ",\n" : "\n";
         if (!writeElement(pieces, *elements[i]))
-            return "not written";
+            return _("not written");
         if (progress)
             advanceProgress(*progress, i + 1);
     }
     out += elements.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return pieces.finish() ? std::string() : "not written";
+    return pieces.finish() ? std::string() : _("not written");
 }
 
 std::string libraryJson(const std::vector<CElement*>& elements) {

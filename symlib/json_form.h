@@ -31,6 +31,11 @@ std::string writeLibraryJson(const std::vector<CElement*>& elements, const ByteS
 // The whole form in memory.
 std::string libraryJson(const std::vector<CElement*>& elements);
 
+// A place in a text: lines and columns from 1, bytes from 0; line 0 for none.
+struct TextPlace {
+    std::size_t line = 0, column = 0, byte = 0;
+};
+
 // The outcome of reading the JSON form: a list, or what is wrong with the text, each fault
 // led by the place it is at ("$.elements[3].stringID: ..."), a fault of the JSON itself
 // with its line, column and byte after the place.
@@ -40,6 +45,7 @@ struct JsonLibrary {
     bool noMemory = false; // the reading stopped for want of memory (and faults say where)
     int readError = 0;     // reading the file failed (errno): the text is not judged
     bool grew = false;     // the file grew while it was read: not judged either
+    TextPlace firstPlace;  // where in the text the first fault is, when it is told so
 };
 
 // At most this many faults are listed; the rest are counted.

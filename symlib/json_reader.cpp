@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -360,10 +361,9 @@ std::string gapKinds(std::string_view run) {
     return named;
 }
 
-// Where byte `offset` of the text is, as a reader of the text counts: "line 2, column 5
-// (byte 17)", lines and columns from 1, bytes from 0. A file is read again up to it, in
-// pieces.
-std::string location(const TextSource& text, std::size_t offset) {
+// Where byte `offset` of the text is, as a reader of the text counts: lines and columns from
+// 1, bytes from 0. A file is read again up to it, in pieces.
+TextPlace placeOf(const TextSource& text, std::size_t offset) {
     std::size_t lines = 0, column = offset + 1;
     for (std::size_t from = 0; from < offset;) {
         const std::string piece = text.bytes(from, std::min(offset - from, TextSource::kPiece));
@@ -376,25 +376,40 @@ std::string location(const TextSource& text, std::size_t offset) {
             }
         from += piece.size();
     }
-    return _("line ") + std::to_string(lines + 1) + _(", column ") + std::to_string(column) +
-           _(" (byte ") + std::to_string(offset) + ")";
+    return {lines + 1, column, offset};
 }
 
-// The JSON reader's message with the byte of its line and column, said as the reader's
-// other faults are: "parse error at line 1, column 3: ..." becomes "at line 1, column 3
-// (byte 2): ...".
-std::string withByte(std::string message, std::size_t offset) {
-    constexpr std::string_view kLead = "parse error at line ";
-    const std::size_t colon = message.find(": ");
-    if (message.starts_with(kLead) && colon != message.npos) {
-        message.insert(colon, " (byte " + std::to_string(offset) + ")");
-        message.erase(0, std::string_view("parse error ").size());
-    }
-    return message;
+// "at line 2, column 5 (byte 17)".
+std::string atPlace(const TextPlace& place) {
+    return language::fill(
+        _("at line {}, column {} (byte {})"),
+        {std::to_string(place.line), std::to_string(place.column), std::to_string(place.byte)});
+}
+
+// The JSON reader's message "parse error at line 1, column 3: ..." as the reader's other
+// faults are said, with the place it names and the byte at `offset`: "at line 1, column 3
+// (byte 2): ...". False for a message that names no place.
+bool readerPlace(const std::string& message, std::size_t offset, TextPlace& place,
+                 std::string& what) {
+    constexpr std::string_view kLead = "parse error at line ", kColumn = ", column ";
+    const std::size_t comma = message.find(kColumn), colon = message.find(": ");
+    if (!message.starts_with(kLead) || comma == message.npos || colon == message.npos ||
+        colon < comma)
+        return false;
+    const char* const text = message.data();
+    std::size_t line = 0, column = 0;
+    const auto lineRead = std::from_chars(text + kLead.size(), text + comma, line);
+    const auto columnRead = std::from_chars(text + comma + kColumn.size(), text + colon, column);
+    if (lineRead.ptr != text + comma || columnRead.ptr != text + colon)
+        return false;
+    place = {line, column, offset};
+    what = message.substr(colon + 2);
+    return true;
 }
 
 struct Faults {
     std::vector<std::string> list;
+    TextPlace firstPlace;   // of the first fault, when it is a place in the text
     std::size_t listed = 0; // of the faults that are not fatal
     std::size_t more = 0;
     void add(std::string where, std::string_view what) {
@@ -461,10 +476,15 @@ class FormReader {
                 _(" in a row"));
         case TokenScan::Stop::Nul:
             return stoppedAt(_("a NUL byte, which JSON allows only inside a string, as \\u0000"));
-        default:
+        default: {
             // The reader counts the byte it stopped at from 1.
-            return fatal(valuePath(),
-                         withByte(readerMessage(e.what()), position > 0 ? position - 1 : 0));
+            const std::string message = readerMessage(e.what());
+            TextPlace place;
+            std::string what;
+            if (readerPlace(message, position > 0 ? position - 1 : 0, place, what))
+                return stoppedAt(place, what);
+            return fatal(valuePath(), message);
+        }
         }
     }
     // After the document has ended: the first byte from where the reading stopped that is
@@ -499,7 +519,15 @@ class FormReader {
     void fault(std::string_view what) { faults_.add(valuePath(), what); }
     // "at line 2, column 5 (byte 17): <what>", of the byte where the reading was stopped.
     bool stoppedAt(const std::string& what) {
-        return fatal(valuePath(), _("at ") + location(text_, scan_.stopOffset) + ": " + what);
+        return stoppedAt(placeOf(text_, scan_.stopOffset), what);
+    }
+    bool stoppedAt(const TextPlace& place, std::string_view what) {
+        return stoppedAt(valuePath(), place, what);
+    }
+    bool stoppedAt(std::string where, const TextPlace& place, std::string_view what) {
+        if (faults_.list.empty())
+            faults_.firstPlace = place;
+        return fatal(std::move(where), atPlace(place) + ": " + std::string(what));
     }
     bool tokenTooLong() {
         return fatal(valuePath(), _("a token longer than ") + std::to_string(kMaxTokenBytes) +
@@ -542,8 +570,8 @@ void FormReader::checkTail() {
             character[0] == '\0'
                 ? std::string(_("a NUL byte"))
                 : "'" + shortUtf8(std::string_view(character).substr(0, next)) + "'";
-        fatal("$", _("at ") + location(text_, at) + ": " + what +
-                       _(" after the document; only white space may follow it"));
+        stoppedAt("$", placeOf(text_, at),
+                  what + _(" after the document; only white space may follow it"));
         return;
     }
 }
@@ -920,6 +948,7 @@ JsonLibrary readFrom(TextSource& text) {
     if (result.readError != 0 || result.grew)
         return result;
     result.faults = std::move(faults.list);
+    result.firstPlace = faults.firstPlace;
     if (faults.more > 0)
         result.faults.push_back(_("... and ") + std::to_string(faults.more) + _(" more"));
     if (result.faults.empty() && !result.noMemory)

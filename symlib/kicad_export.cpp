@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/language/translations.h"
 #include "screen/symbol_layout.h"
 #include "symlib/text_display.h"
 #include "symlib/text_pieces.h"
@@ -430,12 +431,12 @@ std::string writeKicadLibrary(std::span<CElement* const> elements,
     for (std::size_t i = 0; i < elements.size(); ++i) {
         appendSymbol(pieces, *elements[i], names[i], fields);
         if (!pieces.flushFull())
-            return "not written";
+            return _("not written");
         if (progress)
             advanceProgress(*progress, done + i + 1);
     }
     out += ")\n";
-    return pieces.finish() ? std::string() : "not written";
+    return pieces.finish() ? std::string() : _("not written");
 }
 
 std::string kicadLibrary(const std::vector<CElement*>& elements, const ExportFields& fields) {

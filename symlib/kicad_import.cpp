@@ -6,10 +6,13 @@
 #include <unordered_map>
 
 #include "CLIB/format/library_codec.h"
+#include "platform/language/translations.h"
 #include "symlib/kicad_export.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
+
+using language::fill;
 
 namespace {
 
@@ -75,7 +78,7 @@ class Sexpr {
         }
         return false;
     }
-    bool open(std::string_view within) {
+    bool open(const char* within) {
         if (failed())
             return false;
         const Token t = peek();
@@ -84,11 +87,11 @@ class Sexpr {
             return true;
         }
         return fail(t == Token::End
-                        ? std::string(within) + " never closed"
-                        : "expected '(' in " + std::string(within) + ", found " + found());
+                        ? fill(_("{} never closed"), {_(within)})
+                        : fill(_("expected '(' in {}, found {}"), {_(within), found()}));
     }
     // The ')' that ends the list being read; no words may stand before it.
-    bool close(std::string_view within) {
+    bool close(const char* within) {
         if (failed())
             return false;
         const Token t = peek();
@@ -96,15 +99,15 @@ class Sexpr {
             ++pos_;
             return true;
         }
-        return fail(t == Token::End ? std::string(within) + " never closed"
-                                    : "unexpected " + found() + " in " + std::string(within));
+        return fail(t == Token::End ? fill(_("{} never closed"), {_(within)})
+                                    : fill(_("unexpected {} in {}"), {found(), _(within)}));
     }
     // A word or a quoted string, its escapes read.
-    bool word(std::string& out, std::string_view what) {
+    bool word(std::string& out, const char* what) {
         if (failed())
             return false;
         if (peek() != Token::Word)
-            return fail("expected " + std::string(what) + ", found " + found());
+            return fail(fill(_("expected {}, found {}"), {_(what), found()}));
         out.clear();
         if (text_[pos_] != '"') {
             const std::size_t start = pos_;
@@ -128,14 +131,14 @@ class Sexpr {
         }
         if (pos_ == text_.size()) {
             line_ = startLine;
-            return fail("a string never closed");
+            return fail(_("a string never closed"));
         }
         ++pos_;
         return true;
     }
     // A number in millimetres, in nanometres: at most nine digits before the point, and
     // decimals past the sixth ignored.
-    bool length(Length& out, std::string_view what) {
+    bool length(Length& out, const char* what) {
         std::string w;
         if (!word(w, what))
             return false;
@@ -151,15 +154,14 @@ class Sexpr {
                 if (scale > 1)
                     fraction += (w[i] - '0') * (scale /= 10);
         if (digits == 0 || i != w.size())
-            return fail("expected " + std::string(what) + ", a number, found '" + shortUtf8(w) +
-                        "'");
+            return fail(fill(_("expected {}, a number, found '{}'"), {_(what), shortUtf8(w)}));
         if (wholeDigits > 9)
-            return fail(std::string(what) + " " + shortUtf8(w) + " is beyond any drawing");
+            return fail(fill(_("{} {} is beyond any drawing"), {_(what), shortUtf8(w)}));
         out = (whole * kNanometresPerMm + fraction) * (negative ? -1 : 1);
         return true;
     }
     // Skips what is left of the list being read, through its ')', at any depth.
-    bool skipRest(std::string_view within) {
+    bool skipRest(const char* within) {
         if (failed())
             return false;
         std::size_t depth = 1;
@@ -175,7 +177,7 @@ class Sexpr {
                 }
                 if (pos_ >= text_.size()) {
                     line_ = startLine;
-                    return fail("a string in " + std::string(within) + " never closed");
+                    return fail(fill(_("a string in {} never closed"), {_(within)}));
                 }
                 ++pos_;
             } else if (c == '(') {
@@ -185,7 +187,7 @@ class Sexpr {
             }
         }
         line_ = startLine;
-        return fail(std::string(within) + " never closed");
+        return fail(fill(_("{} never closed"), {_(within)}));
     }
 
   private:
@@ -205,7 +207,7 @@ class Sexpr {
     // What stands at the reading place, as a message quotes it.
     std::string found() {
         if (pos_ == text_.size())
-            return "the end of the file";
+            return _("the end of the file");
         if (text_[pos_] == '(' || text_[pos_] == ')')
             return std::string("'") + text_[pos_] + "'";
         std::size_t end = pos_ + 1;
@@ -216,8 +218,9 @@ class Sexpr {
 };
 
 // Reads "(at X Y [ANGLE])" and friends: the head was read; the numbers, then the rest.
-bool readPoint(Sexpr& s, Length& x, Length& y, std::string_view within) {
-    return s.length(x, "an X position") && s.length(y, "a Y position") && s.skipRest(within);
+bool readPoint(Sexpr& s, Length& x, Length& y, const char* within) {
+    return s.length(x, N_("an X position")) && s.length(y, N_("a Y position")) &&
+           s.skipRest(within);
 }
 
 // The unit and body style a unit's name ends in: "74HC00_2_1" is unit 2, style 1.
@@ -243,21 +246,21 @@ bool readRectangle(Sexpr& s, ForeignSymbol& symbol) {
     bool start = false, end = false;
     std::string head;
     while (s.peek() == Sexpr::Token::Open) {
-        if (!s.open("a rectangle") || !s.word(head, "a name"))
+        if (!s.open(N_("a rectangle")) || !s.word(head, N_("a name")))
             return false;
         if (head == "start")
-            start = readPoint(s, x1, y1, "a rectangle's start");
+            start = readPoint(s, x1, y1, N_("a rectangle's start"));
         else if (head == "end")
-            end = readPoint(s, x2, y2, "a rectangle's end");
+            end = readPoint(s, x2, y2, N_("a rectangle's end"));
         else
-            s.skipRest("a rectangle");
+            s.skipRest(N_("a rectangle"));
         if (s.failed())
             return false;
     }
-    if (!s.close("a rectangle"))
+    if (!s.close(N_("a rectangle")))
         return false;
     if (!start || !end)
-        return s.fail("a rectangle without its start or end");
+        return s.fail(_("a rectangle without its start or end"));
     symbol.boxes.push_back(
         {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
     return true;
@@ -266,15 +269,16 @@ bool readRectangle(Sexpr& s, ForeignSymbol& symbol) {
 bool readText(Sexpr& s, ForeignSymbol& symbol) {
     ForeignSymbol::Text text{};
     std::string head;
-    if (!s.word(text.utf8, "the text"))
+    if (!s.word(text.utf8, N_("the text")))
         return false;
     while (s.peek() == Sexpr::Token::Open) {
-        if (!s.open("a text") || !s.word(head, "a name"))
+        if (!s.open(N_("a text")) || !s.word(head, N_("a name")))
             return false;
-        if (head == "at" ? !readPoint(s, text.x, text.y, "a text's place") : !s.skipRest("a text"))
+        if (head == "at" ? !readPoint(s, text.x, text.y, N_("a text's place"))
+                         : !s.skipRest(N_("a text")))
             return false;
     }
-    if (!s.close("a text"))
+    if (!s.close(N_("a text")))
         return false;
     text.utf8 = kicadLiteralRead(kicadReading(readable(text.utf8)));
     symbol.texts.push_back(std::move(text));
@@ -283,39 +287,38 @@ bool readText(Sexpr& s, ForeignSymbol& symbol) {
 
 bool readPin(Sexpr& s, ForeignSymbol& symbol) {
     if (symbol.pins.size() == std::size_t(library_format::kMaxPins))
-        return s.fail("symbol \"" + shortUtf8(symbol.name) + "\": more than " +
-                      std::to_string(library_format::kMaxPins) +
-                      " pins, more than an element holds");
+        return s.fail(fill(_("symbol \"{}\": more than {} pins, more than an element holds"),
+                           {shortUtf8(symbol.name), std::to_string(library_format::kMaxPins)}));
     ForeignSymbol::Pin pin{};
     std::string type, shape, head;
-    if (!s.word(type, "a pin's electrical type") || !s.word(shape, "a pin's shape"))
+    if (!s.word(type, N_("a pin's electrical type")) || !s.word(shape, N_("a pin's shape")))
         return false;
     pin.power = type == "power_in" || type == "power_out";
     while (s.peek() != Sexpr::Token::Close && !s.failed()) {
         if (s.peek() == Sexpr::Token::Word) { // "hide" in KiCad 6
-            s.word(head, "a word");
+            s.word(head, N_("a word"));
             continue;
         }
-        if (!s.open("a pin") || !s.word(head, "a name"))
+        if (!s.open(N_("a pin")) || !s.word(head, N_("a name")))
             return false;
         if (head == "at") {
             Length angle = 0;
-            if (!s.length(pin.x, "an X position") || !s.length(pin.y, "a Y position"))
+            if (!s.length(pin.x, N_("an X position")) || !s.length(pin.y, N_("a Y position")))
                 return false;
-            if (s.peek() == Sexpr::Token::Word && !s.length(angle, "an angle"))
+            if (s.peek() == Sexpr::Token::Word && !s.length(angle, N_("an angle")))
                 return false;
             angle %= 360 * kNanometresPerMm;
             angle += angle < 0 ? 360 * kNanometresPerMm : 0;
             pin.direction = angle == 0 ? 1 : angle == 180 * kNanometresPerMm ? -1 : 0;
-            s.skipRest("a pin's place");
+            s.skipRest(N_("a pin's place"));
         } else if (head == "name" || head == "number") {
-            s.word(head == "name" ? pin.name : pin.number, "a text");
-            s.skipRest("a pin");
+            s.word(head == "name" ? pin.name : pin.number, N_("a text"));
+            s.skipRest(N_("a pin"));
         } else {
-            s.skipRest("a pin");
+            s.skipRest(N_("a pin"));
         }
     }
-    if (!s.close("a pin"))
+    if (!s.close(N_("a pin")))
         return false;
     symbol.pins.push_back(std::move(pin));
     return true;
@@ -332,23 +335,23 @@ bool readDrawn(Sexpr& s, const std::string& head, ForeignSymbol& symbol) {
     if (head == "polyline" || head == "circle" || head == "arc" || head == "bezier" ||
         head == "text_box" || head == "image")
         symbol.drop(Dropped::OtherGraphics);
-    return s.skipRest("a symbol");
+    return s.skipRest(N_("a symbol"));
 }
 
 bool readUnit(Sexpr& s, ForeignSymbol& symbol) {
     std::string name, head;
-    if (!s.word(name, "a unit's name"))
+    if (!s.word(name, N_("a unit's name")))
         return false;
     const bool first = firstUnitAndStyle(name);
     while (s.peek() == Sexpr::Token::Open) {
-        if (!s.open("a unit") || !s.word(head, "a name"))
+        if (!s.open(N_("a unit")) || !s.word(head, N_("a name")))
             return false;
-        if (first ? !readDrawn(s, head, symbol) : !s.skipRest("a unit"))
+        if (first ? !readDrawn(s, head, symbol) : !s.skipRest(N_("a unit")))
             return false;
         if (!first && head != "unit_name")
             symbol.drop(Dropped::Units);
     }
-    return s.close("a unit");
+    return s.close(N_("a unit"));
 }
 
 bool readSymbol(Sexpr& s, KicadLibrary& library,
@@ -358,23 +361,24 @@ bool readSymbol(Sexpr& s, KicadLibrary& library,
     symbol.unit = kUnit;
     std::string head, key, value, parent;
     bool hasValue = false;
-    if (!s.word(symbol.name, "a symbol's name"))
+    if (!s.word(symbol.name, N_("a symbol's name")))
         return false;
     std::size_t drawnBy = library.symbols.size();
     while (s.peek() == Sexpr::Token::Open) {
-        if (!s.open("a symbol") || !s.word(head, "a name"))
+        if (!s.open(N_("a symbol")) || !s.word(head, N_("a name")))
             return false;
         if (head == "extends") {
-            if (!s.word(parent, "the name of the symbol it extends") || !s.skipRest("a symbol"))
+            if (!s.word(parent, N_("the name of the symbol it extends")) ||
+                !s.skipRest(N_("a symbol")))
                 return false;
             const auto found = byName.find(parent);
             if (found == byName.end())
-                return s.fail("symbol \"" + shortUtf8(symbol.name) + "\" extends \"" +
-                              shortUtf8(parent) + "\", which no symbol before it is");
+                return s.fail(fill(_("symbol \"{}\" extends \"{}\", which no symbol before it is"),
+                                   {shortUtf8(symbol.name), shortUtf8(parent)}));
             drawnBy = found->second;
         } else if (head == "property") {
-            if (!s.word(key, "a property's name") || !s.word(value, "a property's value") ||
-                !s.skipRest("a property"))
+            if (!s.word(key, N_("a property's name")) || !s.word(value, N_("a property's value")) ||
+                !s.skipRest(N_("a property")))
                 return false;
             if (key == "Value") {
                 hasValue = true;
@@ -393,7 +397,7 @@ bool readSymbol(Sexpr& s, KicadLibrary& library,
             return false;
         }
     }
-    if (!s.close("a symbol"))
+    if (!s.close(N_("a symbol")))
         return false;
     if (!hasValue || symbol.typeName.empty()) {
         // The export writes a name of "~" as a text, its Value empty.
@@ -431,31 +435,31 @@ KicadLibrary readKicadLibrary(std::string_view text) {
     Sexpr s(text);
     std::string head;
     std::unordered_map<std::string, std::size_t> byName;
-    if (s.peek() != Sexpr::Token::Open || !s.open("the library") ||
-        s.peek() != Sexpr::Token::Word || !s.word(head, "a name") || head != kLibraryHead) {
+    if (s.peek() != Sexpr::Token::Open || !s.open(N_("the library")) ||
+        s.peek() != Sexpr::Token::Word || !s.word(head, N_("a name")) || head != kLibraryHead) {
         library.fault =
             text.starts_with(kLegacyHead)
-                ? "a library of KiCad 5 or before; KiCad 6 converts it to a "
-                  ".kicad_sym when it opens it"
-                : "not a KiCad symbol library: it does not start with (kicad_symbol_lib";
+                ? _("a library of KiCad 5 or before; KiCad 6 converts it to a .kicad_sym when it "
+                    "opens it")
+                : _("not a KiCad symbol library: it does not start with (kicad_symbol_lib");
         library.faultLine = 1;
         return library;
     }
     while (s.peek() == Sexpr::Token::Open) {
-        if (!s.open("the library") || !s.word(head, "a name"))
+        if (!s.open(N_("the library")) || !s.word(head, N_("a name")))
             break;
         if (head != "symbol") {
-            s.skipRest("the library");
+            s.skipRest(N_("the library"));
         } else if (library.symbols.size() == kMaxSymbols) {
-            s.fail("more than " + std::to_string(kMaxSymbols) + " symbols");
+            s.fail(fill(_("more than {} symbols"), {std::to_string(kMaxSymbols)}));
         } else {
             readSymbol(s, library, byName);
         }
         if (s.failed())
             break;
     }
-    if (s.close("the library") && s.peek() != Sexpr::Token::End)
-        s.fail("text after the end of the library");
+    if (s.close(N_("the library")) && s.peek() != Sexpr::Token::End)
+        s.fail(_("text after the end of the library"));
     if (s.failed()) {
         library.fault = s.fault();
         library.faultLine = s.faultLine();

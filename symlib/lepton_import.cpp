@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "CLIB/format/library_codec.h"
+#include "platform/language/translations.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
+
+using language::fill;
 
 namespace {
 
@@ -101,7 +104,7 @@ class Reader {
     bool readObject(std::string_view line);
     bool readAttributes(ForeignSymbol::Pin* pin);
     void attribute(std::string_view text);
-    bool skipUntil(std::string_view end, std::string_view what);
+    bool skipUntil(std::string_view end, const char* what);
 };
 
 bool Reader::parseNumbers(std::string_view line, std::size_t count) {
@@ -118,27 +121,29 @@ bool Reader::parseNumbers(std::string_view line, std::size_t count) {
         Length n = 0;
         const auto [stop, error] = std::from_chars(line.data() + pos, line.data() + end, n);
         if (error != std::errc() || stop != line.data() + end)
-            return fail("expected whole numbers after '" + std::string(1, line[0]) + "', found '" +
-                        shortUtf8(line.substr(pos, end - pos)) + "'");
+            return fail(fill(_("expected whole numbers after '{}', found '{}'"),
+                             {line.substr(0, 1), shortUtf8(line.substr(pos, end - pos))}));
         if (n > kMaxCoordinate || n < -kMaxCoordinate)
-            return fail(std::to_string(n) + " is beyond any drawing");
+            return fail(fill(_("{} is beyond any drawing"), {std::to_string(n)}));
         numbers_.push_back(n);
         pos = end;
     }
     if (numbers_.size() != count)
-        return fail("'" + std::string(1, line[0]) + "' takes " + std::to_string(count) +
-                    " numbers, found " + std::to_string(numbers_.size()));
+        return fail(
+            fill(_("'{}' takes {} numbers, found {}"),
+                 {line.substr(0, 1), std::to_string(count), std::to_string(numbers_.size())}));
     return true;
 }
 
 // The lines of a text object: the first kept, `more` set when there are others.
 bool Reader::readText(std::string& first, std::size_t lines, bool& more) {
     if (lines == 0)
-        return fail("a text of no lines");
+        return fail(_("a text of no lines"));
     std::string_view line;
     for (std::size_t i = 0; i < lines; ++i) {
         if (!lines_.next(line))
-            return fail("the file ends inside a text of " + std::to_string(lines) + " lines");
+            return fail(
+                fill(_("the file ends inside a text of {} lines"), {std::to_string(lines)}));
         if (i == 0)
             first.assign(line);
     }
@@ -168,12 +173,12 @@ void Reader::attribute(std::string_view text) {
     }
 }
 
-bool Reader::skipUntil(std::string_view end, std::string_view what) {
+bool Reader::skipUntil(std::string_view end, const char* what) {
     std::string_view line;
     while (lines_.next(line))
         if (line == end)
             return true;
-    return fail("the file ends inside " + std::string(what));
+    return fail(fill(_("the file ends inside {}"), {_(what)}));
 }
 
 // The attributes in braces after an object: a pin's number, label and type; others'
@@ -184,7 +189,7 @@ bool Reader::readAttributes(ForeignSymbol::Pin* pin) {
         if (line == "}")
             return true;
         if (line.empty() || line[0] != 'T')
-            return fail("expected an attribute's text ('T') or '}' in an attribute list");
+            return fail(_("expected an attribute's text ('T') or '}' in an attribute list"));
         if (!parseNumbers(line, 9))
             return false;
         std::string text;
@@ -215,7 +220,7 @@ bool Reader::readObject(std::string_view line) {
         if (s.letter == letter && (line.size() == 1 || line[1] == ' '))
             shape = &s;
     if (shape == nullptr)
-        return fail("not an object of a symbol file: '" + shortUtf8(line) + "'");
+        return fail(fill(_("not an object of a symbol file: '{}'"), {shortUtf8(line)}));
     if (!parseNumbers(line, shape->numbers))
         return false;
     const std::vector<Length> n = numbers_;
@@ -223,7 +228,7 @@ bool Reader::readObject(std::string_view line) {
     switch (letter) {
     case 'B':
         if (n[2] < 0 || n[3] < 0)
-            return fail("a box of negative size");
+            return fail(_("a box of negative size"));
         s.boxes.push_back({n[0], n[1], n[0] + n[2], n[1] + n[3]});
         break;
     case 'L':
@@ -254,8 +259,8 @@ bool Reader::readObject(std::string_view line) {
     }
     case 'P': {
         if (s.pins.size() == std::size_t(library_format::kMaxPins))
-            return fail("more than " + std::to_string(library_format::kMaxPins) +
-                        " pins, more than an element holds");
+            return fail(fill(_("more than {} pins, more than an element holds"),
+                             {std::to_string(library_format::kMaxPins)}));
         const bool firstEnd = n[6] == 0;
         const Length x = firstEnd ? n[0] : n[2], y = firstEnd ? n[1] : n[3];
         const Length otherX = firstEnd ? n[2] : n[0], otherY = firstEnd ? n[3] : n[1];
@@ -268,15 +273,15 @@ bool Reader::readObject(std::string_view line) {
         for (Length i = 0; i < n[12]; ++i) {
             std::string_view path;
             if (!lines_.next(path))
-                return fail("the file ends inside a path");
+                return fail(_("the file ends inside a path"));
         }
         break;
     case 'G': {
         s.drop(Dropped::OtherGraphics);
         std::string_view file;
         if (!lines_.next(file))
-            return fail("the file ends inside a picture");
-        if (n[6] == 1 && !skipUntil(".", "an embedded picture"))
+            return fail(_("the file ends inside a picture"));
+        if (n[6] == 1 && !skipUntil(".", N_("an embedded picture")))
             return false;
         break;
     }
@@ -339,14 +344,15 @@ void Reader::boxesOfLines() {
 void Reader::read() {
     std::string_view line;
     if (!lines_.next(line) || !line.starts_with("v ")) {
-        fail("not a Lepton-EDA symbol: it does not start with a version line (v ...)");
+        fail(_("not a Lepton-EDA symbol: it does not start with a version line (v ...)"));
         file_.faultLine = 1;
         return;
     }
     if (!parseNumbers(line, 2))
         return;
     if (numbers_[1] != 1 && numbers_[1] != 2) {
-        fail("file format " + std::to_string(numbers_[1]) + "; this symlib reads formats 1 and 2");
+        fail(fill(_("file format {}; this symlib reads formats 1 and 2"),
+                  {std::to_string(numbers_[1])}));
         return;
     }
     ForeignSymbol::Pin* lastPin = nullptr;
@@ -356,7 +362,7 @@ void Reader::read() {
             continue;
         if (line == "{") {
             if (!afterObject) {
-                fail("an attribute list belonging to no object");
+                fail(_("an attribute list belonging to no object"));
                 return;
             }
             if (!readAttributes(lastPin))
@@ -366,7 +372,7 @@ void Reader::read() {
         }
         if (line == "[") {
             symbol().drop(Dropped::OtherGraphics);
-            if (!skipUntil("]", "an embedded component"))
+            if (!skipUntil("]", N_("an embedded component")))
                 return;
             continue;
         }

@@ -7,11 +7,14 @@
 #include <limits>
 
 #include "CLIB/format/library_codec.h"
+#include "platform/language/translations.h"
 #include "screen/symbol_layout.h"
 #include "symlib/kicad_export.h"
 #include "symlib/text_display.h"
 
 namespace symlib {
+
+using language::fill;
 
 namespace {
 
@@ -24,20 +27,20 @@ constexpr std::size_t kInfoLines = 4;
 
 // What each kind of drop says, in the order the warnings are given.
 constexpr std::array<const char*, kDroppedKinds> kDroppedText = {
-    "fields a library does not hold dropped: ",
-    "units, slots and body styles past the first dropped",
-    "graphics other than the body and the additional field dropped",
-    "texts other than the info lines and the additional field dropped",
-    "pin names dropped",
-    "pin numbers dropped; the pins are numbered 1..n in the order of their numbers",
-    "power pins dropped",
-    "pins other than on the left and right of the body dropped",
-    "pins off the grid of the body's top edge dropped",
-    "body drawn three units wide",
-    "body height rounded to whole units",
-    "type name cut to 19 characters",
-    "info lines and additional field cut to 3 characters",
-    "characters outside code page 866 written as '?'",
+    N_("fields a library does not hold dropped: "),
+    N_("units, slots and body styles past the first dropped"),
+    N_("graphics other than the body and the additional field dropped"),
+    N_("texts other than the info lines and the additional field dropped"),
+    N_("pin names dropped"),
+    N_("pin numbers dropped; the pins are numbered 1..n in the order of their numbers"),
+    N_("power pins dropped"),
+    N_("pins other than on the left and right of the body dropped"),
+    N_("pins off the grid of the body's top edge dropped"),
+    N_("body drawn three units wide"),
+    N_("body height rounded to whole units"),
+    N_("type name cut to 19 characters"),
+    N_("info lines and additional field cut to 3 characters"),
+    N_("characters outside code page 866 written as '?'"),
 };
 
 using Box = ForeignSymbol::Box;
@@ -106,7 +109,7 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
             symbol.dropped[kind] || (Dropped(kind) != Dropped::Fields && drawing.dropped[kind]);
     const Box* body = bodyOf(drawing.boxes);
     if (body == nullptr) {
-        result.refused = "nothing rectangular, so no element";
+        result.refused = _("nothing rectangular, so no element");
         return result;
     }
     const Length unit = drawing.unit, pixel = unit / kStep;
@@ -115,8 +118,9 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
     if (height % unit != 0)
         notes.drop(Dropped::BodyOffGrid);
     if (units > std::numeric_limits<std::int16_t>::max()) {
-        result.refused = "a body " + std::to_string(units) + " units high; an element is at most " +
-                         std::to_string(std::numeric_limits<std::int16_t>::max());
+        result.refused =
+            fill(_("a body {} units high; an element is at most {}"),
+                 {std::to_string(units), std::to_string(std::numeric_limits<std::int16_t>::max())});
         return result;
     }
     if (body->r - body->l != kBodyUnits * unit)
@@ -284,7 +288,7 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
     }
     for (std::size_t kind = 0; kind < kDroppedKinds; ++kind)
         if (notes.dropped[kind])
-            result.warnings.push_back(kDroppedText[kind] +
+            result.warnings.push_back(_(kDroppedText[kind]) +
                                       (Dropped(kind) == Dropped::Fields ? fields : std::string()));
     return result;
 }

@@ -53,6 +53,13 @@ TEST_F(Russian, SymlibSpeaksRussian) {
     writeBytes(path("damaged.sym"), Bytes{1, 0});
     writeText(path("bad.json"), R"({"elements": [{"stringID": "A", "eHight": 99999, "eInfo":
         ["", "", "", ""], "kNum": 0, "pins": [], "extInfo": ""}]})");
+    writeText(path("cut.json"), R"({"elements": [})");
+    // A KiCad library of one symbol whose pin names go, and one with no body at all.
+    writeText(path("gates.kicad_sym"), R"((kicad_symbol_lib (version 20211014) (generator test)
+  (symbol "AND" (symbol "AND_1_1" (rectangle (start 0 0) (end 7.62 -5.08))
+    (pin input line (at -2.54 -2.54 0) (length 2.54) (name "A") (number "1"))))
+  (symbol "DOT" (symbol "DOT_1_1" (circle (center 0 0) (radius 1)))))
+)");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -100,6 +107,16 @@ TEST_F(Russian, SymlibSpeaksRussian) {
          "symlib: " + path("bad.json") +
              ": $.elements[0].eHight: 99999 вне 16-битного диапазона -32768..32767\nsymlib: " +
              path("x.sym") + ": не записан\n"},
+        {{"import", path("cut.json"), "-o", path("x.sym")},
+         2,
+         "",
+         "symlib: " + path("cut.json") + ": $.elements[0]: в строке 1, столбце 15 (байт 14): "},
+        {{"import", path("gates.kicad_sym"), "-o", path("gates.sym")},
+         1,
+         "",
+         "symlib: " + path("gates.kicad_sym") +
+             ":2: символ \"AND\": отброшены имена выводов\nsymlib: " + path("gates.kicad_sym") +
+             ":4: символ \"DOT\": ничего прямоугольного, поэтому элемента нет; пропущен\n"},
         {{"frobnicate"},
          2,
          "",
