@@ -38,6 +38,7 @@ constexpr std::int16_t kMaxLastIndex = library_format::kMaxCount;
 // The Scale prompt: a green box with a shadow, the step typed in two characters at most.
 constexpr int kScaleLeft = 100, kScaleTop = 100, kScaleRight = 300, kScaleBottom = 150;
 constexpr int kScaleFace = colours::kGreen;
+constexpr int kScaleLabelX = 115, kScaleLabelY = 125;
 constexpr int kScaleFieldX = 260, kScaleFieldY = 125, kScaleFieldSize = 3;
 
 // The entry dialog on an element of its own, the library untouched while it is up: New,
@@ -176,7 +177,7 @@ void askScale() {
     drawShadowedBox(kScaleLeft, kScaleTop, kScaleRight, kScaleBottom, kScaleFace);
     settextjustify(LEFT_TEXT, CENTER_TEXT);
     // Written in the colour in force: blue, which the menu redraw of the button test left.
-    outtextxy(115, 125, "Введите делитель: "_cp866);
+    outtextxy(kScaleLabelX, kScaleLabelY, "Введите делитель: "_cp866);
     char buffer[kScaleFieldSize] = "";
     getgtext(kScaleFieldX, kScaleFieldY, buffer, kScaleFieldSize);
     // A step below 1 would stall or run away the grid drawing: keep the previous one.
@@ -262,98 +263,44 @@ void terminateEditor() {
     freeEditor();
 }
 
-// Commands that may change the library; the element current before them is noted first.
-bool changesLibrary(int code) {
-    switch (code) {
-    case kEventNew:
-    case kEventLoad:
-    case kEventLoadDropped:
-    case kEventInsert:
-    case kEventChange:
-    case kEventDelete:
-    case kEventPaste:
-    case kEventUndo:
-    case kEventRedo:
-        return true;
-    default:
-        return false;
-    }
-}
+// The command of each event code, and whether it may change the library (the element
+// current before such a command is noted first, for undo).
+struct Command {
+    int event;
+    void (*run)();
+    bool changesLibrary;
+};
+constexpr Command kCommands[] = {
+    {kEventFileMenu, [] { openSubmenu(p1fmenu); }, false},
+    {kEventElementMenu, [] { openSubmenu(p1emenu); }, false},
+    {kEventNew, newLibrary, true},
+    {kEventLoad, loadLibrary, true},
+    {kEventSave, saveLibrary, false},
+    {kEventInsert, insertNewElement, true},
+    {kEventChange, changeElement, true},
+    {kEventScale, askScale, false},
+    {kEventFirst, goFirst, false},
+    {kEventNext, [] { goAlong(&CElement::next, "Этот элемент последний."_cp866); }, false},
+    {kEventPrevious, [] { goAlong(&CElement::prev, "Этот элемент первый."_cp866); }, false},
+    {kEventLast, goLast, false},
+    {kEventExit, exitEditor, false},
+    {kEventSaveCurrent, saveToCurrentFile, false},
+    {kEventLoadDropped, loadDropped, true},
+    {kEventDelete, deleteElement, true},
+    {kEventUndo, [] { undoChange(); }, true},
+    {kEventRedo, [] { redoChange(); }, true},
+    {kEventFind, findElementByName, false},
+    {kEventGoTo, goToElementNumber, false},
+    {kEventCopy, copyElement, false},
+    {kEventPaste, pasteElements, true},
+    {kEventTerminate, terminateEditor, false},
+};
 
-void runOne(int code) {
-    switch (code) {
-    case kEventFileMenu:
-        openSubmenu(p1fmenu);
-        break;
-    case kEventElementMenu:
-        openSubmenu(p1emenu);
-        break;
-    case kEventNew:
-        newLibrary();
-        break;
-    case kEventLoad:
-        loadLibrary();
-        break;
-    case kEventSave:
-        saveLibrary();
-        break;
-    case kEventInsert:
-        insertNewElement();
-        break;
-    case kEventChange:
-        changeElement();
-        break;
-    case kEventScale:
-        askScale();
-        break;
-    case kEventFirst:
-        goFirst();
-        break;
-    case kEventNext:
-        goAlong(&CElement::next, "Этот элемент последний."_cp866);
-        break;
-    case kEventPrevious:
-        goAlong(&CElement::prev, "Этот элемент первый."_cp866);
-        break;
-    case kEventLast:
-        goLast();
-        break;
-    case kEventExit:
-        exitEditor();
-        break;
-    case kEventSaveCurrent:
-        saveToCurrentFile();
-        break;
-    case kEventLoadDropped:
-        loadDropped();
-        break;
-    case kEventDelete:
-        deleteElement();
-        break;
-    case kEventUndo:
-        undoChange();
-        break;
-    case kEventRedo:
-        redoChange();
-        break;
-    case kEventFind:
-        findElementByName();
-        break;
-    case kEventGoTo:
-        goToElementNumber();
-        break;
-    case kEventCopy:
-        copyElement();
-        break;
-    case kEventPaste:
-        pasteElements();
-        break;
-    case kEventTerminate:
-        terminateEditor();
-        break;
-    default:
-        break;
-    }
+const Command* commandOf(int code) {
+    for (const Command& command : kCommands)
+        if (command.event == code)
+            return &command;
+    return nullptr;
 }
 
 } // namespace
@@ -366,9 +313,11 @@ bool haveElements() {
 }
 
 void runCommand(int code) {
-    if (changesLibrary(code))
-        noteCurrentElement();
-    runOne(code);
+    if (const Command* command = commandOf(code)) {
+        if (command->changesLibrary)
+            noteCurrentElement();
+        command->run();
+    }
     changed = unsavedWork() ? TRUE : FALSE;
     if (event != kEventStop)
         showLibraryTitle();

@@ -78,10 +78,10 @@ void backToMainMenu() {
     mOpen = FALSE;
 }
 
-void dispatchKey(int& event, CKeystroke pressed) {
+void dispatchKey(int& code, CKeystroke pressed) {
     for (const KeystrokeCommand& k : kKeystrokeCommands) {
         if (matches(k, pressed)) {
-            event = k.event;
+            code = k.event;
             update = TRUE;
             return;
         }
@@ -98,14 +98,14 @@ void dispatchKey(int& event, CKeystroke pressed) {
                 hideMenu(curMenu);
                 curMenu = p1mmenu;
             }
-            event = k.event;
+            code = k.event;
             mOpen = TRUE;
             return;
         }
     }
     for (const KeyCommand& k : kKeyCommands) {
         if (k.key == key) {
-            event = k.event;
+            code = k.event;
             if (k.repaint)
                 update = TRUE;
             return;
@@ -130,33 +130,35 @@ bool inside(const CButton& b) {
 
 } // namespace
 
-void getEvent(int& event) {
+void getEvent(int& code) {
     repaint();
     getMouseState();
     switch (mo.key) {
     case kMouseLeft:
+        // The button test works on the shell's own code, as the menus' buttons write it.
         event = kEventLeftDown;
         if (CheckButtons())
             update = TRUE;
+        code = event;
         break;
     case kMouseRight:
     case kMouseMiddle:
-        event = mo.key;
+        code = mo.key;
         break;
     case kMouseNone:
-        event = kEventNoButton;
+        code = kEventNoButton;
         if (CKeystroke pressed = getKeystroke(); pressed.value != 0)
-            dispatchKey(event, pressed);
+            dispatchKey(code, pressed);
         else if (platform::haveDroppedFile())
-            event = kEventLoadDropped;
+            code = kEventLoadDropped;
         break;
     }
     // A closed window ends the editor as F10 does, wherever it was (asking first when work
     // is unsaved); a session that ends under it ends it without asking.
     if (platform::terminationRequested())
-        event = kEventTerminate;
+        code = kEventTerminate;
     else if (platform::hostClosed() || platform::closeRequested())
-        event = kEventExit;
+        code = kEventExit;
 }
 
 BOOL CheckButtons() {
