@@ -14,7 +14,7 @@
 #include "CLIB/format/library_codec.h"
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/draw/colours.h"
 #include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
@@ -249,7 +249,7 @@ void exitEditor() {
     const Answer answer = askAboutUnsaved();
     // The session ended under the question, or the window was closed again while it was up:
     // the user has not said to drop the work, so it is kept.
-    if (platform::terminationRequested() || answer == Answer::Closed)
+    if (platform::inputState() == platform::InputState::Terminating || answer == Answer::Closed)
         terminateEditor();
     else if (answer != Answer::Cancel)
         freeEditor();

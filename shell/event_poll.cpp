@@ -4,8 +4,8 @@
 #include <array>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/session.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 
@@ -155,10 +155,17 @@ void getEvent(int& code) {
     }
     // A closed window ends the editor as F10 does, wherever it was (asking first when work
     // is unsaved); a session that ends under it ends it without asking.
-    if (platform::terminationRequested())
+    switch (platform::inputState()) {
+    case platform::InputState::Terminating:
         code = kEventTerminate;
-    else if (platform::hostClosed() || platform::closeRequested())
+        break;
+    case platform::InputState::CloseAsked:
+    case platform::InputState::Ended:
         code = kEventExit;
+        break;
+    case platform::InputState::Running:
+        break;
+    }
 }
 
 BOOL CheckButtons() {
