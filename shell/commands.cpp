@@ -26,6 +26,7 @@
 #include "shell/editor.h"
 #include "shell/find_commands.h"
 #include "shell/history.h"
+#include "shell/library_files.h"
 #include "shell/recovery.h"
 #include "shell/unsaved_work.h"
 #include "shell/window_title.h"
@@ -92,25 +93,10 @@ void newLibrary() {
 
 // A file that cannot be opened or read leaves the library as it was: nothing the user has
 // not saved is lost because of a mistyped name.
-// A recovery file's library belongs where it came from: that file becomes the current one,
-// and the library stays unsaved until it is written there.
-void takeLoaded(CElement* loaded, const std::string& file) {
-    if (loaded == nullptr)
-        return;
-    felem = celem = loaded;
-    if (const std::optional<std::string> origin = recoveredOrigin(file)) {
-        recordRecovered(*origin);
-        markRecoveryLoaded(file);
-    } else
-        recordLoad(file);
-}
-
 void loadLibrary() {
     if (askAboutUnsaved() != Answer::GoOn)
         return;
-    std::string file;
-    CElement* loaded = LoadFromFile(maxENum, felem, &file);
-    takeLoaded(loaded, file);
+    loadEditorLibrary();
 }
 
 void loadDropped() {
@@ -121,18 +107,12 @@ void loadDropped() {
 }
 
 void saveLibrary() {
-    std::string file;
-    if (SaveToFile(maxENum, felem, &file, &currentFile()))
-        recordSave(file);
+    saveEditorLibrary(SaveTarget::AskedName);
 }
 
 // Ctrl+S: straight to the current file, as F2 would write it; with none, F2 itself.
 void saveToCurrentFile() {
-    const std::string file = currentFile();
-    if (file.empty())
-        saveLibrary();
-    else if (SaveToNamedFile(maxENum, felem, file))
-        recordSave(file);
+    saveEditorLibrary(SaveTarget::CurrentFile);
 }
 
 void insertNewElement() {
@@ -336,6 +316,6 @@ bool keepUnsavedWork() {
 }
 
 void loadNamedLibrary(const char* utf8Name) {
-    takeLoaded(LoadFromNamedFile(maxENum, felem, utf8Name), utf8Name);
+    loadEditorLibrary(utf8Name);
     update = TRUE;
 }
