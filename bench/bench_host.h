@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/session.h"
 #include "platform/encode/frame_convert.h"
 
 namespace bench {

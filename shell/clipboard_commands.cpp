@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CLIB/format/library_codec.h"
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/draw/cp866.h"
 #include "screen/message_box.h"
 #include "shell/commands.h"

@@ -14,7 +14,7 @@
 #include "CLIB/format/library_codec.h"
 #include "IO/keyboard_mouse.h"
 #include "IO/text_field.h"
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/draw/colours.h"
 #include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
@@ -26,6 +26,7 @@
 #include "shell/editor.h"
 #include "shell/find_commands.h"
 #include "shell/history.h"
+#include "shell/library_files.h"
 #include "shell/recovery.h"
 #include "shell/unsaved_work.h"
 #include "shell/window_title.h"
@@ -38,6 +39,7 @@ constexpr std::int16_t kMaxLastIndex = library_format::kMaxCount;
 // The Scale prompt: a green box with a shadow, the step typed in two characters at most.
 constexpr int kScaleLeft = 100, kScaleTop = 100, kScaleRight = 300, kScaleBottom = 150;
 constexpr int kScaleFace = colours::kGreen;
+constexpr int kScaleLabelX = 115, kScaleLabelY = 125;
 constexpr int kScaleFieldX = 260, kScaleFieldY = 125, kScaleFieldSize = 3;
 
 // The entry dialog on an element of its own, the library untouched while it is up: New,
@@ -91,25 +93,10 @@ void newLibrary() {
 
 // A file that cannot be opened or read leaves the library as it was: nothing the user has
 // not saved is lost because of a mistyped name.
-// A recovery file's library belongs where it came from: that file becomes the current one,
-// and the library stays unsaved until it is written there.
-void takeLoaded(CElement* loaded, const std::string& file) {
-    if (loaded == nullptr)
-        return;
-    felem = celem = loaded;
-    if (const std::optional<std::string> origin = recoveredOrigin(file)) {
-        recordRecovered(*origin);
-        markRecoveryLoaded(file);
-    } else
-        recordLoad(file);
-}
-
 void loadLibrary() {
     if (askAboutUnsaved() != Answer::GoOn)
         return;
-    std::string file;
-    CElement* loaded = LoadFromFile(maxENum, felem, &file);
-    takeLoaded(loaded, file);
+    loadEditorLibrary();
 }
 
 void loadDropped() {
@@ -120,18 +107,12 @@ void loadDropped() {
 }
 
 void saveLibrary() {
-    std::string file;
-    if (SaveToFile(maxENum, felem, &file, &currentFile()))
-        recordSave(file);
+    saveEditorLibrary(SaveTarget::AskedName);
 }
 
 // Ctrl+S: straight to the current file, as F2 would write it; with none, F2 itself.
 void saveToCurrentFile() {
-    const std::string file = currentFile();
-    if (file.empty())
-        saveLibrary();
-    else if (SaveToNamedFile(maxENum, felem, file))
-        recordSave(file);
+    saveEditorLibrary(SaveTarget::CurrentFile);
 }
 
 void insertNewElement() {
@@ -176,7 +157,7 @@ void askScale() {
     drawShadowedBox(kScaleLeft, kScaleTop, kScaleRight, kScaleBottom, kScaleFace);
     settextjustify(LEFT_TEXT, CENTER_TEXT);
     // Written in the colour in force: blue, which the menu redraw of the button test left.
-    outtextxy(115, 125, "Введите делитель: "_cp866);
+    outtextxy(kScaleLabelX, kScaleLabelY, "Введите делитель: "_cp866);
     char buffer[kScaleFieldSize] = "";
     getgtext(kScaleFieldX, kScaleFieldY, buffer, kScaleFieldSize);
     // A step below 1 would stall or run away the grid drawing: keep the previous one.
@@ -248,7 +229,7 @@ void exitEditor() {
     const Answer answer = askAboutUnsaved();
     // The session ended under the question, or the window was closed again while it was up:
     // the user has not said to drop the work, so it is kept.
-    if (platform::terminationRequested() || answer == Answer::Closed)
+    if (platform::inputState() == platform::InputState::Terminating || answer == Answer::Closed)
         terminateEditor();
     else if (answer != Answer::Cancel)
         freeEditor();
@@ -262,98 +243,44 @@ void terminateEditor() {
     freeEditor();
 }
 
-// Commands that may change the library; the element current before them is noted first.
-bool changesLibrary(int code) {
-    switch (code) {
-    case kEventNew:
-    case kEventLoad:
-    case kEventLoadDropped:
-    case kEventInsert:
-    case kEventChange:
-    case kEventDelete:
-    case kEventPaste:
-    case kEventUndo:
-    case kEventRedo:
-        return true;
-    default:
-        return false;
-    }
-}
+// The command of each event code, and whether it may change the library (the element
+// current before such a command is noted first, for undo).
+struct Command {
+    int event;
+    void (*run)();
+    bool changesLibrary;
+};
+constexpr Command kCommands[] = {
+    {kEventFileMenu, [] { openSubmenu(p1fmenu); }, false},
+    {kEventElementMenu, [] { openSubmenu(p1emenu); }, false},
+    {kEventNew, newLibrary, true},
+    {kEventLoad, loadLibrary, true},
+    {kEventSave, saveLibrary, false},
+    {kEventInsert, insertNewElement, true},
+    {kEventChange, changeElement, true},
+    {kEventScale, askScale, false},
+    {kEventFirst, goFirst, false},
+    {kEventNext, [] { goAlong(&CElement::next, "Этот элемент последний."_cp866); }, false},
+    {kEventPrevious, [] { goAlong(&CElement::prev, "Этот элемент первый."_cp866); }, false},
+    {kEventLast, goLast, false},
+    {kEventExit, exitEditor, false},
+    {kEventSaveCurrent, saveToCurrentFile, false},
+    {kEventLoadDropped, loadDropped, true},
+    {kEventDelete, deleteElement, true},
+    {kEventUndo, [] { undoChange(); }, true},
+    {kEventRedo, [] { redoChange(); }, true},
+    {kEventFind, findElementByName, false},
+    {kEventGoTo, goToElementNumber, false},
+    {kEventCopy, copyElement, false},
+    {kEventPaste, pasteElements, true},
+    {kEventTerminate, terminateEditor, false},
+};
 
-void runOne(int code) {
-    switch (code) {
-    case kEventFileMenu:
-        openSubmenu(p1fmenu);
-        break;
-    case kEventElementMenu:
-        openSubmenu(p1emenu);
-        break;
-    case kEventNew:
-        newLibrary();
-        break;
-    case kEventLoad:
-        loadLibrary();
-        break;
-    case kEventSave:
-        saveLibrary();
-        break;
-    case kEventInsert:
-        insertNewElement();
-        break;
-    case kEventChange:
-        changeElement();
-        break;
-    case kEventScale:
-        askScale();
-        break;
-    case kEventFirst:
-        goFirst();
-        break;
-    case kEventNext:
-        goAlong(&CElement::next, "Этот элемент последний."_cp866);
-        break;
-    case kEventPrevious:
-        goAlong(&CElement::prev, "Этот элемент первый."_cp866);
-        break;
-    case kEventLast:
-        goLast();
-        break;
-    case kEventExit:
-        exitEditor();
-        break;
-    case kEventSaveCurrent:
-        saveToCurrentFile();
-        break;
-    case kEventLoadDropped:
-        loadDropped();
-        break;
-    case kEventDelete:
-        deleteElement();
-        break;
-    case kEventUndo:
-        undoChange();
-        break;
-    case kEventRedo:
-        redoChange();
-        break;
-    case kEventFind:
-        findElementByName();
-        break;
-    case kEventGoTo:
-        goToElementNumber();
-        break;
-    case kEventCopy:
-        copyElement();
-        break;
-    case kEventPaste:
-        pasteElements();
-        break;
-    case kEventTerminate:
-        terminateEditor();
-        break;
-    default:
-        break;
-    }
+const Command* commandOf(int code) {
+    for (const Command& command : kCommands)
+        if (command.event == code)
+            return &command;
+    return nullptr;
 }
 
 } // namespace
@@ -366,9 +293,11 @@ bool haveElements() {
 }
 
 void runCommand(int code) {
-    if (changesLibrary(code))
-        noteCurrentElement();
-    runOne(code);
+    if (const Command* command = commandOf(code)) {
+        if (command->changesLibrary)
+            noteCurrentElement();
+        command->run();
+    }
     changed = unsavedWork() ? TRUE : FALSE;
     if (event != kEventStop)
         showLibraryTitle();
@@ -387,6 +316,6 @@ bool keepUnsavedWork() {
 }
 
 void loadNamedLibrary(const char* utf8Name) {
-    takeLoaded(LoadFromNamedFile(maxENum, felem, utf8Name), utf8Name);
+    loadEditorLibrary(utf8Name);
     update = TRUE;
 }

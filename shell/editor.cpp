@@ -39,10 +39,17 @@ int exitStatus = 0;
 namespace {
 
 // Status bar (0, 460)-(640, 480): a dark grey and white edge around a light grey face.
+struct Bar {
+    int left, top, right, bottom;
+};
+constexpr Bar kBarEdge = {0, 460, 640, 480}, kBarLight = {2, 462, 640, 480};
+constexpr Bar kBarFace = {2, 462, 637, 477};
 constexpr int kBarDarkGrey = colours::kDarkGrey, kBarWhite = colours::kWhite;
 constexpr int kBarLightGrey = colours::kLightGrey, kTitleColour = colours::kLightCyan;
 constexpr int kTitleX = 20, kTitleY = 470;
 constexpr int kBackground = colours::kLightBlue;
+// Where the one message without a mouse driver is written.
+constexpr int kNoMouseX = 100, kNoMouseY = 100;
 
 // Every run starts from the same state, so that tests can run the editor many times.
 void resetState() {
@@ -94,12 +101,13 @@ void InitGraph() {
 }
 
 void InitStatusBar() {
-    setfillstyle(SOLID_FILL, kBarDarkGrey);
-    bar(0, 460, 640, 480);
-    setfillstyle(SOLID_FILL, kBarWhite);
-    bar(2, 462, 640, 480);
-    setfillstyle(SOLID_FILL, kBarLightGrey);
-    bar(2, 462, 637, 477);
+    const auto fill = [](const Bar& b, int colour) {
+        setfillstyle(SOLID_FILL, colour);
+        bar(b.left, b.top, b.right, b.bottom);
+    };
+    fill(kBarEdge, kBarDarkGrey);
+    fill(kBarLight, kBarWhite);
+    fill(kBarFace, kBarLightGrey);
     settextjustify(LEFT_TEXT, CENTER_TEXT);
     setcolor(kTitleColour);
     outtextxy(kTitleX, kTitleY, kTitle.c_str());
@@ -112,7 +120,7 @@ bool startEditor(platform::Host& host, const char* libraryName, AtStart atStart)
     InitGraph();
     if (initMouse() == 0) {
         // No mouse driver: the one message written directly, and a stop.
-        outtextxy(100, 100, "Mouse not installed");
+        outtextxy(kNoMouseX, kNoMouseY, "Mouse not installed");
         platform::presentIfDirty();
         return false;
     }

@@ -6,7 +6,7 @@
 #include "CLIB/dialogs/info_panel.h"
 #include "CLIB/records/element.h"
 #include "IO/event_codes.h"
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "screen/buttons.h"
 
 // Editor state, program-wide as the rest of the program expects it.
@@ -51,5 +51,8 @@ void shutDownEditor();
 
 void InitGraph();
 void InitStatusBar();
-void getEvent(int& event);
+// One pass of the polling loop: the repaint asked for, then the mouse or the keyboard turned
+// into the event code written to `code` (the loop passes the shell's own `event`; the button
+// test works on that).
+void getEvent(int& code);
 BOOL CheckButtons();

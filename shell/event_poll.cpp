@@ -4,8 +4,8 @@
 #include <array>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/session.h"
 #include "screen/symbol_view.h"
 #include "shell/editor.h"
 
@@ -78,10 +78,10 @@ void backToMainMenu() {
     mOpen = FALSE;
 }
 
-void dispatchKey(int& event, CKeystroke pressed) {
+void dispatchKey(int& code, CKeystroke pressed) {
     for (const KeystrokeCommand& k : kKeystrokeCommands) {
         if (matches(k, pressed)) {
-            event = k.event;
+            code = k.event;
             update = TRUE;
             return;
         }
@@ -98,14 +98,14 @@ void dispatchKey(int& event, CKeystroke pressed) {
                 hideMenu(curMenu);
                 curMenu = p1mmenu;
             }
-            event = k.event;
+            code = k.event;
             mOpen = TRUE;
             return;
         }
     }
     for (const KeyCommand& k : kKeyCommands) {
         if (k.key == key) {
-            event = k.event;
+            code = k.event;
             if (k.repaint)
                 update = TRUE;
             return;
@@ -130,33 +130,42 @@ bool inside(const CButton& b) {
 
 } // namespace
 
-void getEvent(int& event) {
+void getEvent(int& code) {
     repaint();
     getMouseState();
     switch (mo.key) {
     case kMouseLeft:
+        // The button test works on the shell's own code, as the menus' buttons write it.
         event = kEventLeftDown;
         if (CheckButtons())
             update = TRUE;
+        code = event;
         break;
     case kMouseRight:
     case kMouseMiddle:
-        event = mo.key;
+        code = mo.key;
         break;
     case kMouseNone:
-        event = kEventNoButton;
+        code = kEventNoButton;
         if (CKeystroke pressed = getKeystroke(); pressed.value != 0)
-            dispatchKey(event, pressed);
+            dispatchKey(code, pressed);
         else if (platform::haveDroppedFile())
-            event = kEventLoadDropped;
+            code = kEventLoadDropped;
         break;
     }
     // A closed window ends the editor as F10 does, wherever it was (asking first when work
     // is unsaved); a session that ends under it ends it without asking.
-    if (platform::terminationRequested())
-        event = kEventTerminate;
-    else if (platform::hostClosed() || platform::closeRequested())
-        event = kEventExit;
+    switch (platform::inputState()) {
+    case platform::InputState::Terminating:
+        code = kEventTerminate;
+        break;
+    case platform::InputState::CloseAsked:
+    case platform::InputState::Ended:
+        code = kEventExit;
+        break;
+    case platform::InputState::Running:
+        break;
+    }
 }
 
 BOOL CheckButtons() {

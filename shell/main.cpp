@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/language/translations.h"
 #include "platform/sdl/sdl_host.h"
 #include "shell/commands.h"

@@ -1,6 +1,6 @@
 #include "shell/unsaved_work.h"
 
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/draw/cp866.h"
 #include "screen/message_box.h"
 #include "shell/editor.h"
@@ -16,7 +16,8 @@ Answer askAboutUnsaved() {
     if (changed == FALSE)
         return Answer::GoOn;
     // No input can come any more (a script ran dry): there is no one to ask.
-    if (platform::hostClosed() || platform::attachedHost() == nullptr)
+    if (platform::attachedHost() == nullptr ||
+        platform::inputState() == platform::InputState::Ended)
         return Answer::GoOn;
     platform::answerClose();
     const bool goOn = CAskBox(1, kUnsavedQuestion);

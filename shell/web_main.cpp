@@ -9,8 +9,8 @@
 #include "platform/web/web_host.h"
 #include "shell/editor.h"
 #include "shell/history.h"
+#include "shell/library_files.h"
 #include "shell/title.h"
-#include "symlib/library_io.h"
 
 // clang-format off
 EM_JS(void, symed_page_title, (const char* title), {
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> libraryBytes;
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE std::size_t symed_library_bytes() {
-    libraryBytes = symlib::encodeStoredLibrary(felem);
+    libraryBytes = editorLibraryBytes();
     return libraryBytes.size();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* symed_library_data() {

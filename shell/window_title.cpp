@@ -1,6 +1,6 @@
 #include "shell/window_title.h"
 
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "shell/history.h"
 #include "shell/title.h"
 

@@ -7,7 +7,7 @@
 #include "CLIB/format/library_codec.h"
 #include "CLIB/format/library_load.h"
 #include "IO/text_field.h"
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/draw/cp866.h"
 #include "platform/files/safe_file.h"
 #include "screen/message_box.h"

@@ -4,7 +4,6 @@
 #include <array>
 #include <csignal>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/devices/mouse.h"
@@ -14,11 +13,9 @@
 namespace platform {
 
 namespace {
-Host* gHost = nullptr;
+DeviceHost* gHost = nullptr;
 bool gCloseRequested = false;
-std::optional<std::string> gDroppedFile;
 volatile std::sig_atomic_t gTerminationRequested = 0;
-int gUnsaved = -1;        // what the attached host was last told: unknown, 0 or 1
 bool gTextWanted = false; // likewise, told only once it is wanted
 // The lines drawn before the last two waits: a repaint draws the whole screen again, and
 // only what was not on it then is news (a message box, a prompt, another element's texts).
@@ -48,79 +45,37 @@ std::string newlyDrawn(const std::string& drawn) {
 }
 } // namespace
 
-void attachHost(Host* host) {
-    gHost = host;
+void attachDevices(DeviceHost* devices) {
+    gHost = devices;
     gCloseRequested = false;
-    gDroppedFile.reset();
     // A run that has ended has answered its termination; the next one starts without.
-    if (host == nullptr)
+    if (devices == nullptr)
         gTerminationRequested = 0;
-    gUnsaved = -1;
     gTextWanted = false;
 }
-Host* attachedHost() {
+DeviceHost* attachedDevices() {
     return gHost;
 }
-bool hostClosed() {
-    return gHost != nullptr && gHost->closed();
-}
 
-void requestClose() {
-    gCloseRequested = true;
-}
-bool closeRequested() {
-    return gCloseRequested;
-}
-void answerClose() {
-    gCloseRequested = false;
+InputState inputState() {
+    if (gTerminationRequested != 0)
+        return InputState::Terminating;
+    if (gHost != nullptr && gHost->closed())
+        return InputState::Ended;
+    return gCloseRequested ? InputState::CloseAsked : InputState::Running;
 }
 bool inputEnded() {
-    return gHost == nullptr || gHost->closed() || gCloseRequested || terminationRequested();
+    return gHost == nullptr || inputState() != InputState::Running;
 }
 
 void requestTermination() {
     gTerminationRequested = 1;
 }
-bool terminationRequested() {
-    return gTerminationRequested != 0;
+void requestClose() {
+    gCloseRequested = true;
 }
-
-void dropFile(const std::string& path) {
-    gDroppedFile = path;
-}
-bool haveDroppedFile() {
-    return gDroppedFile.has_value();
-}
-std::optional<std::string> takeDroppedFile() {
-    return std::exchange(gDroppedFile, std::nullopt);
-}
-
-void showTitle(const std::string& titleUtf8) {
-    if (gHost != nullptr)
-        gHost->setTitle(titleUtf8);
-}
-
-bool putOnClipboard(const std::string& textUtf8) {
-    return gHost != nullptr && gHost->setClipboardText(textUtf8);
-}
-
-std::string clipboardText() {
-    return gHost != nullptr ? gHost->clipboardText() : std::string();
-}
-
-bool announceFileName(const std::string& path) {
-    return gHost == nullptr || gHost->fileNamed(path);
-}
-
-bool announceSavedFile(const std::string& path) {
-    return gHost == nullptr || gHost->fileSaved(path);
-}
-
-void announceUnsavedWork(bool unsaved) {
-    if (gHost == nullptr || gUnsaved == int(unsaved))
-        return;
-    gUnsaved = int(unsaved);
-    gHost->unsavedWork(unsaved);
+void answerClose() {
+    gCloseRequested = false;
 }
 
 void presentIfDirty() {

@@ -143,7 +143,7 @@ std::optional<std::uint16_t> biosPollKey() {
         return key->keystroke;
     }
     gLastShiftFlags = 0;
-    if (hostClosed() || closeRequested() || terminationRequested())
+    if (inputState() != InputState::Running)
         return kEscKeystroke; // once input has ended, so that a message box ends
     return std::nullopt;
 }
@@ -163,7 +163,7 @@ int getch() {
         }
         if (inputEnded())
             return kEndOfInput;
-        if (attachedHost()->pump())
+        if (attachedDevices()->pump())
             continue;
         waitForInput(true); // the blocking read is the text fields'
     }

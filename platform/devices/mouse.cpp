@@ -55,7 +55,7 @@ int clampY(int y) {
 
 std::uint16_t mouseReset() {
     // The reset reads the device afresh: a host has its say on whether a mouse is there.
-    if (Host* host = attachedHost(); host != nullptr && !host->closed())
+    if (DeviceHost* host = attachedDevices(); host != nullptr && !host->closed())
         host->pump();
     gCursor.reset();
     gChanges.clear();
@@ -80,7 +80,7 @@ void mouseGetState(int& x, int& y, int& buttons) {
     y = state.y;
     // A session that ends under the program takes no more events: a press held then would
     // never be seen released.
-    buttons = terminationRequested() ? 0 : state.buttons;
+    buttons = inputState() == InputState::Terminating ? 0 : state.buttons;
 }
 
 int mouseCursorCounter() {

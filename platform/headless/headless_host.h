@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/devices/host.h"
 #include "platform/devices/scan_codes.h"
+#include "platform/devices/session.h"
 
 namespace platform {
 

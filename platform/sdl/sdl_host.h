@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 
 namespace platform {
 

@@ -19,7 +19,7 @@
 
 #include <memory>
 
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 
 namespace platform {
 

@@ -14,8 +14,8 @@
 
 #include "CLIB/dialogs/entry_dialog.h"
 #include "CLIB/records/element.h"
-#include "platform/devices/host.h"
 #include "platform/devices/mouse.h"
+#include "platform/devices/session.h"
 #include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
 #include "platform/headless/headless_host.h"

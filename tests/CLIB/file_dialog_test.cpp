@@ -10,9 +10,9 @@
 
 #include "CLIB/dialogs/file_dialog.h"
 #include "IO/text_field.h"
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
+#include "platform/devices/session.h"
 #include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
 #include "platform/headless/headless_host.h"

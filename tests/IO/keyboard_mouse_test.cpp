@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
+#include "platform/devices/session.h"
 
 namespace {
 

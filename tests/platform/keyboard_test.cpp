@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/headless/headless_host.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/devices/host.h"
+#include "platform/devices/session.h"
 #include "platform/headless/headless_host.h"
 
 namespace {

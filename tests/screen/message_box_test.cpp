@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "IO/keyboard_mouse.h"
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
+#include "platform/devices/session.h"
 #include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
 #include "platform/headless/headless_host.h"

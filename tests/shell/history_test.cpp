@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "CLIB/format/library_codec.h"
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/session.h"
 #include "platform/draw/cp866.h"
 #include "platform/headless/headless_host.h"
 #include "shell/editor.h"

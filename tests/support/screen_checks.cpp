@@ -3,9 +3,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/devices/host.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/mouse.h"
+#include "platform/devices/session.h"
 #include "platform/draw/colours.h"
 #include "platform/draw/font.h"
 #include "platform/draw/graphics.h"
