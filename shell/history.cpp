@@ -8,6 +8,7 @@
 
 #include "CLIB/format/library_codec.h"
 #include "shell/editor.h"
+#include "symlib/outputs/library_io.h"
 
 namespace {
 
@@ -176,6 +177,10 @@ bool redoChange() {
 
 const std::string& currentFile() {
     return history.files[present().document];
+}
+
+std::vector<std::uint8_t> libraryBytes() {
+    return symlib::encodeStoredLibrary(felem);
 }
 
 bool unsavedWork() {
