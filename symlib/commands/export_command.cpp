@@ -48,11 +48,9 @@ bool commit(FileBatch& batch, OutputResult result, std::ostream& err) {
 
 std::string numberedPath(const std::string& path, std::size_t index, std::size_t count) {
     const std::filesystem::path p(path);
-    std::string number = std::to_string(index + 1);
-    const std::size_t width = std::to_string(count).size();
-    number.insert(0, width - std::min(width, number.size()), '0');
     std::filesystem::path numbered = p;
-    numbered.replace_filename(p.stem().string() + "_" + number + p.extension().string());
+    numbered.replace_filename(p.stem().string() + "_" + paddedNumber(index, count) +
+                              p.extension().string());
     return numbered.string();
 }
 

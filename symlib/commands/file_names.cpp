@@ -19,13 +19,16 @@ bool unsafe(std::uint8_t byte) {
 
 } // namespace
 
-std::string pictureFileName(std::size_t index, std::size_t count, std::string_view stringID,
-                            std::string_view extension) {
+std::string paddedNumber(std::size_t index, std::size_t count) {
     std::string number = std::to_string(index + 1);
     const std::size_t width = std::to_string(count).size();
     if (number.size() < width)
         number.insert(0, width - number.size(), '0');
+    return number;
+}
 
+std::string pictureFileName(std::size_t index, std::size_t count, std::string_view stringID,
+                            std::string_view extension) {
     std::string name;
     for (std::size_t i = 0; i < stringID.size(); ++i) {
         const auto byte = std::uint8_t(stringID[i]);
@@ -34,7 +37,7 @@ std::string pictureFileName(std::size_t index, std::size_t count, std::string_vi
         else
             cp866::appendUtf8(name, cp866::toUnicode(byte));
     }
-    std::string file = number;
+    std::string file = paddedNumber(index, count);
     if (!name.empty())
         file += "_" + name;
     file += ".";

@@ -15,4 +15,8 @@ namespace symlib {
 std::string pictureFileName(std::size_t index, std::size_t count, std::string_view stringID,
                             std::string_view extension);
 
+// The number of item `index` (from 0) of `count`, counted from 1 and padded with zeros to the
+// width of `count`, so that names made with it sort in order: 7 of 120 gives "008".
+std::string paddedNumber(std::size_t index, std::size_t count);
+
 } // namespace symlib

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 #include "CLIB/format/library_codec.h"
@@ -70,8 +69,7 @@ void setField(char (&field)[N], const std::string& utf8, ForeignSymbol& notes, D
         notes.drop(cut);
         bytes.resize(N - 1);
     }
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.data(), bytes.size());
+    setFieldText(field, bytes);
 }
 
 bool isWholeNumber(const std::string& text) {
@@ -174,17 +172,7 @@ SymbolImport appendSymbolElement(const ForeignSymbol& symbol, const ForeignSymbo
     }
     if (symbol.nameFromText && !nameFound && symbol.typeNameIsStandIn)
         typeName.clear();
-    bool lossless = true;
-    {
-        std::string bytes = fromDisplayUtf8(typeName, &lossless);
-        if (!lossless)
-            notes.drop(Dropped::Characters);
-        if (bytes.size() > sizeof e->stringID - 1) {
-            notes.drop(Dropped::NameCut);
-            bytes.resize(sizeof e->stringID - 1);
-        }
-        std::memcpy(e->stringID, bytes.data(), bytes.size());
-    }
+    setField(e->stringID, typeName, notes, Dropped::NameCut);
 
     // Info lines: each text, from the top down, at the free line nearest to it below the
     // one before; the view puts line i at i quarters of the body (in whole pixels) below

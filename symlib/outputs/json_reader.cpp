@@ -889,8 +889,7 @@ template <std::size_t N> bool FormReader::readText(const Scalar& v, char (&out)[
         }
         bytes[length++] = char(byte);
     }
-    std::memset(out, 0, N);
-    std::memcpy(out, bytes, length);
+    setFieldText(out, {bytes, length});
     return true;
 }
 

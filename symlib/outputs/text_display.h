@@ -15,6 +15,13 @@ namespace symlib {
 template <std::size_t N> std::string_view fieldText(const char (&field)[N]) {
     return {field, strnlen(field, N)};
 }
+// The other way: `bytes` put in a fixed-size field, the rest of it zeros. They must leave
+// room for the terminator; what does not is cut off.
+template <std::size_t N> void setFieldText(char (&field)[N], std::string_view bytes) {
+    const std::size_t length = bytes.size() < N ? bytes.size() : N - 1;
+    std::memset(field, 0, N);
+    std::memcpy(field, bytes.data(), length);
+}
 
 // Whether the editor's font shows the byte as a character of text rather than as one of
 // the control codes 0..31 and 127.
