@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/language/translations.h"
+#include "symlib/commands/commands.h"
+#include "symlib/commands/output_files.h"
 #include "symlib/outputs/text_display.h"
 
 namespace symlib {
@@ -212,6 +214,40 @@ std::size_t checkLibrary(const LoadedLibrary& library, std::string_view file, st
         warnings += checkElement(*library.elements[i], i, positions, file, out);
     printNotes(library, file, out);
     return warnings;
+}
+
+namespace {
+
+// The report goes to standard output as it is made; whether all of it got there is known
+// once it is flushed.
+int checkReport(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+    LoadedLibrary library;
+    const LoadResult result = loadLibrary(options.library, library);
+    const std::string& file = options.library;
+    if (result.error == LoadError::Damaged) {
+        out << file << ": " << _("damaged: ") << result.message << "\n";
+        return kExitError;
+    }
+    if (!result.ok()) {
+        report(err, file, result.message);
+        return kExitError;
+    }
+    const std::size_t warnings = checkLibrary(library, file, out);
+    const std::size_t count = library.elements.size();
+    out << file << ": " << _("well-formed, ")
+        << language::counted("{} element", "{} elements", count) << ", ";
+    if (warnings == 0)
+        out << _("no warnings") << "\n";
+    else
+        out << language::counted("{} warning", "{} warnings", warnings) << "\n";
+    return warnings == 0 ? kExitOk : kExitWarnings;
+}
+
+} // namespace
+
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+    const int status = checkReport(options, out, err);
+    return writeToStandardOutput(out, {}, err) ? status : kExitError;
 }
 
 } // namespace symlib

@@ -215,15 +215,6 @@ int usageError(std::ostream& err, const std::string& what) {
     return kExitError;
 }
 
-bool writeToStandardOutput(std::ostream& out, std::string_view bytes, std::ostream& err) {
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (out)
-        return true;
-    err << "symlib: " << _("standard output: cannot write") << "\n";
-    return false;
-}
-
 int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     if (!asksForHelpOrVersion(argc, argv)) {
         const char* command = commandArgument(argc, argv);

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "symlib/commands/commands.h"
 #include "symlib/commands/file_names.h"
 #include "symlib/commands/lepton_export.h"
 #include "symlib/commands/output_files.h"
@@ -120,6 +121,21 @@ int exportLepton(const ExportOptions& options, const LoadedLibrary& library, std
     const bool written = commit(batch, std::move(result), err);
     finishProgress(progress);
     return written ? kExitOk : kExitError;
+}
+
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
+    LoadedLibrary library;
+    if (!openLibrary(options.library, library, err))
+        return kExitError;
+    switch (options.to) {
+    case ExportFormat::Json:
+        return exportJson(options, library, out, err);
+    case ExportFormat::Kicad:
+        return exportKicad(options, library, out, err);
+    case ExportFormat::Lepton:
+        return exportLepton(options, library, err);
+    }
+    return kExitError;
 }
 
 } // namespace symlib

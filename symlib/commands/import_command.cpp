@@ -5,9 +5,13 @@
 #include <ostream>
 
 #include "CLIB/format/library_codec.h"
+#include "platform/files/safe_file.h"
+#include "platform/language/translations.h"
+#include "symlib/commands/commands.h"
 #include "symlib/commands/kicad_import.h"
 #include "symlib/commands/lepton_import.h"
 #include "symlib/commands/output_files.h"
+#include "symlib/outputs/json_form.h"
 #include "symlib/outputs/library_io.h"
 #include "symlib/outputs/text_display.h"
 
@@ -150,6 +154,49 @@ int readSymbolImport(const ImportOptions& options, ElementList& list, std::ostre
         return kExitError;
     }
     return status;
+}
+
+int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.from != ImportFormat::Json) {
+        ElementList list;
+        const int status = readSymbolImport(options, list, err);
+        if (status == kExitError) {
+            err << "symlib: " << options.output << ": " << _("not written") << "\n";
+            return kExitError;
+        }
+        return writeOutput(options.output, encodeStoredLibrary(list.get()), out, err) ? status
+                                                                                      : kExitError;
+    }
+    const std::string& input = options.inputs.front();
+    // No limit: the form of the largest library is tens of gigabytes. The reader takes the
+    // file a piece at a time, builds no tree beside it and stops at the first value that
+    // cannot belong to a library.
+    FileReader file;
+    if (FileContents opened = openFileReader(input, file); !opened.ok()) {
+        report(err, input, readFailure(opened.error, opened.reason));
+        return kExitError;
+    }
+    JsonLibrary json = readLibraryJson(file);
+    if (json.readError != 0 || json.grew) {
+        report(err, input,
+               json.grew ? _("too large: the file grew while it was read")
+                         : readFailure(FileError::Read, std::strerror(json.readError)));
+        err << "symlib: " << options.output << ": " << _("not written") << "\n";
+        return kExitError;
+    }
+    if (json.noMemory) {
+        report(err, input, _("not enough memory to read the library it holds"));
+        err << "symlib: " << options.output << ": " << _("not written") << "\n";
+        return kExitError;
+    }
+    if (!json.faults.empty()) {
+        for (const std::string& fault : json.faults)
+            report(err, input, fault);
+        err << "symlib: " << options.output << ": " << _("not written") << "\n";
+        return kExitError;
+    }
+    const std::vector<std::uint8_t> bytes = encodeStoredLibrary(json.list.get());
+    return writeOutput(options.output, bytes, out, err) ? kExitOk : kExitError;
 }
 
 } // namespace symlib

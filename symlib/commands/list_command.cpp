@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/draw/cp866.h"
+#include "symlib/commands/commands.h"
+#include "symlib/commands/output_files.h"
 #include "symlib/outputs/library_io.h"
 #include "symlib/outputs/text_display.h"
 
@@ -99,6 +101,16 @@ std::string listJson(const std::vector<CElement*>& elements) {
                                          {"version", kListFormatVersion},
                                          {"elements", std::move(list)}};
     return root.dump(2) + "\n";
+}
+
+int runList(const ListOptions& options, std::ostream& out, std::ostream& err) {
+    LoadedLibrary library;
+    if (!openLibrary(options.library, library, err))
+        return kExitError;
+    const std::string text = options.json ? listJson(library.elements) : listText(library.elements);
+    const std::string& output =
+        options.output.empty() ? std::string(kStandardOutput) : options.output;
+    return writeOutput(output, bytesOf(text), out, err) ? kExitOk : kExitError;
 }
 
 } // namespace symlib
