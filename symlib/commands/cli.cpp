@@ -1,5 +1,7 @@
 #include <charconv>
 #include <climits>
+#include <functional>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <regex>
@@ -96,7 +98,7 @@ CLI::App* addCommand(CLI::App& app, const CommandText& c) {
     return command;
 }
 
-const CommandText* findCommand(std::string_view name) {
+const CommandText* commandText(std::string_view name) {
     for (const CommandText& c : kCommands)
         if (name == c.name)
             return &c;
@@ -208,6 +210,243 @@ std::string importFormat(const std::string& from, ImportOptions& import) {
     return {};
 }
 
+// A command of the command line: its options, read into options of its own, and what runs
+// it once they are read; `file` and `what` say what it was at when memory ran out.
+struct Command {
+    CLI::App* app;
+    std::function<int()> run;
+    std::function<const std::string&()> file;
+    const char* what;
+};
+
+Command listCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    auto list = std::make_shared<ListOptions>();
+    CLI::App* command = addCommand(app, *commandText("list"));
+    command->add_option("LIB", list->library, _("Library file"))->required();
+    command->add_flag("--json", list->json, _("Print the list as JSON"));
+    command->add_option("-o,--output", list->output,
+                        _("Write the list to this file; '-' or none: standard output"));
+    return {command, [list, &out, &err] { return runList(*list, out, err); },
+            [list]() -> const std::string& { return list->library; }, N_("list it")};
+}
+
+Command checkCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    auto check = std::make_shared<CheckOptions>();
+    CLI::App* command = addCommand(app, *commandText("check"));
+    command->add_option("LIB", check->library, _("Library file"))->required();
+    return {command, [check, &out, &err] { return runCheck(*check, out, err); },
+            [check]() -> const std::string& { return check->library; }, N_("check it")};
+}
+
+Command renderCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    struct Render {
+        RenderOptions options;
+        std::string format = "png";
+    };
+    auto render = std::make_shared<Render>();
+    RenderOptions& options = render->options;
+    CLI::App* command = addCommand(app, *commandText("render"));
+    command->add_option("LIB", options.library, _("Library file"))->required();
+    command
+        ->add_option("-o,--output", options.output,
+                     _("Directory for the pictures (made when missing); with --sheet, the "
+                       "sheet's file, '-' for standard output"))
+        ->required();
+    command->add_option("--scale", options.scale, _("Grid step in pixels, 1 to 99"))
+        ->check(wholeNumber(kMinScale, kMaxScale,
+                            language::fill(_("a grid step; the step goes from {} to {} pixels"),
+                                           {std::to_string(kMinScale), std::to_string(kMaxScale)})))
+        ->default_val(kDefaultScale);
+    CLI::Option* formatOption =
+        command->add_option("--format", render->format, _("png (default) or svg"))
+            ->check(CLI::IsMember({"png", "svg"}));
+    CLI::Option* elementOption =
+        command->add_option("--element", options.element, _("Only element N, from 1"))
+            ->check(wholeNumber(1, INT_MAX, _("an element number; elements are numbered from 1")));
+    command->add_flag("--sheet", options.sheet,
+                      _("One overview picture of the whole library, labelled with the type names"));
+    const auto run = [render, formatOption, elementOption, &out, &err] {
+        RenderOptions& options = render->options;
+        if (options.sheet && elementOption->count() > 0)
+            return usageError(err, _("render: --sheet draws every element, so it takes no "
+                                     "--element"));
+        if (!options.sheet && options.output == kStandardOutput)
+            return usageError(err, _("render: standard output (-o -) takes one picture: the "
+                                     "sheet of --sheet; pictures of elements go to a directory"));
+        const bool svg = formatOption->count() > 0
+                             ? render->format == "svg"
+                             : options.sheet && endsWith(options.output, ".svg");
+        options.format = svg ? PictureFormat::Svg : PictureFormat::Png;
+        return runRender(options, out, err);
+    };
+    return {command, run, [render]() -> const std::string& { return render->options.library; },
+            N_("render it")};
+}
+
+Command exportCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    struct Export {
+        ExportOptions options;
+        std::string to;
+    };
+    auto exported = std::make_shared<Export>();
+    ExportOptions& options = exported->options;
+    CLI::App* command = addCommand(app, *commandText("export"));
+    command->add_option("LIB", options.library, _("Library file"))->required();
+    command->add_option("--to", exported->to, _("json, kicad or lepton"))
+        ->required()
+        ->check(CLI::IsMember({"json", "kicad", "lepton"}));
+    command
+        ->add_option("-o,--output", options.output,
+                     _("Output file, '-' for standard output; for lepton the directory for the "
+                       "symbol files (made when missing)"))
+        ->required();
+    CLI::Option* referenceOption =
+        command
+            ->add_option("--reference", options.fields.reference,
+                         _("kicad, lepton: the reference designator's prefix (default U)"))
+            ->check(textRule(referenceProblem));
+    CLI::Option* footprintOption =
+        command
+            ->add_option("--footprint", options.fields.footprint,
+                         _("kicad, lepton: the footprint of every symbol"))
+            ->check(textRule(footprintProblem));
+    CLI::Option* pinLengthOption =
+        command
+            ->add_option("--pin-length", options.fields.pinLength,
+                         _("kicad, lepton: pins N grid units long (default 1; 2 is KiCad's "
+                           "5.08 mm, 3 Lepton's 300 mils)"))
+            ->check(wholeNumber(1, kMaxPinLength,
+                                language::fill(_("a pin length; pins are 1 to {} grid units long"),
+                                               {std::to_string(kMaxPinLength)})));
+    CLI::Option* nativeOption =
+        command->add_flag("--native", options.fields.native,
+                          _("kicad, lepton: laid out as the tools' own symbols (see the manual)"));
+    CLI::Option* splitOption =
+        command
+            ->add_option("--split", options.split,
+                         _("kicad: libraries of at most N symbols each, numbered files; "
+                           "advised for very large libraries"))
+            ->check(wholeNumber(1, INT_MAX, _("a number of symbols; a part holds at least 1")));
+    const auto run = [exported, referenceOption, footprintOption, pinLengthOption, nativeOption,
+                      splitOption, &out, &err] {
+        ExportOptions& options = exported->options;
+        options.to = exported->to == "json"    ? ExportFormat::Json
+                     : exported->to == "kicad" ? ExportFormat::Kicad
+                                               : ExportFormat::Lepton;
+        if (options.to == ExportFormat::Json &&
+            (referenceOption->count() > 0 || footprintOption->count() > 0 ||
+             pinLengthOption->count() > 0 || nativeOption->count() > 0))
+            return usageError(err, _("export: JSON keeps the library as it is, so it takes no "
+                                     "--reference, --footprint, --pin-length or --native"));
+        if (options.to != ExportFormat::Kicad && splitOption->count() > 0)
+            return usageError(err, _("export: --split divides a KiCad library; it is for "
+                                     "--to kicad"));
+        if (options.split > 0 && options.output == kStandardOutput)
+            return usageError(err, _("export: --split writes numbered files, so it takes a "
+                                     "file name, not standard output (-o -)"));
+        if (options.to == ExportFormat::Lepton && options.output == kStandardOutput)
+            return usageError(err, _("export: --to lepton writes a file per symbol into a "
+                                     "directory, not to standard output (-o -)"));
+        return runExport(options, out, err);
+    };
+    return {command, run, [exported]() -> const std::string& { return exported->options.library; },
+            N_("export it")};
+}
+
+Command importCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    struct Import {
+        ImportOptions options;
+        std::string from;
+    };
+    auto imported = std::make_shared<Import>();
+    ImportOptions& options = imported->options;
+    CLI::App* command = addCommand(app, *commandText("import"));
+    command
+        ->add_option("FILE", options.inputs,
+                     _("JSON file made by export --to json, KiCad symbol library, or Lepton-EDA "
+                       "symbol files"))
+        ->required();
+    command
+        ->add_option("--from", imported->from,
+                     _("json, kicad or lepton; by default told by the files' ending (.kicad_sym, "
+                       ".sym), else json"))
+        ->check(CLI::IsMember({"json", "kicad", "lepton"}));
+    CLI::Option* symbolOption = command->add_option(
+        "--symbol", options.symbols, _("kicad: import this symbol (repeatable, in this order)"));
+    addLibraryOutput(*command, options.output);
+    const auto run = [imported, symbolOption, &out, &err] {
+        ImportOptions& options = imported->options;
+        if (const std::string problem = importFormat(imported->from, options); !problem.empty())
+            return usageError(err, _("import: ") + problem);
+        if (options.from != ImportFormat::Kicad && symbolOption->count() > 0)
+            return usageError(err, _("import: --symbol picks symbols from a KiCad library; "
+                                     "Lepton files hold one symbol each, so name the files "
+                                     "instead"));
+        return runImport(options, out, err);
+    };
+    return {command, run,
+            [imported]() -> const std::string& { return imported->options.inputs.front(); },
+            N_("import it")};
+}
+
+Command findCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    auto find = std::make_shared<FindOptions>();
+    CLI::App* command = addCommand(app, *commandText("find"));
+    command->add_option("LIB", find->library, _("Library file"))->required();
+    command->add_option("TEXT", find->text, _("Text the type name holds, in any case"))->required();
+    command->add_flag("--regex", find->regex,
+                      _("TEXT is an extended regular expression (as grep -E), in any case"));
+    return {command, [find, &out, &err] { return runFind(*find, out, err); },
+            [find]() -> const std::string& { return find->library; }, N_("search it")};
+}
+
+Command mergeCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    auto merge = std::make_shared<MergeOptions>();
+    CLI::App* command = addCommand(app, *commandText("merge"));
+    command->add_option("LIB", merge->libraries, _("Library files, in order"))->required();
+    addLibraryOutput(*command, merge->output);
+    command->add_flag("--unique", merge->unique,
+                      _("Leave out elements equal to one already taken, and say how many"));
+    return {command, [merge, &out, &err] { return runMerge(*merge, out, err); },
+            [merge]() -> const std::string& { return merge->output; }, N_("merge into it")};
+}
+
+Command pickCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    struct Pick {
+        PickOptions options;
+        std::string except;
+    };
+    auto pick = std::make_shared<Pick>();
+    CLI::App* command = addCommand(app, *commandText("pick"));
+    command->add_option("LIB", pick->options.library, _("Library file"))->required();
+    CLI::Option* listOption = command->add_option(
+        "LIST", pick->options.list, _("Elements by number from 1, in the order given: 3,7-9,20-"));
+    CLI::Option* exceptOption = command->add_option("--except", pick->except,
+                                                    _("Keep every element but those of this list"));
+    addLibraryOutput(*command, pick->options.output);
+    const auto run = [pick, listOption, exceptOption, &out, &err] {
+        PickOptions& options = pick->options;
+        if ((listOption->count() > 0) == (exceptOption->count() > 0))
+            return usageError(err, _("pick: give the LIST of elements to keep, or --except "
+                                     "LIST for those to leave out, not both"));
+        options.except = exceptOption->count() > 0;
+        if (options.except)
+            options.list = pick->except;
+        return runPick(options, out, err);
+    };
+    return {command, run, [pick]() -> const std::string& { return pick->options.library; },
+            N_("pick from it")};
+}
+
+Command diffCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    auto diff = std::make_shared<DiffOptions>();
+    CLI::App* command = addCommand(app, *commandText("diff"));
+    command->add_option("A", diff->a, _("Library file as it was"))->required();
+    command->add_option("B", diff->b, _("Library file as it is"))->required();
+    return {command, [diff, &out, &err] { return runDiff(*diff, out, err); },
+            [diff]() -> const std::string& { return diff->b; }, N_("compare with it")};
+}
+
 } // namespace
 
 int usageError(std::ostream& err, const std::string& what) {
@@ -220,7 +459,7 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
         const char* command = commandArgument(argc, argv);
         if (command == nullptr)
             return usageError(err, _("no command given"));
-        if (findCommand(command) == nullptr)
+        if (commandText(command) == nullptr)
             return usageError(err, language::fill(_("unknown command '{}'"), {command}));
     }
 
@@ -236,126 +475,12 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
         app.get_formatter()->label(label, _(label));
     app.require_subcommand(1);
 
-    ListOptions list;
-    CLI::App* listCommand = addCommand(app, *findCommand("list"));
-    listCommand->add_option("LIB", list.library, _("Library file"))->required();
-    listCommand->add_flag("--json", list.json, _("Print the list as JSON"));
-    listCommand->add_option("-o,--output", list.output,
-                            _("Write the list to this file; '-' or none: standard output"));
-
-    CheckOptions check;
-    CLI::App* checkCommand = addCommand(app, *findCommand("check"));
-    checkCommand->add_option("LIB", check.library, _("Library file"))->required();
-
-    RenderOptions render;
-    std::string renderFormat = "png";
-    CLI::App* renderCommand = addCommand(app, *findCommand("render"));
-    renderCommand->add_option("LIB", render.library, _("Library file"))->required();
-    renderCommand
-        ->add_option("-o,--output", render.output,
-                     _("Directory for the pictures (made when missing); with --sheet, the "
-                       "sheet's file, '-' for standard output"))
-        ->required();
-    renderCommand->add_option("--scale", render.scale, _("Grid step in pixels, 1 to 99"))
-        ->check(wholeNumber(kMinScale, kMaxScale,
-                            language::fill(_("a grid step; the step goes from {} to {} pixels"),
-                                           {std::to_string(kMinScale), std::to_string(kMaxScale)})))
-        ->default_val(kDefaultScale);
-    CLI::Option* formatOption =
-        renderCommand->add_option("--format", renderFormat, _("png (default) or svg"))
-            ->check(CLI::IsMember({"png", "svg"}));
-    CLI::Option* elementOption =
-        renderCommand->add_option("--element", render.element, _("Only element N, from 1"))
-            ->check(wholeNumber(1, INT_MAX, _("an element number; elements are numbered from 1")));
-    renderCommand->add_flag(
-        "--sheet", render.sheet,
-        _("One overview picture of the whole library, labelled with the type names"));
-
-    ExportOptions exportOptions;
-    std::string exportTo;
-    CLI::App* exportCommand = addCommand(app, *findCommand("export"));
-    exportCommand->add_option("LIB", exportOptions.library, _("Library file"))->required();
-    exportCommand->add_option("--to", exportTo, _("json, kicad or lepton"))
-        ->required()
-        ->check(CLI::IsMember({"json", "kicad", "lepton"}));
-    exportCommand
-        ->add_option("-o,--output", exportOptions.output,
-                     _("Output file, '-' for standard output; for lepton the directory for the "
-                       "symbol files (made when missing)"))
-        ->required();
-    CLI::Option* referenceOption =
-        exportCommand
-            ->add_option("--reference", exportOptions.fields.reference,
-                         _("kicad, lepton: the reference designator's prefix (default U)"))
-            ->check(textRule(referenceProblem));
-    CLI::Option* footprintOption =
-        exportCommand
-            ->add_option("--footprint", exportOptions.fields.footprint,
-                         _("kicad, lepton: the footprint of every symbol"))
-            ->check(textRule(footprintProblem));
-    CLI::Option* pinLengthOption =
-        exportCommand
-            ->add_option("--pin-length", exportOptions.fields.pinLength,
-                         _("kicad, lepton: pins N grid units long (default 1; 2 is KiCad's "
-                           "5.08 mm, 3 Lepton's 300 mils)"))
-            ->check(wholeNumber(1, kMaxPinLength,
-                                language::fill(_("a pin length; pins are 1 to {} grid units long"),
-                                               {std::to_string(kMaxPinLength)})));
-    CLI::Option* nativeOption = exportCommand->add_flag(
-        "--native", exportOptions.fields.native,
-        _("kicad, lepton: laid out as the tools' own symbols (see the manual)"));
-    CLI::Option* splitOption =
-        exportCommand
-            ->add_option("--split", exportOptions.split,
-                         _("kicad: libraries of at most N symbols each, numbered files; "
-                           "advised for very large libraries"))
-            ->check(wholeNumber(1, INT_MAX, _("a number of symbols; a part holds at least 1")));
-
-    ImportOptions import;
-    std::string importFrom;
-    CLI::App* importCommand = addCommand(app, *findCommand("import"));
-    importCommand
-        ->add_option("FILE", import.inputs,
-                     _("JSON file made by export --to json, KiCad symbol library, or Lepton-EDA "
-                       "symbol files"))
-        ->required();
-    importCommand
-        ->add_option("--from", importFrom,
-                     _("json, kicad or lepton; by default told by the files' ending (.kicad_sym, "
-                       ".sym), else json"))
-        ->check(CLI::IsMember({"json", "kicad", "lepton"}));
-    CLI::Option* symbolOption = importCommand->add_option(
-        "--symbol", import.symbols, _("kicad: import this symbol (repeatable, in this order)"));
-    addLibraryOutput(*importCommand, import.output);
-    FindOptions find;
-    CLI::App* searchCommand = addCommand(app, *findCommand("find"));
-    searchCommand->add_option("LIB", find.library, _("Library file"))->required();
-    searchCommand->add_option("TEXT", find.text, _("Text the type name holds, in any case"))
-        ->required();
-    searchCommand->add_flag("--regex", find.regex,
-                            _("TEXT is an extended regular expression (as grep -E), in any case"));
-
-    MergeOptions merge;
-    CLI::App* mergeCommand = addCommand(app, *findCommand("merge"));
-    mergeCommand->add_option("LIB", merge.libraries, _("Library files, in order"))->required();
-    addLibraryOutput(*mergeCommand, merge.output);
-    mergeCommand->add_flag("--unique", merge.unique,
-                           _("Leave out elements equal to one already taken, and say how many"));
-
-    PickOptions pick;
-    std::string pickExcept;
-    CLI::App* pickCommand = addCommand(app, *findCommand("pick"));
-    pickCommand->add_option("LIB", pick.library, _("Library file"))->required();
-    CLI::Option* pickList = pickCommand->add_option(
-        "LIST", pick.list, _("Elements by number from 1, in the order given: 3,7-9,20-"));
-    CLI::Option* exceptOption = pickCommand->add_option(
-        "--except", pickExcept, _("Keep every element but those of this list"));
-    addLibraryOutput(*pickCommand, pick.output);
-
-    DiffOptions diff;
-    CLI::App* diffCommand = addCommand(app, *findCommand("diff"));
-    diffCommand->add_option("A", diff.a, _("Library file as it was"))->required();
-    diffCommand->add_option("B", diff.b, _("Library file as it is"))->required();
+    // In the order of the overview of --help.
+    const Command commands[] = {
+        listCommand(app, out, err),   checkCommand(app, out, err),  renderCommand(app, out, err),
+        exportCommand(app, out, err), importCommand(app, out, err), findCommand(app, out, err),
+        mergeCommand(app, out, err),  pickCommand(app, out, err),   diffCommand(app, out, err),
+    };
 
     try {
         app.parse(argc, argv);
@@ -367,96 +492,22 @@ int symlibMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return usageError(err, parserMessage(e.what()));
     }
 
-    const auto run = [&]() -> int {
-        if (*listCommand)
-            return runList(list, out, err);
-        if (*checkCommand)
-            return runCheck(check, out, err);
-        if (*renderCommand) {
-            if (render.sheet && elementOption->count() > 0)
-                return usageError(err, _("render: --sheet draws every element, so it takes no "
-                                         "--element"));
-            if (!render.sheet && render.output == kStandardOutput)
-                return usageError(err,
-                                  _("render: standard output (-o -) takes one picture: the "
-                                    "sheet of --sheet; pictures of elements go to a directory"));
-            const bool svg = formatOption->count() > 0
-                                 ? renderFormat == "svg"
-                                 : render.sheet && endsWith(render.output, ".svg");
-            render.format = svg ? PictureFormat::Svg : PictureFormat::Png;
-            return runRender(render, out, err);
+    for (const Command& command : commands) {
+        if (!*command.app)
+            continue;
+        // Memory may run out anywhere in a command (a list too long to format, a picture
+        // too large for what is left): the command ends, saying so, instead of aborting.
+        const std::string& file = command.file();
+        try {
+            return command.run();
+        } catch (const std::bad_alloc&) {
+            out.flush();
+            err << "symlib: " << file << ": " << _("not enough memory to ") << _(command.what)
+                << "\n";
+            return kExitError;
         }
-        if (*exportCommand) {
-            exportOptions.to = exportTo == "json"    ? ExportFormat::Json
-                               : exportTo == "kicad" ? ExportFormat::Kicad
-                                                     : ExportFormat::Lepton;
-            if (exportOptions.to == ExportFormat::Json &&
-                (referenceOption->count() > 0 || footprintOption->count() > 0 ||
-                 pinLengthOption->count() > 0 || nativeOption->count() > 0))
-                return usageError(err, _("export: JSON keeps the library as it is, so it takes no "
-                                         "--reference, --footprint, --pin-length or --native"));
-            if (exportOptions.to != ExportFormat::Kicad && splitOption->count() > 0)
-                return usageError(err, _("export: --split divides a KiCad library; it is for "
-                                         "--to kicad"));
-            if (exportOptions.split > 0 && exportOptions.output == kStandardOutput)
-                return usageError(err, _("export: --split writes numbered files, so it takes a "
-                                         "file name, not standard output (-o -)"));
-            if (exportOptions.to == ExportFormat::Lepton && exportOptions.output == kStandardOutput)
-                return usageError(err, _("export: --to lepton writes a file per symbol into a "
-                                         "directory, not to standard output (-o -)"));
-            return runExport(exportOptions, out, err);
-        }
-        if (*importCommand) {
-            if (const std::string problem = importFormat(importFrom, import); !problem.empty())
-                return usageError(err, _("import: ") + problem);
-            if (import.from != ImportFormat::Kicad && symbolOption->count() > 0)
-                return usageError(err, _("import: --symbol picks symbols from a KiCad library; "
-                                         "Lepton files hold one symbol each, so name the files "
-                                         "instead"));
-            return runImport(import, out, err);
-        }
-        if (*searchCommand)
-            return runFind(find, out, err);
-        if (*mergeCommand)
-            return runMerge(merge, out, err);
-        if (*pickCommand) {
-            if ((pickList->count() > 0) == (exceptOption->count() > 0))
-                return usageError(err, _("pick: give the LIST of elements to keep, or --except "
-                                         "LIST for those to leave out, not both"));
-            pick.except = exceptOption->count() > 0;
-            if (pick.except)
-                pick.list = pickExcept;
-            return runPick(pick, out, err);
-        }
-        return runDiff(diff, out, err);
-    };
-    // Memory may run out anywhere in a command (a list too long to format, a picture
-    // too large for what is left): the command ends, saying so, instead of aborting.
-    const std::string& file = *listCommand     ? list.library
-                              : *checkCommand  ? check.library
-                              : *renderCommand ? render.library
-                              : *exportCommand ? exportOptions.library
-                              : *importCommand ? import.inputs.front()
-                              : *searchCommand ? find.library
-                              : *mergeCommand  ? merge.output
-                              : *pickCommand   ? pick.library
-                                               : diff.b;
-    const char* what = *listCommand     ? N_("list it")
-                       : *checkCommand  ? N_("check it")
-                       : *renderCommand ? N_("render it")
-                       : *exportCommand ? N_("export it")
-                       : *importCommand ? N_("import it")
-                       : *searchCommand ? N_("search it")
-                       : *mergeCommand  ? N_("merge into it")
-                       : *pickCommand   ? N_("pick from it")
-                                        : N_("compare with it");
-    try {
-        return run();
-    } catch (const std::bad_alloc&) {
-        out.flush();
-        err << "symlib: " << file << ": " << _("not enough memory to ") << _(what) << "\n";
-        return kExitError;
     }
+    return kExitError;
 }
 
 } // namespace symlib
