@@ -8,7 +8,6 @@
 
 #include "CLIB/format/library_codec.h"
 #include "shell/editor.h"
-#include "symlib/outputs/library_io.h"
 
 namespace {
 
@@ -177,10 +176,6 @@ bool redoChange() {
 
 const std::string& currentFile() {
     return history.files[present().document];
-}
-
-std::vector<std::uint8_t> libraryBytes() {
-    return symlib::encodeStoredLibrary(felem);
 }
 
 bool unsavedWork() {

@@ -8,9 +8,7 @@
 // Nothing else clears them while the editor runs.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 // The bound on the memory the states take, the present one included.
 inline constexpr std::size_t kHistoryBytes = 64u << 20;
@@ -44,8 +42,6 @@ bool redoChange();
 
 // The file the library came from or went to last, "" when there is none.
 const std::string& currentFile();
-// The library the editor holds, as its file would hold it; empty for an empty library.
-std::vector<std::uint8_t> libraryBytes();
 // The library is not what its current file holds as far as the editor knows (the state last
 // loaded from it or saved to it); with no file, it is not the library the editor started with.
 bool unsavedWork();

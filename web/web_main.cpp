@@ -10,6 +10,7 @@
 #include "shell/editor.h"
 #include "shell/history.h"
 #include "shell/title.h"
+#include "symlib/outputs/library_io.h"
 
 // clang-format off
 EM_JS(void, symed_page_title, (const char* title), {
@@ -42,19 +43,19 @@ EM_JS(void, symed_page_library, (), {
 // clang-format on
 
 namespace {
-std::vector<std::uint8_t> pageLibrary;
+std::vector<std::uint8_t> libraryBytes;
 } // namespace
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE std::size_t symed_library_bytes() {
-    pageLibrary = libraryBytes();
-    return pageLibrary.size();
+    libraryBytes = symlib::encodeStoredLibrary(felem);
+    return libraryBytes.size();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* symed_library_data() {
-    return pageLibrary.data();
+    return libraryBytes.data();
 }
 EMSCRIPTEN_KEEPALIVE void symed_library_release() {
-    pageLibrary = {};
+    libraryBytes = {};
 }
 EMSCRIPTEN_KEEPALIVE const char* symed_current_file() {
     return currentFile().c_str();
