@@ -10,7 +10,7 @@
 
 #include "CLIB/format/library_codec.h"
 #include "bench/libraries.h"
-#include "symlib/commands.h"
+#include "symlib/commands/commands.h"
 
 namespace {
 

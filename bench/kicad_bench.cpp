@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/libraries.h"
-#include "symlib/kicad_export.h"
+#include "symlib/outputs/kicad_export.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "CLIB/format/library_codec.h"
 #include "bench/libraries.h"
 #include "platform/files/safe_file.h"
-#include "symlib/commands.h"
+#include "symlib/commands/commands.h"
 
 namespace {
 

@@ -21,6 +21,11 @@ endfunction()
 function(symed_door target folder)
     set(door ${CMAKE_BINARY_DIR}/rooms/${target})
     cmake_path(GET folder PARENT_PATH parent)
+    # A build of an older tree may have left there a door to the parent folder, which would
+    # open the whole of it.
+    if(parent AND IS_SYMLINK ${door}/${parent})
+        file(REMOVE ${door}/${parent})
+    endif()
     file(MAKE_DIRECTORY ${door}/${parent})
     if(NOT EXISTS ${door}/${folder})
         file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${door}/${folder} SYMBOLIC)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CLIB/format/library_codec.h"
-#include "symlib/json_form.h"
+#include "symlib/outputs/json_form.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "CLIB/format/library_codec.h"
-#include "symlib/check_command.h"
-#include "symlib/commands.h"
-#include "symlib/json_form.h"
-#include "symlib/kicad_export.h"
-#include "symlib/library_io.h"
-#include "symlib/list_command.h"
-#include "symlib/pictures.h"
-#include "symlib/render_svg.h"
-#include "symlib/text_display.h"
+#include "symlib/commands/check_command.h"
+#include "symlib/commands/commands.h"
+#include "symlib/commands/list_command.h"
+#include "symlib/outputs/json_form.h"
+#include "symlib/outputs/kicad_export.h"
+#include "symlib/outputs/library_io.h"
+#include "symlib/outputs/pictures.h"
+#include "symlib/outputs/render_svg.h"
+#include "symlib/outputs/text_display.h"
 
 namespace {
 

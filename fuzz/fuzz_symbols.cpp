@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CLIB/format/library_codec.h"
-#include "symlib/kicad_export.h"
-#include "symlib/kicad_import.h"
-#include "symlib/lepton_export.h"
-#include "symlib/lepton_import.h"
+#include "symlib/commands/kicad_import.h"
+#include "symlib/commands/lepton_export.h"
+#include "symlib/commands/lepton_import.h"
+#include "symlib/outputs/kicad_export.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "shell/commands.h"
 #include "shell/editor.h"
 #include "shell/history.h"
-#include "symlib/json_form.h"
+#include "symlib/outputs/json_form.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "shell/editor.h"
 #include "shell/history.h"
 #include "shell/recovery.h"
-#include "symlib/library_io.h"
+#include "symlib/outputs/library_io.h"
 
 bool saveEditorLibrary(SaveTarget target) {
     std::string file = currentFile();

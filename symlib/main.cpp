@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "platform/language/translations.h"
-#include "symlib/commands.h"
+#include "symlib/commands/commands.h"
 
 int main(int argc, char** argv) {
     language::useTranslations();

@@ -1,4 +1,4 @@
-/* The page's toolkit worker: symlib's program (symlib/web_toolkit.cpp) in a worker of its own,
+/* The page's toolkit worker: symlib's program (web/web_toolkit.cpp) in a worker of its own,
    apart from the editor. It takes one task, a library's (or a JSON text's) bytes with what to
    make of them, and answers with the output as a Blob, kept piece by piece outside the
    module's memory as it is made, and with what symlib has to say; or with why it stopped

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "symlib/check_command.h"
+#include "symlib/commands/check_command.h"
 #include "symlib_fixtures.h"
 
 namespace {

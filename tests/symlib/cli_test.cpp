@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/draw/cp866.h"
-#include "symlib/progress.h"
+#include "symlib/outputs/progress.h"
 #include "symlib_fixtures.h"
 
 namespace {

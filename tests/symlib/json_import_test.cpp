@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/memory_limit.h"
-#include "symlib/json_form.h"
+#include "symlib/outputs/json_form.h"
 #include "symlib_fixtures.h"
 
 namespace {

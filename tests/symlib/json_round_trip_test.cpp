@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/draw/cp866.h"
-#include "symlib/commands.h"
+#include "symlib/commands/commands.h"
 #include "symlib_fixtures.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/draw/cp866.h"
-#include "symlib/file_names.h"
-#include "symlib/text_display.h"
+#include "symlib/commands/file_names.h"
+#include "symlib/outputs/text_display.h"
 #include "symlib_fixtures.h"
 
 namespace {

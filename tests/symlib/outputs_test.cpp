@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "support/memory_limit.h"
-#include "symlib/file_names.h"
+#include "symlib/commands/file_names.h"
 #include "symlib_fixtures.h"
 
 namespace {

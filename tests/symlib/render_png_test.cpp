@@ -9,9 +9,9 @@
 #include "platform/draw/graphics.h"
 #include "screen/symbol_view.h"
 #include "support/screen_checks.h"
-#include "symlib/file_names.h"
-#include "symlib/pictures.h"
-#include "symlib/render_png.h"
+#include "symlib/commands/file_names.h"
+#include "symlib/outputs/pictures.h"
+#include "symlib/outputs/render_png.h"
 #include "symlib_fixtures.h"
 
 void PrintTo(const PixelRect& r, std::ostream* os) {

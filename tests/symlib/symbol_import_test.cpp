@@ -6,8 +6,8 @@
 
 #include "CLIB/format/library_codec.h"
 #include "platform/draw/cp866.h"
-#include "symlib/kicad_export.h"
-#include "symlib/kicad_import.h"
+#include "symlib/commands/kicad_import.h"
+#include "symlib/outputs/kicad_export.h"
 #include "symlib_fixtures.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "support/element_lists.h"
 #include "support/library_bytes.h"
 #include "support/scratch_dir.h"
-#include "symlib/commands.h"
+#include "symlib/commands/commands.h"
 
 namespace symlib_test {
 
