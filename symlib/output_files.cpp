@@ -1,4 +1,5 @@
 #include "symlib/output_files.h"
+#include "platform/encode/png.h"
 #include "platform/language/translations.h"
 
 #include <cerrno>

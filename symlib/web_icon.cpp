@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 #include "symlib/commands.h"
 #include "symlib/json_form.h"
 #include "symlib/pictures.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 #include "symlib/json_form.h"
 #include "symlib/kicad_export.h"
 #include "symlib/library_io.h"
