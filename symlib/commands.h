@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CLIB/records/element.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/export_fields.h"
 
 namespace symlib {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/text_display.h"
 #include "symlib/text_pieces.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "CLIB/format/library_codec.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/kicad_export.h"
 #include "symlib/text_display.h"
 
