@@ -4,16 +4,10 @@
 #include <cstdint>
 
 #include "CLIB/records/element.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_drawing.h"
 
 // The editor's grid step in pixels (the scale); it starts at kDefaultStep.
 extern std::int16_t DELTA;
-// The step a scale is drawn at: the scale, 1 for any below.
-int gridStep(int step);
-
-// Draws the grid and the symbol laid out in `s` on the current painter; reads and writes
-// nothing else, so that pictures may be drawn in several threads at once.
-void drawSymbol(const SymbolLayout& s);
 // Draws the grid and the symbol of e (not null) at the step DELTA on the screen, the mouse
 // cursor hidden meanwhile; the pins' cursor curKont ends past the last pin drawn.
 void drawElement(CElement* e);

@@ -14,7 +14,7 @@
 #include "platform/draw/cp866.h"
 #include "platform/draw/graphics.h"
 #include "screen/message_box.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "screen/symbol_view.h"
 #include "shell/commands.h"
 #include "shell/history.h"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 #include "symlib/outputs/exit_status.h"
 #include "symlib/outputs/json_form.h"
 #include "symlib/outputs/pictures.h"

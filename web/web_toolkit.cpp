@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 #include "symlib/outputs/json_form.h"
 #include "symlib/outputs/kicad_export.h"
 #include "symlib/outputs/library_io.h"

@@ -5,12 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <string>
 #include <vector>
-
-#include "platform/files/byte_sink.h"
 
 namespace platform {
 
@@ -85,25 +81,5 @@ class Framebuffer {
     int width_, height_, originX_, originY_;
     std::vector<std::uint8_t> pixels_;
 };
-
-// Writes the pixels of (l, t)..(r, b) (screen coordinates, clipped to the picture) as a PNG
-// of 16 colours (4 bits a pixel, index 0 showing `bkcolor`) into `sink`. Returns false with
-// a reason in *error when it cannot.
-bool writePng(const Framebuffer& fb, int bkcolor, int l, int t, int r, int b, const ByteSink& sink,
-              std::string* error = nullptr);
-inline bool writePng(const Framebuffer& fb, int bkcolor, const ByteSink& sink,
-                     std::string* error = nullptr) {
-    return writePng(fb, bkcolor, fb.minX(), fb.minY(), fb.maxX(), fb.maxY(), sink, error);
-}
-
-// The same into the file `path`, written in place (for tools and tests; the programs'
-// outputs go through their atomic writer). A file left unfinished is removed; the reason
-// names the path.
-bool writePng(const Framebuffer& fb, int bkcolor, const std::string& path, int l, int t, int r,
-              int b, std::string* error = nullptr);
-inline bool writePng(const Framebuffer& fb, int bkcolor, const std::string& path,
-                     std::string* error = nullptr) {
-    return writePng(fb, bkcolor, path, fb.minX(), fb.minY(), fb.maxX(), fb.maxY(), error);
-}
 
 } // namespace platform

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 #include "platform/encode/png_rows.h"
 
 namespace platform {

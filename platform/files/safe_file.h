@@ -120,11 +120,21 @@ FileResult writeFileAtomically(const std::string& path, const ByteSource& source
 // kept when every one was placed. One batch at a time
 // writes into a folder: another is refused (Busy) until it is done. Files may be staged from
 // several threads.
-struct FileBatch {
+class FileBatch {
+  public:
     explicit FileBatch(std::string directory, bool sync = true);
     ~FileBatch();
     FileBatch(const FileBatch&) = delete;
     FileBatch& operator=(const FileBatch&) = delete;
+
+    const std::string& directory() const { return directory_; }
+
+  private:
+    friend FileResult beginBatch(FileBatch& batch);
+    friend FileResult stageFile(FileBatch& batch, const std::string& path,
+                                const ByteSource& source);
+    friend FileResult commitBatch(FileBatch& batch, std::string* failed);
+    struct Parts; // the batch's own steps (file_batch.cpp)
 
     struct Staged {
         std::size_t order;  // renamed in the order staged
@@ -136,14 +146,14 @@ struct FileBatch {
         int lock = -1;
         std::string path;
     };
-    std::string directory;
-    bool sync;
-    std::mutex mutex; // guards everything below
-    int folder = -1;  // descriptors of `directory` and of the staging folder
-    int staging = -1;
-    std::string stagingName;
-    std::size_t count = 0;
-    std::vector<Staged> staged;
+    std::string directory_;
+    bool sync_;
+    std::mutex mutex_; // guards everything below
+    int folder_ = -1;  // descriptors of `directory` and of the staging folder
+    int staging_ = -1;
+    std::string stagingName_;
+    std::size_t count_ = 0;
+    std::vector<Staged> staged_;
 };
 
 // Opens the batch's folder and its staging folder, which stageFile does when not done yet:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CLIB/records/element.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/outputs/exit_status.h"
 #include "symlib/outputs/export_fields.h"
 #include "symlib/outputs/pictures.h"

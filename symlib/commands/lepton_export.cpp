@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/outputs/text_display.h"
 
 namespace symlib {

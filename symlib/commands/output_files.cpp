@@ -1,4 +1,5 @@
 #include "symlib/commands/output_files.h"
+#include "platform/encode/png.h"
 #include "platform/language/translations.h"
 
 #include <cerrno>
@@ -52,7 +53,7 @@ OutputResult stageOutput(FileBatch& batch, const std::string& path, const ByteSo
 }
 
 OutputResult beginOutputs(FileBatch& batch) {
-    return resultOf(batch.directory, beginBatch(batch));
+    return resultOf(batch.directory(), beginBatch(batch));
 }
 
 namespace {
@@ -73,7 +74,7 @@ std::string danglingLinkTarget(const std::string& path) {
 } // namespace
 
 OutputResult beginOutputFolder(FileBatch& batch) {
-    const std::string& folder = batch.directory;
+    const std::string& folder = batch.directory();
     // No name is no folder, as the system's mkdir says of it (never the current one).
     if (folder.empty())
         return {folder, _("cannot create the directory: ") + std::string(std::strerror(ENOENT))};

@@ -9,6 +9,7 @@
 
 #include <sched.h>
 
+#include "platform/encode/png.h"
 #include "platform/language/translations.h"
 #include "symlib/commands/commands.h"
 #include "symlib/commands/file_names.h"

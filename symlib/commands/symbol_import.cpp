@@ -7,7 +7,7 @@
 
 #include "CLIB/format/library_codec.h"
 #include "platform/language/translations.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/outputs/kicad_export.h"
 #include "symlib/outputs/text_display.h"
 

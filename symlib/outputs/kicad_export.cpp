@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "platform/language/translations.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/outputs/text_display.h"
 #include "symlib/outputs/text_pieces.h"
 

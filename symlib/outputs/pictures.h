@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CLIB/records/element.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 
 namespace symlib {
 

@@ -1,7 +1,7 @@
 #include "symlib/outputs/render_png.h"
 
 #include "platform/draw/graphics.h"
-#include "screen/symbol_view.h"
+#include "screen/symbol/symbol_drawing.h"
 
 namespace symlib {
 

@@ -6,7 +6,7 @@
 
 #include "CLIB/records/element.h"
 #include "platform/draw/framebuffer.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/outputs/pictures.h"
 #include "symlib/outputs/progress.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CLIB/records/element.h"
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 #include "symlib/outputs/pictures.h"
 
 namespace symlib {

@@ -26,6 +26,7 @@
 #include "e2e/e2e_support.h"
 #include "support/library_bytes.h"
 #include "support/scratch_dir.h"
+#include "support/screen_checks.h"
 #include "support/user_folders.h"
 
 namespace {
@@ -220,8 +221,9 @@ class DesktopTest : public e2e::ProgramTest {
     // A message box of `length` characters is up: its red face shows at its left end, where
     // neither the file-name dialog nor the entry dialog reaches.
     bool messageBoxUp(std::size_t length) {
-        const int left = 319 - (4 * int(length) + 7);
-        return x_->waitForPixel(window_.x + left + 2, window_.y + 239, e2e::rgb(4, 9));
+        const screen_checks::MessageBoxPlace place = screen_checks::messageBoxPlace(length);
+        const int row = (place.box.t + place.box.b) / 2;
+        return x_->waitForPixel(window_.x + place.box.l + 2, window_.y + row, e2e::rgb(4, 9));
     }
 
     bool fileBecomes(const fs::path& path, const testing_support::Bytes& bytes) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/draw/graphics.h"
+#include "platform/encode/png.h"
 #include "shell/editor.h"
 #include "support/scratch_dir.h"
 #include "support/user_folders.h"

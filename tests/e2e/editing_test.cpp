@@ -744,7 +744,8 @@ std::vector<std::uint8_t> libraryOf(std::initializer_list<const char*> names) {
 
 // No box of the width of the unsaved-work question is up: its left end (column 80) is not red.
 bool noQuestion(const Framebuffer& fb) {
-    return fb.at(kBoxCentre - (4 * int(std::strlen(kUnsavedQuestion)) + 7), kBoxTextRow) != kRed;
+    const int left = screen_checks::messageBoxPlace(std::strlen(kUnsavedQuestion)).box.l;
+    return fb.at(left, kBoxTextRow) != kRed;
 }
 
 struct DropCommand {

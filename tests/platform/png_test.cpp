@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 #include "support/scratch_dir.h"
 
 namespace {

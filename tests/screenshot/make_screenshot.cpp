@@ -6,6 +6,7 @@
 
 #include "platform/draw/cp866.h"
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 #include "platform/headless/headless_host.h"
 #include "shell/editor.h"
 

@@ -73,8 +73,7 @@ std::string titled(const std::string& name) {
 const char* const kDeleteQuestion = "Удалить элемент? Enter - да, Esc - отмена."_cp866;
 
 bool deleteQuestionUp() {
-    const int w = 4 * int(std::strlen(kDeleteQuestion)) + 7;
-    return px(319 - w, 214) == 4 && textIs(319 - w + 7, 235, kDeleteQuestion, 10);
+    return screen_checks::messageBoxShows(kDeleteQuestion);
 }
 
 class History : public testing_support::ScratchDirTest {
@@ -262,7 +261,7 @@ TEST_F(History, CtrlSReportsAFailedSaveAsF2Does) {
     host.key(keys::CtrlS, kCtrl).then([&] {
         if (::geteuid() == 0)
             return; // root writes anyway
-        EXPECT_TRUE(textIs(319 - (4 * 22 + 7) + 7, 235, "Ошибка создания файла."_cp866, 10));
+        EXPECT_TRUE(screen_checks::messageBoxShows("Ошибка создания файла."_cp866));
         EXPECT_EQ(changed, TRUE);
     });
     host.key(keys::Enter).then([&] { fs::permissions(dir / "libraries", fs::perms::owner_all); });
@@ -444,7 +443,7 @@ TEST_F(History, DelMakesTheNextOrThePreviousElementCurrent) {
             EXPECT_EQ(px(100, 260), 9); // the info panel erased
         })
         .key(keys::Del)
-        .then([&] { EXPECT_TRUE(textIs(319 - (4 * 14 + 7) + 7, 235, "Нет элементов."_cp866, 10)); })
+        .then([&] { EXPECT_TRUE(screen_checks::messageBoxShows("Нет элементов."_cp866)); })
         .key(keys::Enter)
         .key(keys::CtrlZ, kCtrl)
         .key(keys::CtrlZ, kCtrl)

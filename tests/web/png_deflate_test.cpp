@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/draw/framebuffer.h"
+#include "platform/encode/png.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen/symbol_layout.h"
+#include "screen/symbol/symbol_layout.h"
 
 #include <algorithm>
 #include <cstring>
