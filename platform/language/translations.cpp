@@ -1,5 +1,7 @@
 #include "platform/language/translations.h"
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <filesystem>
 #include <system_error>
@@ -22,10 +24,18 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
 
 void useTranslations() {
 #if !defined(__EMSCRIPTEN__)
-    // The messages and the character set only: numbers in files and pictures keep their
-    // points whatever the language.
+    // The messages' language only: numbers in files and pictures keep their points whatever
+    // the language, and the program's character handling stays the C library's own, as the
+    // window's library is known to overrun a buffer of typed text under a multibyte one (a
+    // Russian layout in a UTF-8 locale). The texts are given in the character set the user's
+    // locale names, ours and the C library's (its error texts) alike.
     std::setlocale(LC_MESSAGES, "");
-    std::setlocale(LC_CTYPE, "");
+    if (const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t(0)); user != locale_t(0)) {
+        const char* const characters = nl_langinfo_l(CODESET, user);
+        bind_textdomain_codeset(kTextDomain, characters);
+        bind_textdomain_codeset("libc", characters);
+        freelocale(user);
+    }
     // The translations lie in share/locale beside the program's folder (bin when installed)
     // or, in the build, beside the program itself, so that a program moved with its folders
     // keeps them.

@@ -159,6 +159,8 @@ void ProgramTest::startProgram(const std::string& workingDir,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto env = programEnvironment(x_.get());
     env["XDG_STATE_HOME"] = stateDir_;
+    for (const auto& [name, value] : extraEnvironment_)
+        env[name] = value;
     symed_ = Process::start(argv, env, &error, -1, workingDir);
     ASSERT_TRUE(symed_) << error;
     awaitWindow();

@@ -79,6 +79,8 @@ class ProgramTest : public testing::Test {
     // The program's state folder (XDG_STATE_HOME, for the program and this process), of this
     // test alone: unsaved work kept by one run is never offered to another test's.
     std::string stateDir_;
+    // Variables the program is started with besides the test's own (a user's locale).
+    std::map<std::string, std::string> extraEnvironment_;
     std::unique_ptr<XServer> x_;
     std::unique_ptr<Process> symed_;
     WindowInfo window_;

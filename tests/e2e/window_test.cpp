@@ -398,6 +398,9 @@ TEST_F(WindowTest, TypesIntoTheEntryDialog) {
 }
 
 TEST_F(WindowTest, RussianLayoutTypesCyrillicFromTheLetterKeys) {
+    // As a user of a Russian layout runs it, in a UTF-8 locale whatever the tester's: the
+    // window's library once overran its buffer of typed text there.
+    extraEnvironment_["LC_ALL"] = "C.UTF-8";
     startEditor();
     ASSERT_TRUE(x_->waitForPixel(300, 300, kLightBlue));
     ASSERT_TRUE(e2e::runTool({"setxkbmap", "-layout", "ru"}, x_->environment()) == 0)
