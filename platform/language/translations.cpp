@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace language {
@@ -30,11 +31,12 @@ void useTranslations() {
     // Russian layout in a UTF-8 locale). The texts are given in the character set the user's
     // locale names, ours and the C library's (its error texts) alike.
     std::setlocale(LC_MESSAGES, "");
-    if (const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t(0)); user != locale_t(0)) {
-        const char* const characters = nl_langinfo_l(CODESET, user);
-        bind_textdomain_codeset(kTextDomain, characters);
-        bind_textdomain_codeset("libc", characters);
-        freelocale(user);
+    // Read off the user's character handling, then back to the C library's.
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const std::string characters = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, "C");
+        bind_textdomain_codeset(kTextDomain, characters.c_str());
+        bind_textdomain_codeset("libc", characters.c_str());
     }
     // The translations lie in share/locale beside the program's folder (bin when installed)
     // or, in the build, beside the program itself, so that a program moved with its folders
