@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(read.list != nullptr);
     const std::vector<CElement*> elements = elementsOf(read.list.get());
-    check(elements.size() <= std::size_t(library_format::kMaxCount) + 1);
+    check(elements.size() <= library_format::kMaxElements);
     const std::vector<std::uint8_t> file = encodeLibrary(int(elements.size()) - 1, elements[0]);
 
     const std::string exported = symlib::libraryJson(elements);

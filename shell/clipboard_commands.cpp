@@ -72,7 +72,7 @@ void pasteElements() {
         return;
     }
     const std::size_t elements = count(pasted.list.get());
-    if (std::size_t(maxENum + 1) + elements > std::size_t(library_format::kMaxCount) + 1) {
+    if (std::size_t(maxENum + 1) + elements > library_format::kMaxElements) {
         CMsgBox(1, "Столько элементов в библиотеку не входит."_cp866);
         return;
     }

@@ -202,7 +202,7 @@ std::vector<std::uint8_t> encodeLibrary(int count, const CElement* first) {
 
 std::vector<std::uint8_t> encodeElements(std::span<const CElement* const> elements) {
     std::vector<std::uint8_t> file;
-    if (elements.empty() || elements.size() > std::size_t(kMaxCount) + 1)
+    if (elements.empty() || elements.size() > kMaxElements)
         return file;
     const ByteSink append = appendingTo(file, kCountSize + elements.size() * kRecordSize);
     Output out{.sink = append};

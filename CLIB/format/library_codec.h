@@ -35,6 +35,8 @@ inline constexpr std::size_t kRecordSize = kPinsOffset + kExtInfoSize;
 // The count is a 16-bit index, so a file holds at most 32768 elements; kNum is a 16-bit
 // number, so an element has at most 32767 pins.
 inline constexpr int kMaxCount = std::numeric_limits<std::int16_t>::max();
+// The most elements a library holds: its count is that number less one.
+inline constexpr std::size_t kMaxElements = std::size_t(kMaxCount) + 1;
 inline constexpr int kMaxPins = std::numeric_limits<std::int16_t>::max();
 // The largest file the format can describe: the most elements, each with the most pins
 // (some 4 GiB). Whatever the editor or symlib writes is no larger, so this is the only

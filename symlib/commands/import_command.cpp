@@ -21,7 +21,7 @@ using language::fill;
 
 namespace {
 
-constexpr std::size_t kMaxElements = std::size_t(library_format::kMaxCount) + 1;
+using library_format::kMaxElements;
 
 // A symbol of one of the files, and the one that draws it.
 struct Source {

@@ -23,7 +23,7 @@ constexpr Length kNanometresPerMm = 1'000'000;
 constexpr Length kUnit = 2'540'000; // 2.54 mm
 // More symbols than twice the largest library are refused, so that a file of millions of
 // empty symbols cannot fill the memory.
-constexpr std::size_t kMaxSymbols = 2 * (std::size_t(library_format::kMaxCount) + 1);
+constexpr std::size_t kMaxSymbols = 2 * library_format::kMaxElements;
 // The reference prefix the exports write by default, which the library need not keep.
 constexpr std::string_view kDefaultReference = "U";
 // The description a part carries, which native exports make of the info lines.

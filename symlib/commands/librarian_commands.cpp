@@ -27,7 +27,7 @@ using language::fill;
 
 namespace {
 
-constexpr std::size_t kMaxElements = std::size_t(library_format::kMaxCount) + 1;
+using library_format::kMaxElements;
 
 // The elements the library is to hold, in order: written unless there are none or more
 // than a library holds.

@@ -26,7 +26,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxElements = std::size_t(library_format::kMaxCount) + 1;
+using library_format::kMaxElements;
 
 // The text is read in one pass of the JSON reader's event interface, each value checked and
 // stored as it arrives: no tree of the document is built, a list of elements grows as a
